@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-namespace quorv {
+namespace quorv
+{
 
 // A spell as the lists show it: its name and the number that names it for good.
 struct SpellRef {
@@ -92,13 +94,15 @@ public:
     // Saves an existing spell under a game; false when the number names no spell.
     bool updateSpell(int num, const QString &game, const QString &name, const QString &description);
     // Adds a spell; returns the number the database gave it.
-    std::optional<int> addSpell(const QString &game, const QString &name, const QString &description);
+    std::optional<int> addSpell(const QString &game, const QString &name,
+                                const QString &description);
 
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
 
 private:
     bool fail(const QString &what, const QString &engineMessage);
+    bool inTransaction(const std::function<bool()> &work);
     bool checkSchema();
     bool createSchema();
 

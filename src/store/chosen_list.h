@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace quorv::bQuorv {
+namespace quorv::bQuorv
+{
 
 // Splits text at every occurrence of separator (non-empty). A trailing separator
 // gives no empty last piece; two in a row, or one at the start, give an empty piece.
@@ -12,7 +13,8 @@ QStringList Decouper(const QString &text, const QString &separator);
 
 } // namespace quorv::bQuorv
 
-namespace quorv {
+namespace quorv
+{
 
 // Builds a stored chosen-spell list: each number with at least four digits,
 // followed by a comma ("0007,0012,"); no number gives the empty text.

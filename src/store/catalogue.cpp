@@ -1,0 +1,546 @@
+#include "store/catalogue.h"
+
+#include "store/french_order.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+namespace quorv
+{
+
+namespace
+{
+
+// Every statement the program issues, with bound values only.
+namespace sql
+{
+const char *const kGames = "SELECT DISTINCT Jeu FROM Quorv";
+const char *const kCharacters = "SELECT Perso, Jeu FROM Personnages";
+const char *const kSpellsOfGame = "SELECT Num, Nom FROM Quorv WHERE Jeu = ?";
+const char *const kChosenOf = "SELECT Choisis FROM Personnages WHERE Perso = ?";
+const char *const kSetChosen = "UPDATE Personnages SET Choisis = ? WHERE Perso = ?";
+const char *const kSpellCount = "SELECT count(*) FROM Quorv";
+const char *const kGameExists = "SELECT 1 FROM Quorv WHERE Jeu = ? LIMIT 1";
+const char *const kCharacterExists = "SELECT 1 FROM Personnages WHERE Perso = ? LIMIT 1";
+const char *const kAddCharacter = "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, '')";
+const char *const kAddGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)";
+const char *const kRenameCharacter = "UPDATE Personnages SET Perso = ? WHERE Perso = ?";
+const char *const kRenameGameSpells = "UPDATE Quorv SET Jeu = ? WHERE Jeu = ?";
+const char *const kRenameGameCharacters = "UPDATE Personnages SET Jeu = ? WHERE Jeu = ?";
+const char *const kDeleteGameSpells = "DELETE FROM Quorv WHERE Jeu = ?";
+const char *const kDeleteGameCharacters = "DELETE FROM Personnages WHERE Jeu = ?";
+const char *const kDeleteCharacter = "DELETE FROM Personnages WHERE Perso = ?";
+const char *const kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
+const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
+const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
+const char *const kAddSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)";
+
+// AUTOINCREMENT: a deleted spell's number, which characters' lists may still
+// hold, never comes to name a new spell.
+const char *const kSchema[] = {
+    "CREATE TABLE Quorv (Num INTEGER PRIMARY KEY AUTOINCREMENT, Jeu TEXT NOT NULL DEFAULT '', "
+    "Nom TEXT NOT NULL DEFAULT '', Description TEXT NOT NULL DEFAULT '')",
+    "CREATE UNIQUE INDEX Num ON Quorv (Num)",
+    "CREATE INDEX Jeu ON Quorv (Jeu)",
+    "CREATE TABLE Personnages (Perso TEXT NOT NULL, Jeu TEXT NOT NULL DEFAULT '', "
+    "Choisis TEXT NOT NULL DEFAULT '')",
+    "CREATE UNIQUE INDEX Perso ON Personnages (Perso)",
+    "PRAGMA user_version = 1",
+};
+} // namespace sql
+
+constexpr int kResolveChunk = 500;
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+}
+
+// The engine's refusal in words a user can act on.
+QString describe(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    const int primary = code.toInt() & 0xff;
+    switch (primary) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("le fichier est verrouillé par un autre programme (%1)")
+            .arg(error.databaseText());
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("le fichier est en lecture seule (%1)").arg(error.databaseText());
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
+            .arg(error.databaseText());
+    case 13: // SQLITE_FULL
+        return QStringLiteral("le disque est plein (%1)").arg(error.databaseText());
+    default:
+        break;
+    }
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return QStringLiteral("le moteur de base de données a répondu : %1").arg(text);
+}
+
+bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    const QSqlRecord record = db.record(table);
+    for (const QString &c : columns)
+        if (record.indexOf(c) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Catalogue::Catalogue()
+{
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("quorv-catalogue-%1").arg(++counter);
+}
+
+Catalogue::~Catalogue()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString Catalogue::defaultPath()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
+    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable())
+        return beside;
+    // An installed copy: the program's folder is not the user's to write.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
+}
+
+QSqlDatabase Catalogue::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool Catalogue::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && database().isOpen();
+}
+
+bool Catalogue::fail(const QString &what, const QString &engineMessage)
+{
+    m_error = QStringLiteral("%1 %2 : %3.").arg(what, quoted(m_path), engineMessage);
+    return false;
+}
+
+bool Catalogue::open(const QString &path)
+{
+    m_error.clear();
+    m_path = QFileInfo(path).absoluteFilePath();
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+
+    if (isOpen())
+        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+
+    const QFileInfo info(m_path);
+    const bool creating = !info.exists();
+    bool readOnly = false;
+    if (!creating) {
+        if (!info.isFile())
+            return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
+        // SQLite would happily turn an empty file into a database: it is not ours to write.
+        if (info.size() == 0)
+            return fail(cannotOpen,
+                        QStringLiteral("le fichier est vide, ce n'est pas un catalogue"));
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(
+                cannotOpen,
+                QStringLiteral("le fichier ne peut pas être lu (%1)").arg(file.errorString()));
+        const QByteArray head = file.read(32);
+        file.close();
+        if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
+            head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
+            return fail(
+                cannotOpen,
+                QStringLiteral("c'est une base Microsoft Access, d'un autre moteur de base de "
+                               "données ; QUORV lit les catalogues SQLite"));
+        if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+            return fail(cannotOpen,
+                        QStringLiteral("ce fichier n'est pas une base de données SQLite"));
+        const QFile::Permissions p = info.permissions();
+        // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
+        readOnly = !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    } else if (!QDir().mkpath(info.absolutePath())) {
+        return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    auto abandon = [&](const QString &why) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        if (creating)
+            QFile::remove(m_path);
+        return fail(cannotOpen, why);
+    };
+    if (!db.isOpen() && !db.open())
+        return abandon(describe(db.lastError()));
+
+    if (creating) {
+        if (!db.transaction())
+            return abandon(describe(db.lastError()));
+        for (const char *statement : sql::kSchema) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(statement))) {
+                const QString why = describe(q.lastError());
+                db.rollback();
+                return abandon(why);
+            }
+        }
+        if (!db.commit())
+            return abandon(describe(db.lastError()));
+        return true;
+    }
+
+    // Reading the schema never writes to the file.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return abandon(describe(probe.lastError()));
+    probe.finish();
+    if (!hasColumns(db, QStringLiteral("Quorv"), {"Num", "Jeu", "Nom", "Description"}) ||
+        !hasColumns(db, QStringLiteral("Personnages"), {"Perso", "Jeu", "Choisis"}))
+        return abandon(QStringLiteral("ce n'est pas un catalogue QUORV (les tables Quorv et "
+                                      "Personnages n'y sont pas telles que QUORV les attend)"));
+    return true;
+}
+
+namespace
+{
+
+// One prepared statement with its values bound in order.
+struct Statement {
+    QSqlQuery query;
+    bool ok;
+    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values) : query(db)
+    {
+        query.setForwardOnly(true);
+        ok = query.prepare(QString::fromLatin1(text));
+        for (const QVariant &v : values) {
+            // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
+            if (v.typeId() == QMetaType::QString && v.toString().isNull())
+                query.addBindValue(QString(QLatin1String("")));
+            else
+                query.addBindValue(v);
+        }
+        ok = ok && query.exec();
+    }
+};
+
+} // namespace
+
+#define QUORV_RUN(name, text, ...)                                                                 \
+    Statement name(database(), text, QVariantList{__VA_ARGS__});                                   \
+    if (!name.ok)                                                                                  \
+        (void)fail(QStringLiteral("Le catalogue"), describe(name.query.lastError()));
+
+QStringList Catalogue::games()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kGames);
+    QStringList games;
+    if (!s.ok)
+        return games;
+    while (s.query.next())
+        games.append(s.query.value(0).toString());
+    std::sort(games.begin(), games.end(), frenchLess);
+    return games;
+}
+
+QList<CharacterRef> Catalogue::characters()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kCharacters);
+    QList<CharacterRef> list;
+    if (!s.ok)
+        return list;
+    while (s.query.next())
+        list.append({s.query.value(0).toString(), s.query.value(1).toString()});
+    std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
+        return frenchLess(a.name, b.name);
+    });
+    return list;
+}
+
+QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kSpellsOfGame, game);
+    QList<SpellRef> spells;
+    if (!s.ok)
+        return spells;
+    struct Keyed {
+        QString key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    while (s.query.next()) {
+        spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
+        keys.push_back({frenchPrimaryKey(spells.back().name), spells.size() - 1});
+    }
+    // Keys are built once; the full comparison is only needed between equal keys.
+    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
+        if (const int c = QString::compare(a.key, b.key); c != 0)
+            return c < 0;
+        const SpellRef &x = spells[a.index];
+        const SpellRef &y = spells[b.index];
+        if (const int c = frenchCompare(x.name, y.name); c != 0)
+            return c < 0;
+        return x.num < y.num;
+    });
+    QList<SpellRef> sorted;
+    sorted.reserve(spells.size());
+    for (const Keyed &k : keys)
+        sorted.append(std::move(spells[k.index]));
+    return sorted;
+}
+
+std::optional<QString> Catalogue::chosenOf(const QString &character)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kChosenOf, character);
+    if (!s.ok || !s.query.next())
+        return std::nullopt;
+    return s.query.value(0).toString();
+}
+
+QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
+{
+    m_error.clear();
+    // A piece names a spell when it is a whole number ("0012" is spell 12).
+    QList<int> numbers;
+    numbers.reserve(pieces.size());
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty() || piece.size() > 12)
+            continue;
+        bool digits = true;
+        for (const QChar c : piece)
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digits)
+            continue;
+        const qint64 value = piece.toLongLong();
+        if (value <= INT_MAX)
+            numbers.append(int(value));
+    }
+
+    QHash<int, QString> names;
+    names.reserve(numbers.size());
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    qsizetype preparedFor = -1;
+    for (qsizetype from = 0; from < numbers.size(); from += kResolveChunk) {
+        const qsizetype n = std::min<qsizetype>(kResolveChunk, numbers.size() - from);
+        if (n != preparedFor) {
+            QString text = QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num IN (");
+            for (qsizetype i = 0; i < n; ++i)
+                text += i ? QStringLiteral(",?") : QStringLiteral("?");
+            text += QLatin1Char(')');
+            if (!q.prepare(text)) {
+                fail(QStringLiteral("Le catalogue"), describe(q.lastError()));
+                return {};
+            }
+            preparedFor = n;
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            q.bindValue(int(i), numbers[from + i]);
+        if (!q.exec()) {
+            fail(QStringLiteral("Le catalogue"), describe(q.lastError()));
+            return {};
+        }
+        while (q.next())
+            names.insert(q.value(0).toInt(), q.value(1).toString());
+    }
+
+    QList<SpellRef> found;
+    found.reserve(numbers.size());
+    for (const int num : numbers) {
+        const auto it = names.constFind(num);
+        if (it != names.constEnd())
+            found.append({num, *it});
+    }
+    return found;
+}
+
+bool Catalogue::setChosen(const QString &character, const QString &chosen)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kSetChosen, chosen, character);
+    if (!s.ok)
+        return false;
+    if (s.query.numRowsAffected() < 1)
+        return fail(QStringLiteral("Le catalogue"),
+                    QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+    return true;
+}
+
+int Catalogue::spellCount()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kSpellCount);
+    if (!s.ok || !s.query.next())
+        return -1;
+    return s.query.value(0).toInt();
+}
+
+std::optional<bool> Catalogue::gameExists(const QString &game)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kGameExists, game);
+    if (!s.ok)
+        return std::nullopt;
+    return s.query.next();
+}
+
+std::optional<bool> Catalogue::characterExists(const QString &character)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kCharacterExists, character);
+    if (!s.ok)
+        return std::nullopt;
+    return s.query.next();
+}
+
+bool Catalogue::addCharacter(const QString &name, const QString &game)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddCharacter, name, game);
+    return s.ok;
+}
+
+std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddGame, name, placeholderRtf);
+    if (!s.ok)
+        return std::nullopt;
+    return s.query.lastInsertId().toInt();
+}
+
+bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
+    return s.ok;
+}
+
+bool Catalogue::inTransaction(const std::function<bool()> &work)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        return fail(QStringLiteral("Le catalogue"), describe(db.lastError()));
+    if (!work()) {
+        const QString error = m_error;
+        db.rollback();
+        m_error = error;
+        return false;
+    }
+    if (!db.commit()) {
+        const QString error = describe(db.lastError());
+        db.rollback();
+        return fail(QStringLiteral("Le catalogue"), error);
+    }
+    return true;
+}
+
+bool Catalogue::renameGame(const QString &oldName, const QString &newName)
+{
+    m_error.clear();
+    return inTransaction([&] {
+        QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
+        if (!spells.ok)
+            return false;
+        QUORV_RUN(characters, sql::kRenameGameCharacters, newName, oldName);
+        return characters.ok;
+    });
+}
+
+bool Catalogue::deleteGame(const QString &name)
+{
+    m_error.clear();
+    return inTransaction([&] {
+        QUORV_RUN(spells, sql::kDeleteGameSpells, name);
+        if (!spells.ok)
+            return false;
+        QUORV_RUN(characters, sql::kDeleteGameCharacters, name);
+        return characters.ok;
+    });
+}
+
+bool Catalogue::deleteCharacter(const QString &name)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kDeleteCharacter, name);
+    return s.ok;
+}
+
+bool Catalogue::deleteSpell(int num)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kDeleteSpell, num);
+    return s.ok;
+}
+
+std::optional<Spell> Catalogue::spell(int num)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kSpell, num);
+    if (!s.ok || !s.query.next())
+        return std::nullopt;
+    return Spell{s.query.value(0).toInt(), s.query.value(1).toString(), s.query.value(2).toString(),
+                 s.query.value(3).toString()};
+}
+
+bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
+                            const QString &description)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
+    if (!s.ok)
+        return false;
+    if (s.query.numRowsAffected() < 1)
+        return fail(QStringLiteral("Le catalogue"),
+                    QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+    return true;
+}
+
+std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
+                                       const QString &description)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddSpell, game, name, description);
+    if (!s.ok)
+        return std::nullopt;
+    return s.query.lastInsertId().toInt();
+}
+
+} // namespace quorv

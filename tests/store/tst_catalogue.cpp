@@ -1,0 +1,605 @@
+#include "store/catalogue.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorv;
+
+namespace
+{
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Runs raw SQL on a file through a connection of its own (another program's view).
+struct RawConnection {
+    QString name;
+    QSqlDatabase db;
+    explicit RawConnection(const QString &path, const QString &connection = QStringLiteral("raw"))
+        : name(connection)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    bool exec(const QString &text)
+    {
+        QSqlQuery q(db);
+        return q.exec(text);
+    }
+    ~RawConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup() { m_dir.reset(); }
+
+    void firstStartCreatesAnEmptyCatalogue();
+    void firstStartCreatesTheFolder();
+    void reopensWhatItWrote();
+    void badFilesAreRefusedAndLeftAlone_data();
+    void badFilesAreRefusedAndLeftAlone();
+    void readOnlyFileReadsButRefusesWrites();
+    void lockedFileRefusesWritesAndStaysIntact();
+
+    void gameListIsDistinctInFrenchOrder();
+    void characterListInFrenchOrderWithGames();
+    void spellsOfAGameInFrenchOrderWithNumbers();
+    void emptyCatalogueListsNothing();
+    void chosenListIsReadAndWritten();
+    void setChosenOnMissingCharacterFails();
+    void resolveSeeksPiecesAsNumbers_data();
+    void resolveSeeksPiecesAsNumbers();
+    void resolveLongListKeepsOrder();
+    void spellNumbersAreNeverReused();
+    void spellCountCountsPlaceholders();
+    void existenceTests();
+    void characterNamesAreUnique();
+    void renameCharacterChangesItsRecordOnly();
+    void renameGameChangesSpellsAndCharacters();
+    void deleteGameRemovesSpellsAndCharacters();
+    void deleteCharacterAndSpell();
+    void spellIsReadUpdatedAndAdded();
+    void updateOfMissingSpellFails();
+    void emptySpellNameIsStoredAndListed();
+    void namesWithQuotesWorkEverywhere_data();
+    void namesWithQuotesWorkEverywhere();
+    void renameGameIsAllOrNothing();
+    void deleteGameIsAllOrNothing();
+
+private:
+    QString path(const QString &name = QStringLiteral("quorv.mdb")) const
+    {
+        return m_dir->filePath(name);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCatalogue::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCatalogue::firstStartCreatesAnEmptyCatalogue()
+{
+    Catalogue c;
+    QVERIFY(!QFile::exists(path()));
+    QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+    QVERIFY(QFile::exists(path()));
+    QVERIFY(c.games().isEmpty());
+    QVERIFY(c.characters().isEmpty());
+    QCOMPARE(c.spellCount(), 0);
+    QVERIFY(c.lastError().isEmpty());
+}
+
+void TestCatalogue::firstStartCreatesTheFolder()
+{
+    Catalogue c;
+    const QString nested = m_dir->filePath(QStringLiteral("a/b/quorv.mdb"));
+    QVERIFY2(c.open(nested), qPrintable(c.lastError()));
+    QVERIFY(QFile::exists(nested));
+}
+
+void TestCatalogue::reopensWhatItWrote()
+{
+    {
+        Catalogue c;
+        QVERIFY(c.open(path()));
+        QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
+        QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    }
+    Catalogue again;
+    QVERIFY2(again.open(path()), qPrintable(again.lastError()));
+    QCOMPARE(again.games(), QStringList{"DRAGONS"});
+    QCOMPARE(again.characters(), (QList<CharacterRef>{{"ARWEN", "DRAGONS"}}));
+}
+
+void TestCatalogue::badFilesAreRefusedAndLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("otherSchemaSql");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("empty file") << QByteArray() << QString() << "le fichier est vide";
+    QTest::newRow("garbage bytes") << QByteArray("\x01\x02garbage\xff\xfe not a database", 28)
+                                   << QString() << "n'est pas une base de données SQLite";
+    QTest::newRow("text file") << QByteArray("Liste de sorts\r\nBoule de feu\r\n") << QString()
+                               << "n'est pas une base de données SQLite";
+    QByteArray jet(2048, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    QTest::newRow("Access file of the old engine") << jet << QString() << "Microsoft Access";
+    QTest::newRow("sqlite database of another schema")
+        << QByteArray() << "CREATE TABLE Clients (Id INTEGER, Nom TEXT)"
+        << "ce n'est pas un catalogue QUORV";
+    QTest::newRow("sqlite database missing a column")
+        << QByteArray()
+        << "CREATE TABLE Quorv (Num INTEGER, Jeu TEXT, Nom TEXT, Description TEXT);"
+           "CREATE TABLE Personnages (Perso TEXT, Jeu TEXT)"
+        << "ce n'est pas un catalogue QUORV";
+    QByteArray truncated("SQLite format 3\0", 16);
+    truncated += QByteArray(84, '\x7f');
+    QTest::newRow("damaged sqlite header") << truncated << QString() << "n'est pas un catalogue";
+}
+
+void TestCatalogue::badFilesAreRefusedAndLeftAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, otherSchemaSql);
+    QFETCH(QString, cause);
+
+    if (otherSchemaSql.isEmpty()) {
+        writeFile(path(), bytes);
+    } else {
+        RawConnection raw(path());
+        for (const QString &statement : otherSchemaSql.split(QLatin1Char(';')))
+            QVERIFY(raw.exec(statement));
+    }
+    const QByteArray before = digest(path());
+    const qint64 sizeBefore = QFileInfo(path()).size();
+
+    Catalogue c;
+    QVERIFY(!c.open(path()));
+    QVERIFY(!c.isOpen());
+    QVERIFY2(c.lastError().startsWith(
+                 QStringLiteral("Impossible d'ouvrir le catalogue « %1 »").arg(path())),
+             qPrintable(c.lastError()));
+    QVERIFY2(c.lastError().contains(cause), qPrintable(c.lastError()));
+    QCOMPARE(QFileInfo(path()).size(), sizeBefore);
+    QCOMPARE(digest(path()), before);
+    QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
+}
+
+void TestCatalogue::readOnlyFileReadsButRefusesWrites()
+{
+    {
+        Catalogue c;
+        QVERIFY(c.open(path()));
+        QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
+    }
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = digest(path());
+
+    Catalogue c;
+    QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+    QCOMPARE(c.games(), QStringList{"DRAGONS"});
+    QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QVERIFY2(c.lastError().contains(QStringLiteral("lecture seule")), qPrintable(c.lastError()));
+    QVERIFY(c.lastError().contains(path()));
+    QVERIFY(!c.deleteGame(QStringLiteral("DRAGONS")));
+    QCOMPARE(digest(path()), before);
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+}
+
+void TestCatalogue::lockedFileRefusesWritesAndStaysIntact()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
+    const QByteArray before = digest(path());
+
+    RawConnection other(path(), QStringLiteral("other-program"));
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(!c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
+    QVERIFY2(c.lastError().contains(QStringLiteral("verrouillé")), qPrintable(c.lastError()));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+    QCOMPARE(digest(path()), before);
+    QCOMPARE(c.games(), QStringList{"DRAGONS"});
+}
+
+void TestCatalogue::gameListIsDistinctInFrenchOrder()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    for (const char *game : {"ZORRO", "ÉPOPÉE", "ARCANES", "ELFES", "ARCANES", "ÉPOPÉE"})
+        QVERIFY(c.addSpell(QString::fromUtf8(game), QStringLiteral("sort"),
+                           QStringLiteral("{\\rtf1 }")));
+    QCOMPARE(c.games(), (QStringList{"ARCANES", "ELFES", "ÉPOPÉE", "ZORRO"}));
+}
+
+void TestCatalogue::characterListInFrenchOrderWithGames()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("ZED"), QStringLiteral("B")));
+    QVERIFY(c.addCharacter(QStringLiteral("ÉLODIE"), QStringLiteral("A")));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B")));
+    QVERIFY(c.addCharacter(QStringLiteral("FARAMIR"), QStringLiteral("A")));
+    QCOMPARE(c.characters(), (QList<CharacterRef>{
+                                 {"ARWEN", "B"}, {"ÉLODIE", "A"}, {"FARAMIR", "A"}, {"ZED", "B"}}));
+}
+
+void TestCatalogue::spellsOfAGameInFrenchOrderWithNumbers()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const int feu = *c.addSpell(QStringLiteral("G"), QStringLiteral("Boule de feu"),
+                                QStringLiteral("{\\rtf1 }"));
+    const int eclair =
+        *c.addSpell(QStringLiteral("G"), QStringLiteral("Éclair"), QStringLiteral("{\\rtf1 }"));
+    const int armure =
+        *c.addSpell(QStringLiteral("G"), QStringLiteral("armure"), QStringLiteral("{\\rtf1 }"));
+    QVERIFY(
+        c.addSpell(QStringLiteral("OTHER"), QStringLiteral("Autre"), QStringLiteral("{\\rtf1 }")));
+    const int feu2 = *c.addSpell(QStringLiteral("G"), QStringLiteral("Boule de feu"),
+                                 QStringLiteral("{\\rtf1 }"));
+    QCOMPARE(c.spellsOfGame(QStringLiteral("G")), (QList<SpellRef>{{armure, "armure"},
+                                                                   {feu, "Boule de feu"},
+                                                                   {feu2, "Boule de feu"},
+                                                                   {eclair, "Éclair"}}));
+    QVERIFY(c.spellsOfGame(QStringLiteral("NONE")).isEmpty());
+    QVERIFY(c.lastError().isEmpty());
+}
+
+void TestCatalogue::emptyCatalogueListsNothing()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.spellsOfGame(QStringLiteral("X")).isEmpty());
+    QCOMPARE(c.chosenOf(QStringLiteral("X")), std::nullopt);
+    QVERIFY(c.resolve({"0001"}).isEmpty());
+    QCOMPARE(c.spell(1).has_value(), false);
+}
+
+void TestCatalogue::chosenListIsReadAndWritten()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
+    QVERIFY(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0007,0012,")));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0007,0012,"));
+    QVERIFY(c.setChosen(QStringLiteral("ARWEN"), QString()));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
+}
+
+void TestCatalogue::setChosenOnMissingCharacterFails()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(!c.setChosen(QStringLiteral("PERSONNE"), QStringLiteral("0001,")));
+    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+             qPrintable(c.lastError()));
+}
+
+void TestCatalogue::resolveSeeksPiecesAsNumbers_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QList<int>>("found");
+
+    QTest::newRow("zero-padded text finds the number") << QStringList{"0002"} << QList<int>{2};
+    QTest::newRow("plain digits") << QStringList{"3"} << QList<int>{3};
+    QTest::newRow("order of the pieces kept")
+        << QStringList{"0003", "0001", "0002"} << QList<int>{3, 1, 2};
+    QTest::newRow("number no spell carries is skipped")
+        << QStringList{"0001", "0099", "0003"} << QList<int>{1, 3};
+    QTest::newRow("not a number finds nothing")
+        << QStringList{"abc", "0x02", "-1", " 2", ""} << QList<int>{};
+    QTest::newRow("number beyond 32 bits finds nothing")
+        << QStringList{"99999999999"} << QList<int>{};
+    QTest::newRow("no pieces") << QStringList{} << QList<int>{};
+}
+
+void TestCatalogue::resolveSeeksPiecesAsNumbers()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QList<int>, found);
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    for (const char *name : {"Un", "Deux", "Trois"})
+        QVERIFY(c.addSpell(QStringLiteral("G"), QString::fromLatin1(name),
+                           QStringLiteral("{\\rtf1 }")));
+    QList<int> numbers;
+    for (const SpellRef &s : c.resolve(pieces))
+        numbers.append(s.num);
+    QCOMPARE(numbers, found);
+    const QList<SpellRef> all = c.resolve({"0001", "0002", "0003"});
+    QCOMPARE(all, (QList<SpellRef>{{1, "Un"}, {2, "Deux"}, {3, "Trois"}}));
+}
+
+void TestCatalogue::resolveLongListKeepsOrder()
+{
+    // More pieces than one statement takes at a time.
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QSqlDatabase db = c.database();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < 1300; ++i)
+        QVERIFY(c.addSpell(QStringLiteral("G"), QStringLiteral("s%1").arg(i),
+                           QStringLiteral("{\\rtf1 }")));
+    QVERIFY(db.commit());
+    QStringList pieces;
+    QList<int> expected;
+    for (int n = 1300; n >= 1; n -= 1) {
+        if (n % 7 == 0)
+            continue;
+        pieces.append(QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')));
+        expected.append(n);
+    }
+    pieces.insert(600, QStringLiteral("5000"));
+    QList<int> got;
+    for (const SpellRef &s : c.resolve(pieces))
+        got.append(s.num);
+    QCOMPARE(got, expected);
+}
+
+void TestCatalogue::spellNumbersAreNeverReused()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const int first =
+        *c.addSpell(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("{\\rtf1 }"));
+    const int second =
+        *c.addSpell(QStringLiteral("G"), QStringLiteral("b"), QStringLiteral("{\\rtf1 }"));
+    QVERIFY(c.deleteSpell(second));
+    const int third =
+        *c.addSpell(QStringLiteral("G"), QStringLiteral("c"), QStringLiteral("{\\rtf1 }"));
+    QVERIFY(third > second);
+    QVERIFY(second > first);
+    QCOMPARE(c.spell(second).has_value(), false);
+}
+
+void TestCatalogue::spellCountCountsPlaceholders()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addGame(QStringLiteral("A"), QStringLiteral("{\\rtf1 <vide>}")));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QCOMPARE(c.spellCount(), 2);
+    const QList<SpellRef> spells = c.spellsOfGame(QStringLiteral("A"));
+    QCOMPARE(spells.size(), 2);
+    QCOMPARE(spells.at(0).name, QStringLiteral("<vide>"));
+    QCOMPARE(c.spell(spells.at(0).num)->description, QStringLiteral("{\\rtf1 <vide>}"));
+}
+
+void TestCatalogue::existenceTests()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QCOMPARE(c.gameExists(QStringLiteral("DRAGONS")), true);
+    QCOMPARE(c.gameExists(QStringLiteral("dragons")), false);
+    QCOMPARE(c.gameExists(QStringLiteral("DRAGONS ")), false);
+    QCOMPARE(c.characterExists(QStringLiteral("ARWEN")), true);
+    QCOMPARE(c.characterExists(QStringLiteral("BOROMIR")), false);
+}
+
+void TestCatalogue::characterNamesAreUnique()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("A")));
+    QVERIFY(c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("B")));
+    QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B")));
+    QVERIFY(c.lastError().startsWith(QStringLiteral("Le catalogue « ")));
+    QVERIFY(!c.renameCharacter(QStringLiteral("BOROMIR"), QStringLiteral("ARWEN")));
+    QCOMPARE(c.characters().size(), 2);
+}
+
+void TestCatalogue::renameCharacterChangesItsRecordOnly()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("A")));
+    QVERIFY(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
+    QVERIFY(c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("A")));
+    QVERIFY(c.renameCharacter(QStringLiteral("ARWEN"), QStringLiteral("UNDOMIEL")));
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"BOROMIR", "A"}, {"UNDOMIEL", "A"}}));
+    QCOMPARE(c.chosenOf(QStringLiteral("UNDOMIEL")), QStringLiteral("0001,"));
+}
+
+void TestCatalogue::renameGameChangesSpellsAndCharacters()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addSpell(QStringLiteral("B"), QStringLiteral("z"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
+    QVERIFY(c.addCharacter(QStringLiteral("P2"), QStringLiteral("B")));
+    QVERIFY(c.renameGame(QStringLiteral("A"), QStringLiteral("C")));
+    QCOMPARE(c.games(), (QStringList{"B", "C"}));
+    QCOMPARE(c.spellsOfGame(QStringLiteral("C")).size(), 2);
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"P1", "C"}, {"P2", "B"}}));
+}
+
+void TestCatalogue::deleteGameRemovesSpellsAndCharacters()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addSpell(QStringLiteral("B"), QStringLiteral("z"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
+    QVERIFY(c.addCharacter(QStringLiteral("P2"), QStringLiteral("B")));
+    QVERIFY(c.deleteGame(QStringLiteral("A")));
+    QCOMPARE(c.games(), QStringList{"B"});
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"P2", "B"}}));
+    QCOMPARE(c.spellCount(), 1);
+}
+
+void TestCatalogue::deleteCharacterAndSpell()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const int only =
+        *c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }"));
+    QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
+    QVERIFY(c.setChosen(QStringLiteral("P1"), QStringLiteral("0001,")));
+    QVERIFY(c.deleteCharacter(QStringLiteral("P1")));
+    QVERIFY(c.characters().isEmpty());
+    QVERIFY(c.deleteSpell(only));
+    // The game disappears with its last spell.
+    QVERIFY(c.games().isEmpty());
+}
+
+void TestCatalogue::spellIsReadUpdatedAndAdded()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252 \\'e9clair\\par\r\n}\r\n");
+    const int num = *c.addSpell(QStringLiteral("A"), QStringLiteral("Éclair"), rtf);
+    const std::optional<Spell> s = c.spell(num);
+    QVERIFY(s);
+    QCOMPARE(s->num, num);
+    QCOMPARE(s->game, QStringLiteral("A"));
+    QCOMPARE(s->name, QStringLiteral("Éclair"));
+    QCOMPARE(s->description, rtf);
+    QVERIFY(c.updateSpell(num, QStringLiteral("B"), QStringLiteral("Foudre"),
+                          QStringLiteral("{\\rtf1 f}")));
+    QCOMPARE(c.spell(num)->game, QStringLiteral("B"));
+    QCOMPARE(c.spell(num)->name, QStringLiteral("Foudre"));
+    QCOMPARE(c.spell(num)->description, QStringLiteral("{\\rtf1 f}"));
+}
+
+void TestCatalogue::updateOfMissingSpellFails()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(
+        !c.updateSpell(42, QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.lastError().contains(QStringLiteral("le sort numéro 42 n'y est plus")));
+    QCOMPARE(c.spellCount(), 0);
+}
+
+void TestCatalogue::emptySpellNameIsStoredAndListed()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const std::optional<int> num =
+        c.addSpell(QStringLiteral("A"), QString(), QStringLiteral("{\\rtf1 }"));
+    QVERIFY2(num, qPrintable(c.lastError()));
+    QCOMPARE(c.spellsOfGame(QStringLiteral("A")), (QList<SpellRef>{{*num, QString()}}));
+}
+
+void TestCatalogue::namesWithQuotesWorkEverywhere_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("apostrophes") << "L'ÉPÉE D'ARGENT"
+                                 << "D'ARTAGNAN";
+    QTest::newRow("doubled quotes") << "A''B"
+                                    << "''";
+    QTest::newRow("statement-like text") << "X'; DROP TABLE QUORV;--"
+                                         << "' OR '1'='1";
+    QTest::newRow("double quotes and percent") << "\"JEU\" 100%"
+                                               << "_%\\";
+}
+
+void TestCatalogue::namesWithQuotesWorkEverywhere()
+{
+    QFETCH(QString, game);
+    QFETCH(QString, character);
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("TEMOIN"), QStringLiteral("AUTRE")));
+    QVERIFY(
+        c.addSpell(QStringLiteral("AUTRE"), QStringLiteral("témoin"), QStringLiteral("{\\rtf1 }")));
+
+    QVERIFY(c.addGame(game, QStringLiteral("{\\rtf1 <vide>}")));
+    QCOMPARE(c.gameExists(game), true);
+    QVERIFY(c.addCharacter(character, game));
+    QCOMPARE(c.characterExists(character), true);
+    const QList<SpellRef> spells = c.spellsOfGame(game);
+    QCOMPARE(spells.size(), 1);
+    QVERIFY(c.setChosen(character,
+                        QStringLiteral("%1,").arg(spells.at(0).num, 4, 10, QLatin1Char('0'))));
+    QCOMPARE(c.resolve({c.chosenOf(character)->chopped(1)}), spells);
+
+    const QString renamedGame = game + QStringLiteral("'");
+    const QString renamedCharacter = character + QStringLiteral("'");
+    QVERIFY(c.renameGame(game, renamedGame));
+    QVERIFY(c.renameCharacter(character, renamedCharacter));
+    QCOMPARE(c.characters().size(), 2);
+    QVERIFY(c.characters().contains(CharacterRef{renamedCharacter, renamedGame}));
+    QVERIFY(c.deleteCharacter(renamedCharacter));
+    QVERIFY(c.deleteGame(renamedGame));
+    // Nothing else was touched.
+    QCOMPARE(c.games(), QStringList{"AUTRE"});
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"TEMOIN", "AUTRE"}}));
+}
+
+void TestCatalogue::renameGameIsAllOrNothing()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
+    // The characters' half is refused by the engine, after the spells' half ran.
+    QSqlQuery trigger(c.database());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Personnages "
+                                        "BEGIN SELECT RAISE(ABORT, 'refusé par le test'); END")));
+    QVERIFY(!c.renameGame(QStringLiteral("A"), QStringLiteral("B")));
+    QVERIFY2(c.lastError().contains(QStringLiteral("refusé par le test")),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.games(), QStringList{"A"});
+    QCOMPARE(c.spellsOfGame(QStringLiteral("A")).size(), 1);
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"P1", "A"}}));
+}
+
+void TestCatalogue::deleteGameIsAllOrNothing()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
+    QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
+    QSqlQuery trigger(c.database());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Personnages "
+                                        "BEGIN SELECT RAISE(ABORT, 'refusé par le test'); END")));
+    QVERIFY(!c.deleteGame(QStringLiteral("A")));
+    QCOMPARE(c.games(), QStringList{"A"});
+    QCOMPARE(c.spellCount(), 1);
+    QCOMPARE(c.characters().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
