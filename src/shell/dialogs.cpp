@@ -1,0 +1,86 @@
+#include "shell/dialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quorv
+{
+
+namespace
+{
+
+void showOk(QWidget *owner, QMessageBox::Icon icon, const QString &text, const QString &title)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+} // namespace
+
+void MessageBoxDialogs::warning(const QString &text, const QString &title)
+{
+    showOk(m_owner, QMessageBox::Warning, text, title);
+}
+
+void MessageBoxDialogs::error(const QString &text, const QString &title)
+{
+    showOk(m_owner, QMessageBox::Critical, text, title);
+}
+
+bool MessageBoxDialogs::question(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_owner);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    // Only an explicit "Non" cancels; Escape is "Non" as well.
+    return box.clickedButton() != no;
+}
+
+QString MessageBoxDialogs::input(const QString &prompt, const QString &title,
+                                 const QString &defaultText)
+{
+    QInputDialog box(m_owner);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(defaultText);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annuler"));
+    if (box.exec() != QDialog::Accepted)
+        return QString();
+    return box.textValue();
+}
+
+void ScriptedDialogs::warning(const QString &text, const QString &title)
+{
+    shown.append({Kind::Warning, text, title, QString()});
+}
+
+void ScriptedDialogs::error(const QString &text, const QString &title)
+{
+    shown.append({Kind::Error, text, title, QString()});
+}
+
+bool ScriptedDialogs::question(const QString &text, const QString &title)
+{
+    shown.append({Kind::Question, text, title, QString()});
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
+QString ScriptedDialogs::input(const QString &prompt, const QString &title,
+                               const QString &defaultText)
+{
+    shown.append({Kind::Input, prompt, title, defaultText});
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+} // namespace quorv

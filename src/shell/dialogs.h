@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+class QWidget;
+
+namespace quorv
+{
+
+// The message boxes and the input box of the program. Windows receive one at
+// construction: the application passes MessageBoxDialogs, tests a ScriptedDialogs.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // Exclamation icon, one OK button.
+    virtual void warning(const QString &text, const QString &title) = 0;
+    // Critical icon, one OK button.
+    virtual void error(const QString &text, const QString &title) = 0;
+    // Exclamation icon, "Oui" and "Non", "Non" the default; true unless the answer is "Non".
+    virtual bool question(const QString &text, const QString &title) = 0;
+    // Prompt, title and default answer with "OK" and "Annuler"; cancelling gives the empty text.
+    virtual QString input(const QString &prompt, const QString &title,
+                          const QString &defaultText) = 0;
+};
+
+// The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
+class MessageBoxDialogs : public Dialogs
+{
+public:
+    explicit MessageBoxDialogs(QWidget *owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget *owner) { m_owner = owner; }
+
+    void warning(const QString &text, const QString &title) override;
+    void error(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title) override;
+    QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+
+private:
+    QWidget *m_owner;
+};
+
+// Records every box it is asked to show and answers from queues; a question with
+// no queued answer is answered "Non", an input box with none is cancelled.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    enum class Kind { Warning, Error, Question, Input };
+    struct Box {
+        Kind kind;
+        QString text;
+        QString title;
+        QString defaultText; // input boxes only
+    };
+
+    void warning(const QString &text, const QString &title) override;
+    void error(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title) override;
+    QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+
+    QList<Box> shown;
+    QQueue<bool> questionAnswers;
+    QQueue<QString> inputAnswers;
+};
+
+} // namespace quorv

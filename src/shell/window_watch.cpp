@@ -1,0 +1,53 @@
+#include "shell/window_watch.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace quorv
+{
+
+namespace
+{
+
+bool anyWindowShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop)
+            return true;
+    }
+    return false;
+}
+
+class WindowWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            // Checked once the event has been handled, so that a window shown in
+            // reply to another one closing (the editor and the main window) counts.
+            QTimer::singleShot(0, qApp, [] {
+                if (!anyWindowShown())
+                    QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void quitWhenNoWindowLeft()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    qApp->installEventFilter(new WindowWatch(qApp));
+}
+
+} // namespace quorv

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace quorv
+{
+
+// Ends the program once no window of it is shown any more. Qt alone would end it
+// when the main window closes even with the start-up screen (a tool window) still
+// open; the start-up screen counts as a window like the others.
+void quitWhenNoWindowLeft();
+
+} // namespace quorv
