@@ -1,7 +1,51 @@
+#include "main_window/fquorv.h"
+#include "shell/dialogs.h"
+#include "shell/fsplash.h"
+#include "shell/help_opener.h"
+#include "shell/window_watch.h"
+#include "store/catalogue.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("quorv"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("QUORV, catalogue de sorts"));
+    parser.addHelpOption();
+    const QCommandLineOption catalogueOption(QStringLiteral("catalogue"),
+                                             QStringLiteral("Fichier du catalogue."),
+                                             QStringLiteral("FICHIER"));
+    // For start-up measurements: leave as soon as the main window is shown.
+    QCommandLineOption hiddenExit(QStringLiteral("exit-after-start"),
+                                  QStringLiteral("Quitter une fois la fenêtre montrée."));
+    hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(catalogueOption);
+    parser.addOption(hiddenExit);
+    parser.process(app);
+
+    quorv::MessageBoxDialogs dialogs;
+    quorv::Catalogue catalogue;
+    const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
+                                                       : quorv::Catalogue::defaultPath();
+    if (!catalogue.open(path)) {
+        dialogs.error(catalogue.lastError(), QStringLiteral("QUORV"));
+        return 1;
+    }
+
+    quorv::DesktopHelpOpener help;
+    quorv::fQUORV main(catalogue, dialogs, help);
+    dialogs.setOwner(&main);
+    quorv::quitWhenNoWindowLeft();
+
+    auto *splash = new quorv::fSplash(&main, help);
+    splash->Form_Load();
+    if (parser.isSet(hiddenExit))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }

@@ -1,0 +1,311 @@
+#include "main_window/fquorv.h"
+
+#include "commands/bquorv.h"
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+#include "shell/pictures.h"
+#include "shell/twips.h"
+#include "store/catalogue.h"
+#include "store/chosen_list.h"
+
+#include <QKeyEvent>
+
+namespace quorv
+{
+
+namespace
+{
+
+struct ButtonDesign {
+    int left, top, width, height;
+    Picture face;
+    const char16_t *toolTip;
+};
+
+// B(0) to B(15): place and size in twips, picture and tooltip.
+constexpr ButtonDesign buttonDesigns[16] = {
+    {120, 360, 510, 480, Picture::LetterN, u"Nouveau Jeu"},
+    {120, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Jeu"},
+    {120, 1320, 510, 480, Picture::LetterS, u"Supprimer le Jeu"},
+    {750, 360, 510, 480, Picture::LetterN, u"Nouveau Perso"},
+    {750, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Perso"},
+    {750, 1320, 510, 480, Picture::LetterS, u"Supprimer le Perso"},
+    {1365, 360, 510, 480, Picture::LetterN, u"Nouveau Sort"},
+    {1365, 840, 510, 480, Picture::LetterM, u"Modifier le Sort"},
+    {1365, 1320, 510, 480, Picture::LetterS, u"Supprimer le Sort"},
+    {120, 1860, 1755, 480, Picture::WordFeuille, u"Voir / Cacher la Feuille"},
+    {120, 2400, 1755, 480, Picture::WordImprimer, u"Imprimer la Feuille"},
+    {120, 2940, 1755, 480, Picture::WordJeu, u"Menu Jeu"},
+    {120, 3480, 1755, 480, Picture::WordPerso, u"Menu Perso"},
+    {1980, 120, 510, 480, Picture::VerticalBars, u"Listes Verticales"},
+    {6675, 120, 510, 480, Picture::HorizontalBars, u"Listes Horizontales"},
+    {11375, 120, 510, 480, Picture::Cross, u"Fermer l'application"},
+};
+
+QFont fontOf(const QString &family, double points, bool bold = false)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget *parent)
+    : BorderlessWindow(picture(Picture::MainBackground), parent), m_catalogue(catalogue),
+      m_dialogs(dialogs), m_help(help)
+{
+    setObjectName(QStringLiteral("fQUORV"));
+    setWindowTitle(QStringLiteral("QUORV"));
+    setWindowIcon(picture(Picture::WindowIcon));
+    placeTwips(this, 0, 0, 12000, 9000);
+
+    // The controls are created from the back to the front of the stacking order.
+    const char16_t *headings[3] = {u"Jeu", u"Perso", u"Sort"};
+    const int headingLefts[3] = {120, 750, 1365};
+    for (int i = 0; i < 3; ++i) {
+        zL[i] = new QLabel(QString::fromUtf16(headings[i]), this);
+        zL[i]->setObjectName(QStringLiteral("zL%1").arg(i));
+        zL[i]->setAlignment(Qt::AlignCenter);
+        zL[i]->setAutoFillBackground(true);
+        QPalette pal = zL[i]->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        zL[i]->setPalette(pal);
+        setArrowPointer(zL[i]);
+        placeTwips(zL[i], headingLefts[i], 120, 495, 255);
+    }
+    const int labelLefts[2] = {2535, 7230};
+    for (int i = 0; i < 2; ++i) {
+        L[i] = new AutoSizeLabel(this);
+        L[i]->setObjectName(QStringLiteral("L%1").arg(i));
+        L[i]->setFont(fontOf(QStringLiteral("Verdana"), 14.25));
+        L[i]->setAlignment(Qt::AlignCenter);
+        QPalette pal = L[i]->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        L[i]->setPalette(pal);
+        L[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
+        setArrowPointer(L[i]);
+        placeTwips(L[i], labelLefts[i], 180, 4095, 360);
+    }
+
+    auto makeButton = [this](int i) {
+        const ButtonDesign &d = buttonDesigns[i];
+        B[i] = new PictureButton(i, picture(d.face), QString::fromUtf16(d.toolTip), this);
+        B[i]->setObjectName(QStringLiteral("B%1").arg(i));
+        B[i]->setAutoFillBackground(true);
+        QPalette pal = B[i]->palette();
+        pal.setColor(QPalette::Window, i == 11 ? QColor(Qt::white) : pal.color(QPalette::Base));
+        B[i]->setPalette(pal);
+        placeTwips(B[i], d.left, d.top, d.width, d.height);
+        connect(B[i], &PictureButton::clicked, this, &fQUORV::B_Click);
+    };
+    makeButton(15);
+
+    const QFont arial = fontOf(QStringLiteral("Arial"), 8.25);
+    for (int i = 0; i < 2; ++i) {
+        LM[i] = new ChoiceList(this);
+        LM[i]->setObjectName(QStringLiteral("LM%1").arg(i));
+        LM[i]->setFont(arial);
+        QPalette pal = LM[i]->palette();
+        pal.setColor(QPalette::Base, Qt::black);
+        pal.setColor(QPalette::Text, Qt::white);
+        LM[i]->setPalette(pal);
+        setArrowPointer(LM[i]);
+        connect(LM[i], &ChoiceList::chosen, this, [this, i] { LM_Click(i); });
+    }
+    placeTwips(LM[0], 120, 4020, 1755, 375);
+    placeTwips(LM[1], 120, 4500, 1755, 315);
+    LM[1]->setItemDelegate(new CharacterNameDelegate(LM[1]));
+
+    for (int i : {1, 0}) {
+        LS[i] = new SpellList(this);
+        LS[i]->setObjectName(QStringLiteral("LS%1").arg(i));
+        LS[i]->setFont(arial);
+        QPalette pal = LS[i]->palette();
+        pal.setColor(QPalette::Base, QColor(247, 233, 170));
+        LS[i]->setPalette(pal);
+        setArrowPointer(LS[i]);
+        connect(LS[i], &SpellList::doubleClickedAnywhere, this, [this, i] { LS_DblClick(i); });
+    }
+    placeTwips(LS[0], 1980, 720, 1395, 2085);
+    placeTwips(LS[1], 3420, 720, 1425, 2085);
+
+    for (int i : {11, 12, 13, 14})
+        makeButton(i);
+
+    R = new QTextEdit(this);
+    R->setObjectName(QStringLiteral("R"));
+    R->setFont(fontOf(QStringLiteral("Times New Roman"), 8.25));
+    placeTwips(R, 120, 4920, 495, 495);
+    R->hide();
+
+    for (int i = 0; i <= 10; ++i)
+        makeButton(i);
+
+    // The window sees every key release before the control that has the focus.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+void fQUORV::setCommand(int index, std::function<void()> command)
+{
+    if (index >= 0 && index < CommandCount)
+        m_commands[static_cast<size_t>(index)] = std::move(command);
+}
+
+void fQUORV::showEvent(QShowEvent *event)
+{
+    if (!m_loaded)
+        Form_Load();
+    BorderlessWindow::showEvent(event);
+}
+
+void fQUORV::Form_Load()
+{
+    m_loaded = true;
+    placeTwips(this, 0, 0, 12000, 9000);
+    centreWindow(this);
+    // The catalogue is opened by the program before any window exists.
+    bQuorv::ChargerListe(*this, m_catalogue, 0);
+    bQuorv::ChargerListe(*this, m_catalogue, 1);
+    const QRectF lm = twipsGeometry(LM[0]);
+    const double innerHeight = height() * TwipsPerPixel;
+    placeTwips(LM[0], lm.left(), lm.top(), lm.width(), innerHeight - lm.top() - 120);
+    const QRectF both = twipsGeometry(LM[0]);
+    placeTwips(LM[1], both.left(), both.top(), both.width(), both.height());
+    for (AutoSizeLabel *label : L) {
+        label->setFrameStyle(QFrame::NoFrame);
+        label->setAutoSize(true);
+    }
+    B_Click(13);
+}
+
+void fQUORV::B_Click(int Index)
+{
+    if (Index >= 0 && Index < CommandCount) {
+        if (const auto &command = m_commands[static_cast<size_t>(Index)])
+            command();
+        return;
+    }
+    switch (Index) {
+    case 11:
+        LM[0]->raise();
+        break;
+    case 12:
+        LM[1]->raise();
+        break;
+    case 13:
+        layOutSpellLists(true);
+        break;
+    case 14:
+        layOutSpellLists(false);
+        break;
+    case 15:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void fQUORV::layOutSpellLists(bool sideBySide)
+{
+    const QRectF anchor = twipsGeometry(LS[0]);
+    const double x = anchor.left();
+    const double y = anchor.top();
+    const double innerWidth = width() * TwipsPerPixel;
+    const double innerHeight = height() * TwipsPerPixel;
+    const double W = innerWidth - x - 120;
+    const double H = innerHeight - y - 120;
+    if (twipsGeometry(R).width() != W)
+        placeTwips(R, x, 120, W, innerHeight - 240);
+    if (sideBySide) {
+        placeTwips(LS[0], x, y, W / 2 - 60, H);
+        placeTwips(LS[1], x + W / 2 + 60, y, W / 2 - 60, H);
+    } else {
+        placeTwips(LS[0], x, y, W, H / 2 - 60);
+        placeTwips(LS[1], x, y + H / 2 + 60, W, H / 2 - 60);
+    }
+}
+
+void fQUORV::LM_Click(int Index)
+{
+    if (Index == 0) {
+        QListWidgetItem *item = LM[0]->selectedItem();
+        if (!item || item->text() == L[0]->text())
+            return;
+        bQuorv::ChargerJeu(*this, m_catalogue, item->text());
+        L[1]->setText(QString());
+        return;
+    }
+    QListWidgetItem *item = LM[1]->selectedItem();
+    if (!item)
+        return;
+    const QString text = item->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return;
+    L[1]->setText(text.left(tab));
+    const QString game = text.mid(tab + 4);
+    if (game != L[0]->text())
+        bQuorv::ChargerJeu(*this, m_catalogue, game);
+    bQuorv::ChargerConnus(*this, m_catalogue);
+}
+
+void fQUORV::LS_DblClick(int Index)
+{
+    const QString title = QStringLiteral("QUORV");
+    if (L[1]->text().isEmpty()) {
+        m_dialogs.warning(QStringLiteral("Choisissez un personnage."), title);
+        return;
+    }
+    if (Index == 1) {
+        QListWidgetItem *item = LS[1]->selectedItem();
+        if (!item)
+            return;
+        delete item;
+        LS[1]->setCurrentItem(nullptr);
+    } else {
+        QListWidgetItem *item = LS[0]->selectedItem();
+        if (!item)
+            return;
+        const int num = SpellList::numberOf(item);
+        if (LS[1]->numbers().contains(num)) {
+            m_dialogs.warning(L[1]->text() + QStringLiteral(" connaît déjà ce sort."), title);
+            return;
+        }
+        LS[1]->addSpell(item->text(), num);
+    }
+    if (!m_catalogue.setChosen(L[1]->text(), buildChosenList(LS[1]->numbers())))
+        m_dialogs.error(m_catalogue.lastError(), title);
+}
+
+void fQUORV::Form_KeyUp(int keyCode)
+{
+    if (keyCode == Qt::Key_F1)
+        m_help.open(this);
+}
+
+void fQUORV::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat())
+        Form_KeyUp(event->key());
+    event->accept();
+}
+
+bool fQUORV::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F1) {
+            if (!key->isAutoRepeat())
+                Form_KeyUp(key->key());
+            return true;
+        }
+    }
+    return BorderlessWindow::eventFilter(watched, event);
+}
+
+} // namespace quorv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "main_window/lists.h"
+#include "shell/borderless_window.h"
+#include "shell/picture_button.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+#include <array>
+#include <functional>
+
+namespace quorv
+{
+
+class Catalogue;
+class Dialogs;
+class HelpOpener;
+
+// The main window: the catalogue browser and the home of every command. The
+// labels L[0] and L[1] hold the current game and character for the whole program.
+class fQUORV : public BorderlessWindow
+{
+    Q_OBJECT
+public:
+    fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget *parent = nullptr);
+
+    // Buttons 0 to 8 run the catalogue commands (3 × kind + action), 9 the sheet and
+    // 10 its printing. Those commands live elsewhere and are plugged in here; a
+    // button without its command does nothing.
+    static constexpr int CommandCount = 11;
+    void setCommand(int index, std::function<void()> command);
+
+    // Places the window, fills the game and character lists and lays the spell lists
+    // out side by side. Runs once, the first time the window is shown.
+    void Form_Load();
+    bool isLoaded() const { return m_loaded; }
+
+    void B_Click(int Index);
+    void LM_Click(int Index);
+    void LS_DblClick(int Index);
+
+    Catalogue &catalogue() { return m_catalogue; }
+    Dialogs &dialogs() { return m_dialogs; }
+
+    PictureButton *B[16];
+    QLabel *zL[3];
+    AutoSizeLabel *L[2];
+    ChoiceList *LM[2];
+    SpellList *LS[2];
+    QTextEdit *R;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layOutSpellLists(bool sideBySide);
+    void Form_KeyUp(int keyCode);
+
+    Catalogue &m_catalogue;
+    Dialogs &m_dialogs;
+    HelpOpener &m_help;
+    std::array<std::function<void()>, CommandCount> m_commands;
+    bool m_loaded = false;
+};
+
+} // namespace quorv

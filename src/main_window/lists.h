@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+#include "store/catalogue.h"
+
+namespace quorv
+{
+
+// The game and character lists: they report a choice on every click on an item
+// (the selected one included) and on every keyboard move of the selection.
+class ChoiceList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit ChoiceList(QWidget *parent);
+
+    // The selected item, or none.
+    QListWidgetItem *selectedItem() const;
+
+signals:
+    void chosen();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Shows a character item (name, four tabs, game) by its name only; the game stays
+// part of the item's text, where the selection reads it.
+class CharacterNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+};
+
+// A spell list, kept in the French order of names (ties by number); each item
+// carries its spell's number as Qt::UserRole data. Reports any double click.
+class SpellList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit SpellList(QWidget *parent);
+
+    // Replaces the items with spells given in list order (the store's order).
+    void fillSorted(const QList<SpellRef> &spells);
+    // Adds one spell where the order puts it; returns its row.
+    int addSpell(const QString &name, int num);
+    static int numberOf(const QListWidgetItem *item);
+    // The order of the list: French order of names, then numbers.
+    static bool sortsBefore(const SpellRef &a, const SpellRef &b);
+    // The numbers of all items, in the list's order.
+    QList<int> numbers() const;
+    QListWidgetItem *selectedItem() const;
+
+signals:
+    void doubleClickedAnywhere();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+} // namespace quorv
