@@ -1,0 +1,389 @@
+// The main window: its controls, its load, the button dispatch, the layouts and F1.
+
+#include "../support/catalogue_fixture.h"
+
+#include "main_window/fquorv.h"
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+#include "shell/twips.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorv;
+using quorv::testing::CatalogueFixture;
+
+namespace
+{
+
+QRect twips(const QWidget *w)
+{
+    return twipsGeometry(w).toRect();
+}
+
+// Index of a control in its window's stacking order: higher is further in front.
+int depth(const QWidget *w)
+{
+    return w->parentWidget()->children().indexOf(const_cast<QWidget *>(w));
+}
+
+struct Harness {
+    CatalogueFixture data;
+    ScriptedDialogs dialogs;
+    ScriptedHelpOpener help;
+    std::unique_ptr<fQUORV> window;
+
+    void show()
+    {
+        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+
+} // namespace
+
+class TestFQuorv : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loadOnEmptyCatalogue();
+    void loadFillsGameAndCharacterLists();
+    void characterItemShowsItsName();
+    void controlsStandAtTheirPlaces_data();
+    void controlsStandAtTheirPlaces();
+    void stackingOrderAtStart();
+    void layouts_data();
+    void layouts();
+    void layoutLeavesSheetVisibility();
+    void menuButtonsSwitchLists_data();
+    void menuButtonsSwitchLists();
+    void commandButtonsRunTheirCommand_data();
+    void commandButtonsRunTheirCommand();
+    void buttonWithoutCommandDoesNothing();
+    void closeButtonClosesWindow();
+    void f1OpensHelp_data();
+    void f1OpensHelp();
+    void otherKeysOpenNothing();
+};
+
+void TestFQuorv::loadOnEmptyCatalogue()
+{
+    Harness h;
+    QVERIFY(h.data.opened);
+    h.show();
+    fQUORV &f = *h.window;
+    QCOMPARE(f.LM[0]->count(), 0);
+    QCOMPARE(f.LM[1]->count(), 0);
+    QCOMPARE(f.LS[0]->count(), 0);
+    QCOMPARE(f.LS[1]->count(), 0);
+    QCOMPARE(f.L[0]->text(), QString());
+    QCOMPARE(f.L[1]->text(), QString());
+    QCOMPARE(f.windowTitle(), QStringLiteral("QUORV"));
+    QVERIFY(f.R->isHidden());
+    QCOMPARE(f.size(), QSize(800, 600));
+    QVERIFY(f.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(h.dialogs.shown.isEmpty());
+    // Both lists share one rectangle reaching 120 twips above the bottom edge;
+    // the character list is the one in front.
+    QCOMPARE(twips(f.LM[0]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(twips(f.LM[1]), QRect(120, 4020, 1755, 4860));
+    QVERIFY(depth(f.LM[1]) > depth(f.LM[0]));
+    // The labels lost their design border and follow their text.
+    QCOMPARE(f.L[0]->frameStyle(), int(QFrame::NoFrame));
+    QVERIFY(f.L[0]->autoSize());
+    // The window stands by the centring rule on its screen.
+    const QRect screen = f.screen()->geometry();
+    const QPoint at = centredTwips(screen.size() * 15, 12000, 9000);
+    QCOMPARE(f.pos(), screen.topLeft() + QPoint(qRound(at.x() / 15.0), qRound(at.y() / 15.0)));
+}
+
+void TestFQuorv::loadFillsGameAndCharacterLists()
+{
+    Harness h;
+    h.data.spell(QStringLiteral("RÊVE DE DRAGON"), QStringLiteral("Sommeil"));
+    h.data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Lumière"));
+    h.data.spell(QStringLiteral("ÉPÉES"), QStringLiteral("Feu"));
+    const QString full = QStringLiteral("ABCDEFGHIJKLMNOPQRST"); // the full 20 characters
+    QVERIFY(h.data.character(QStringLiteral("ZOÉ"), QStringLiteral("ARS MAGICA")));
+    QVERIFY(h.data.character(full, QStringLiteral("ÉPÉES")));
+    QVERIFY(h.data.character(QStringLiteral("émile"), QStringLiteral("RÊVE DE DRAGON")));
+    h.show();
+    fQUORV &f = *h.window;
+
+    QStringList games;
+    for (int i = 0; i < f.LM[0]->count(); ++i)
+        games << f.LM[0]->item(i)->text();
+    QCOMPARE(games, h.data.catalogue.games());
+    QCOMPARE(games, (QStringList{QStringLiteral("ARS MAGICA"), QStringLiteral("ÉPÉES"),
+                                 QStringLiteral("RÊVE DE DRAGON")}));
+
+    QStringList characters;
+    for (int i = 0; i < f.LM[1]->count(); ++i)
+        characters << f.LM[1]->item(i)->text();
+    QCOMPARE(characters, (QStringList{full + QStringLiteral("\t\t\t\tÉPÉES"),
+                                      QStringLiteral("émile\t\t\t\tRÊVE DE DRAGON"),
+                                      QStringLiteral("ZOÉ\t\t\t\tARS MAGICA")}));
+    QVERIFY(!f.LM[0]->currentItem() || !f.LM[0]->currentItem()->isSelected());
+    QVERIFY(!f.LM[1]->currentItem() || !f.LM[1]->currentItem()->isSelected());
+    QCOMPARE(f.L[0]->text(), QString());
+    QCOMPARE(f.L[1]->text(), QString());
+    QCOMPARE(f.LS[0]->count(), 0);
+}
+
+void TestFQuorv::characterItemShowsItsName()
+{
+    Harness h;
+    QVERIFY(h.data.character(QStringLiteral("ALDO"), QStringLiteral("ARS MAGICA")));
+    h.show();
+    fQUORV &f = *h.window;
+    const QModelIndex index = f.LM[1]->model()->index(0, 0);
+    auto *delegate = dynamic_cast<CharacterNameDelegate *>(f.LM[1]->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(index.data(), QLocale()), QStringLiteral("ALDO"));
+    QCOMPARE(index.data().toString(), QStringLiteral("ALDO\t\t\t\tARS MAGICA"));
+}
+
+void TestFQuorv::controlsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("toolTip");
+    const struct {
+        const char *row;
+        QRect place;
+        const char16_t *tip;
+    } buttons[16] = {
+        {"B0 new game", {120, 360, 510, 480}, u"Nouveau Jeu"},
+        {"B1 rename game", {120, 840, 510, 480}, u"Modifier le nom du Jeu"},
+        {"B2 delete game", {120, 1320, 510, 480}, u"Supprimer le Jeu"},
+        {"B3 new character", {750, 360, 510, 480}, u"Nouveau Perso"},
+        {"B4 rename character", {750, 840, 510, 480}, u"Modifier le nom du Perso"},
+        {"B5 delete character", {750, 1320, 510, 480}, u"Supprimer le Perso"},
+        {"B6 new spell", {1365, 360, 510, 480}, u"Nouveau Sort"},
+        {"B7 modify spell", {1365, 840, 510, 480}, u"Modifier le Sort"},
+        {"B8 delete spell", {1365, 1320, 510, 480}, u"Supprimer le Sort"},
+        {"B9 sheet", {120, 1860, 1755, 480}, u"Voir / Cacher la Feuille"},
+        {"B10 print", {120, 2400, 1755, 480}, u"Imprimer la Feuille"},
+        {"B11 game menu", {120, 2940, 1755, 480}, u"Menu Jeu"},
+        {"B12 character menu", {120, 3480, 1755, 480}, u"Menu Perso"},
+        {"B13 side by side", {1980, 120, 510, 480}, u"Listes Verticales"},
+        {"B14 one above the other", {6675, 120, 510, 480}, u"Listes Horizontales"},
+        {"B15 close", {11375, 120, 510, 480}, u"Fermer l'application"},
+    };
+    for (int i = 0; i < 16; ++i)
+        QTest::newRow(buttons[i].row) << QStringLiteral("B%1").arg(i) << buttons[i].place
+                                      << QString::fromUtf16(buttons[i].tip);
+    QTest::newRow("zL0 heading Jeu") << "zL0" << QRect(120, 120, 495, 255) << QString();
+    QTest::newRow("zL1 heading Perso") << "zL1" << QRect(750, 120, 495, 255) << QString();
+    QTest::newRow("zL2 heading Sort") << "zL2" << QRect(1365, 120, 495, 255) << QString();
+}
+
+void TestFQuorv::controlsStandAtTheirPlaces()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+    QFETCH(QString, toolTip);
+    Harness h;
+    h.show();
+    auto *w = h.window->findChild<QWidget *>(control);
+    QVERIFY(w);
+    // Twips figures that are not whole pixels land on the nearest pixel.
+    const QRect expected(qRound(place.x() / 15.0), qRound(place.y() / 15.0),
+                         qRound(place.width() / 15.0), qRound(place.height() / 15.0));
+    QCOMPARE(w->geometry(), expected);
+    QCOMPARE(w->toolTip(), toolTip);
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestFQuorv::stackingOrderAtStart()
+{
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    // From the front to the back.
+    const QList<QWidget *> order = {f.B[10], f.B[9],  f.B[8],  f.B[7],  f.B[6],  f.B[5],  f.B[4],
+                                    f.B[3],  f.B[2],  f.B[1],  f.B[0],  f.R,     f.B[14], f.B[13],
+                                    f.B[12], f.B[11], f.LS[0], f.LS[1], f.LM[1], f.LM[0], f.B[15]};
+    for (int i = 1; i < order.size(); ++i)
+        QVERIFY2(depth(order[i - 1]) > depth(order[i]),
+                 qPrintable(order[i - 1]->objectName() + " in front of " + order[i]->objectName()));
+    for (QWidget *label : {static_cast<QWidget *>(f.zL[0]), static_cast<QWidget *>(f.zL[1]),
+                           static_cast<QWidget *>(f.zL[2]), static_cast<QWidget *>(f.L[0]),
+                           static_cast<QWidget *>(f.L[1])})
+        QVERIFY(depth(label) < depth(f.B[15]));
+}
+
+void TestFQuorv::layouts_data()
+{
+    QTest::addColumn<QList<int>>("presses");
+    QTest::addColumn<QRect>("ls0");
+    QTest::addColumn<QRect>("ls1");
+    const QRect side0(1980, 720, 4890, 8160), side1(6990, 720, 4890, 8160);
+    const QRect over0(1980, 720, 9900, 4020), over1(1980, 4860, 9900, 4020);
+    QTest::newRow("side by side at start") << QList<int>{} << side0 << side1;
+    QTest::newRow("B14 one above the other") << QList<int>{14} << over0 << over1;
+    QTest::newRow("B14 then B13 gives the start again") << QList<int>{14, 13} << side0 << side1;
+    QTest::newRow("B13 twice changes nothing") << QList<int>{13, 13} << side0 << side1;
+    QTest::newRow("B14 twice changes nothing") << QList<int>{14, 14} << over0 << over1;
+    QTest::newRow("B13 B14 B13 B14") << QList<int>{13, 14, 13, 14} << over0 << over1;
+}
+
+void TestFQuorv::layouts()
+{
+    QFETCH(QList<int>, presses);
+    QFETCH(QRect, ls0);
+    QFETCH(QRect, ls1);
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    for (int index : presses)
+        QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(twips(f.LS[0]), ls0);
+    QCOMPARE(twips(f.LS[1]), ls1);
+    // The sheet box covers the area right of the buttons, 120 twips from each edge.
+    QCOMPARE(twips(f.R), QRect(1980, 120, 9900, 8760));
+    QVERIFY(f.R->isHidden());
+}
+
+void TestFQuorv::layoutLeavesSheetVisibility()
+{
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    f.R->show();
+    f.B_Click(14);
+    QVERIFY(f.R->isVisible());
+    QCOMPARE(twips(f.R), QRect(1980, 120, 9900, 8760));
+    f.B_Click(13);
+    QVERIFY(f.R->isVisible());
+}
+
+void TestFQuorv::menuButtonsSwitchLists_data()
+{
+    QTest::addColumn<QList<int>>("presses");
+    QTest::addColumn<int>("inFront");
+    QTest::newRow("character list in front at start") << QList<int>{} << 1;
+    QTest::newRow("B11 brings the game list") << QList<int>{11} << 0;
+    QTest::newRow("B11 twice keeps the game list") << QList<int>{11, 11} << 0;
+    QTest::newRow("B11 then B12 brings the character list back") << QList<int>{11, 12} << 1;
+    QTest::newRow("B12 at start changes nothing") << QList<int>{12} << 1;
+}
+
+void TestFQuorv::menuButtonsSwitchLists()
+{
+    QFETCH(QList<int>, presses);
+    QFETCH(int, inFront);
+    Harness h;
+    h.data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Lumière"));
+    QVERIFY(h.data.character(QStringLiteral("ALDO"), QStringLiteral("ARS MAGICA")));
+    QVERIFY(h.data.character(QStringLiteral("BRUNE"), QStringLiteral("ARS MAGICA")));
+    h.show();
+    fQUORV &f = *h.window;
+    f.LM[1]->setCurrentRow(1);
+    for (int index : presses)
+        QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(depth(f.LM[inFront]) > depth(f.LM[1 - inFront]));
+    QCOMPARE(f.childAt(f.LM[0]->geometry().center()), f.LM[inFront]->viewport());
+    // Only the stacking changed: places, items and selection stay.
+    QCOMPARE(twips(f.LM[0]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(twips(f.LM[1]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(f.LM[1]->currentRow(), 1);
+    QVERIFY(f.LM[1]->currentItem()->isSelected());
+    QCOMPARE(f.LM[1]->count(), 2);
+    QCOMPARE(f.LM[0]->count(), 1);
+}
+
+void TestFQuorv::commandButtonsRunTheirCommand_data()
+{
+    QTest::addColumn<int>("index");
+    const char *rows[11] = {"B0 new game",
+                            "B1 rename game",
+                            "B2 delete game",
+                            "B3 new character",
+                            "B4 rename character",
+                            "B5 delete character",
+                            "B6 new spell",
+                            "B7 modify spell",
+                            "B8 delete spell",
+                            "B9 sheet",
+                            "B10 print"};
+    for (int i = 0; i < 11; ++i)
+        QTest::newRow(rows[i]) << i;
+}
+
+void TestFQuorv::commandButtonsRunTheirCommand()
+{
+    QFETCH(int, index);
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    QList<int> ran;
+    for (int i = 0; i < fQUORV::CommandCount; ++i)
+        f.setCommand(i, [&ran, i] { ran.append(i); });
+    QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(ran, QList<int>{index});
+    QVERIFY(h.dialogs.shown.isEmpty());
+}
+
+void TestFQuorv::buttonWithoutCommandDoesNothing()
+{
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    const QRect ls0 = f.LS[0]->geometry();
+    for (int i = 0; i < fQUORV::CommandCount; ++i)
+        f.B_Click(i);
+    f.B_Click(16);
+    f.B_Click(-1);
+    QVERIFY(f.isVisible());
+    QVERIFY(h.dialogs.shown.isEmpty());
+    QCOMPARE(f.LS[0]->geometry(), ls0);
+}
+
+void TestFQuorv::closeButtonClosesWindow()
+{
+    Harness h;
+    h.show();
+    QTest::mouseClick(h.window->B[15], Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!h.window->isVisible());
+}
+
+void TestFQuorv::f1OpensHelp_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("focus on the window") << QString();
+    QTest::newRow("focus on the game spells") << "LS0";
+    QTest::newRow("focus on the known spells") << "LS1";
+    QTest::newRow("focus on the character list") << "LM1";
+    QTest::newRow("focus on the game list") << "LM0";
+}
+
+void TestFQuorv::f1OpensHelp()
+{
+    QFETCH(QString, focus);
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    QWidget *target = &f;
+    if (!focus.isEmpty())
+        target = f.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    QTest::keyRelease(target, Qt::Key_F1);
+    QCOMPARE(h.help.owners.size(), 1);
+    QCOMPARE(h.help.owners.first().data(), &f);
+    QVERIFY(h.dialogs.shown.isEmpty());
+}
+
+void TestFQuorv::otherKeysOpenNothing()
+{
+    Harness h;
+    h.show();
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_Escape, Qt::Key_A, Qt::Key_Return})
+        QTest::keyRelease(h.window->LS[0], key);
+    QTest::keyRelease(h.window.get(), Qt::Key_F12);
+    QVERIFY(h.help.owners.isEmpty());
+}
+
+QTEST_MAIN(TestFQuorv)
+#include "tst_fquorv.moc"

@@ -1,0 +1,425 @@
+// Choosing a game or a character in the main window, and teaching and removing
+// the current character's spells, checked in the window and in the catalogue file.
+
+#include "../support/catalogue_fixture.h"
+
+#include "commands/bquorv.h"
+#include "main_window/fquorv.h"
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+
+#include <QTest>
+
+using namespace quorv;
+using quorv::testing::CatalogueFixture;
+
+namespace
+{
+
+const QString Ars = QStringLiteral("ARS MAGICA");
+const QString Reve = QStringLiteral("RÊVE DE DRAGON");
+
+QString padded(int n)
+{
+    return QStringLiteral("%1,").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// The names and numbers of a spell list, in its order.
+QList<QPair<QString, int>> itemsOf(const SpellList *list)
+{
+    QList<QPair<QString, int>> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append({list->item(i)->text(), SpellList::numberOf(list->item(i))});
+    return items;
+}
+
+class Scene
+{
+public:
+    CatalogueFixture data;
+    ScriptedDialogs dialogs;
+    ScriptedHelpOpener help;
+    std::unique_ptr<fQUORV> window;
+    // Spells of ARS MAGICA and RÊVE DE DRAGON, by name.
+    QHash<QString, int> num;
+
+    Scene()
+    {
+        for (const QString &name : {QStringLiteral("Lumière"), QStringLiteral("éclair"),
+                                    QStringLiteral("Armure"), QStringLiteral("Zèle")})
+            num[name] = data.spell(Ars, name);
+        for (const QString &name : {QStringLiteral("Sommeil"), QStringLiteral("Brume")})
+            num[name] = data.spell(Reve, name);
+        data.character(QStringLiteral("ALDO"), Ars, {num["Zèle"], num["Armure"]});
+        data.character(QStringLiteral("BRUNE"), Ars);
+        data.character(QStringLiteral("CÉLIA"), Reve, {num["Sommeil"]});
+    }
+
+    fQUORV &show()
+    {
+        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return *window;
+    }
+
+    // A real click on the item of LM(list) whose text starts with start.
+    void click(int list, const QString &start)
+    {
+        ChoiceList *lm = window->LM[list];
+        window->B_Click(11 + list);
+        for (int i = 0; i < lm->count(); ++i) {
+            if (lm->item(i)->text().startsWith(start)) {
+                const QRect r = lm->visualItemRect(lm->item(i));
+                QTest::mouseClick(lm->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        }
+        QFAIL(qPrintable("no item " + start));
+    }
+
+    // A real double click on the item of LS(list) named name.
+    void doubleClick(int list, const QString &name)
+    {
+        SpellList *ls = window->LS[list];
+        for (int i = 0; i < ls->count(); ++i) {
+            if (ls->item(i)->text() == name) {
+                const QRect r = ls->visualItemRect(ls->item(i));
+                QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        }
+        QFAIL(qPrintable("no spell " + name));
+    }
+};
+
+} // namespace
+
+class TestSelection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clickOnGame();
+    void clickOnCurrentGameChangesNothing();
+    void clickOnCharacterOfCurrentGame();
+    void clickOnCharacterOfAnotherGame();
+    void knownSpells_data();
+    void knownSpells();
+    void characterOfGameWithoutSpells();
+    void clickOnCurrentCharacterRereadsItsList();
+    void keyboardMoveChooses_data();
+    void keyboardMoveChooses();
+
+    void doubleClickWithoutCharacter_data();
+    void doubleClickWithoutCharacter();
+    void doubleClickOnKnownSpellWarns();
+    void teachAndForget_data();
+    void teachAndForget();
+    void sameNameTwiceCanBeKnown();
+    void doubleClickWithoutSelectedItemDoesNothing_data();
+    void doubleClickWithoutSelectedItemDoesNothing();
+    void reloadOfGameKeepsKnownSpells();
+};
+
+void TestSelection::clickOnGame()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(f.windowTitle(), Ars);
+    QCOMPARE(f.L[1]->text(), QString());
+    QCOMPARE(f.LS[1]->count(), 0);
+    // Sorted in French order, whatever the case and accents; each with its number.
+    const QList<QPair<QString, int>> expected = {{"Armure", s.num["Armure"]},
+                                                 {"éclair", s.num["éclair"]},
+                                                 {"Lumière", s.num["Lumière"]},
+                                                 {"Zèle", s.num["Zèle"]}};
+    QCOMPARE(itemsOf(f.LS[0]), expected);
+    // The label's size follows its text.
+    QCOMPARE(f.L[0]->size(), f.L[0]->sizeHint());
+}
+
+void TestSelection::clickOnCurrentGameChangesNothing()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    QListWidgetItem *first = f.LS[0]->item(0);
+    f.LS[0]->setCurrentRow(2);
+    s.click(0, Ars);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(f.LS[1]->count(), 2);
+    QCOMPARE(f.LS[0]->item(0), first); // not refilled
+    QCOMPARE(f.LS[0]->currentRow(), 2);
+}
+
+void TestSelection::clickOnCharacterOfCurrentGame()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    QListWidgetItem *first = f.LS[0]->item(0);
+    s.click(1, QStringLiteral("ALDO"));
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(f.LS[0]->item(0), first);
+    const QList<QPair<QString, int>> expected = {{"Armure", s.num["Armure"]},
+                                                 {"Zèle", s.num["Zèle"]}};
+    QCOMPARE(itemsOf(f.LS[1]), expected);
+    // The game list keeps its selection.
+    QCOMPARE(f.LM[0]->currentItem()->text(), Ars);
+    QVERIFY(f.LM[0]->currentItem()->isSelected());
+}
+
+void TestSelection::clickOnCharacterOfAnotherGame()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    s.click(1, QStringLiteral("CÉLIA"));
+    QCOMPARE(f.L[0]->text(), Reve);
+    QCOMPARE(f.windowTitle(), Reve);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("CÉLIA"));
+    const QList<QPair<QString, int>> game = {{"Brume", s.num["Brume"]},
+                                             {"Sommeil", s.num["Sommeil"]}};
+    QCOMPARE(itemsOf(f.LS[0]), game);
+    const QList<QPair<QString, int>> known = {{"Sommeil", s.num["Sommeil"]}};
+    QCOMPARE(itemsOf(f.LS[1]), known);
+}
+
+void TestSelection::knownSpells_data()
+{
+    QTest::addColumn<QStringList>("stored"); // spell names, or "#n" for a number no spell has
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("empty list knows nothing") << QStringList{} << QStringList{};
+    QTest::newRow("listed in name order, not stored order")
+        << QStringList{"Zèle", "Lumière", "éclair"} << QStringList{"éclair", "Lumière", "Zèle"};
+    QTest::newRow("number of a deleted spell is not shown, the others are")
+        << QStringList{"Zèle", "#9999", "Armure"} << QStringList{"Armure", "Zèle"};
+    QTest::newRow("spell of another game is still shown")
+        << QStringList{"Sommeil", "Armure"} << QStringList{"Armure", "Sommeil"};
+}
+
+void TestSelection::knownSpells()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    Scene s;
+    QString list;
+    for (const QString &name : stored)
+        list += name.startsWith('#') ? padded(name.mid(1).toInt()) : padded(s.num[name]);
+    QVERIFY(s.data.catalogue.setChosen(QStringLiteral("BRUNE"), list));
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("BRUNE"));
+    QList<QPair<QString, int>> expected;
+    for (const QString &name : shown)
+        expected.append({name, s.num[name]});
+    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), list); // reading writes nothing
+}
+
+void TestSelection::characterOfGameWithoutSpells()
+{
+    Scene s;
+    QVERIFY(s.data.character(QStringLiteral("DORA"), QStringLiteral("OUBLIÉ")));
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    s.click(1, QStringLiteral("DORA"));
+    QCOMPARE(f.L[0]->text(), QStringLiteral("OUBLIÉ"));
+    QCOMPARE(f.L[1]->text(), QStringLiteral("DORA"));
+    QCOMPARE(f.LS[0]->count(), 0);
+    QCOMPARE(f.LS[1]->count(), 0);
+}
+
+void TestSelection::clickOnCurrentCharacterRereadsItsList()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    QListWidgetItem *first = f.LS[0]->item(0);
+    // Another writer changes the stored list; a click on the character reads it again.
+    QVERIFY(s.data.catalogue.setChosen(QStringLiteral("ALDO"), padded(s.num["Lumière"])));
+    s.click(1, QStringLiteral("ALDO"));
+    const QList<QPair<QString, int>> expected = {{"Lumière", s.num["Lumière"]}};
+    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(f.LS[0]->item(0), first);
+}
+
+void TestSelection::keyboardMoveChooses_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("down arrow in the game list") << 0 << Reve << QString();
+    QTest::newRow("down arrow in the character list") << 1 << Ars << QStringLiteral("BRUNE");
+}
+
+void TestSelection::keyboardMoveChooses()
+{
+    QFETCH(int, list);
+    QFETCH(QString, game);
+    QFETCH(QString, character);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(list, list == 0 ? Ars : QStringLiteral("ALDO"));
+    f.LM[list]->setFocus();
+    QTest::keyClick(f.LM[list], Qt::Key_Down);
+    QCOMPARE(f.L[0]->text(), game);
+    QCOMPARE(f.L[1]->text(), character);
+}
+
+void TestSelection::doubleClickWithoutCharacter_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::newRow("in the game's spells") << 0;
+    QTest::newRow("in the known spells, none being current") << 1;
+}
+
+void TestSelection::doubleClickWithoutCharacter()
+{
+    QFETCH(int, list);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    if (list == 0)
+        s.doubleClick(0, QStringLiteral("Lumière"));
+    else
+        QTest::mouseDClick(f.LS[1]->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
+    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Choisissez un personnage."));
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QCOMPARE(f.LS[1]->count(), 0);
+    QCOMPARE(f.LS[0]->count(), 4);
+    QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
+             padded(s.num["Zèle"]) + padded(s.num["Armure"]));
+    QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), QString());
+}
+
+void TestSelection::doubleClickOnKnownSpellWarns()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    const QString before = s.data.chosen(QStringLiteral("ALDO"));
+    s.doubleClick(0, QStringLiteral("Zèle"));
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
+    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("ALDO connaît déjà ce sort."));
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QCOMPARE(f.LS[1]->count(), 2);
+    QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
+}
+
+void TestSelection::teachAndForget_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QStringList>("actions"); // "+name" teaches, "-name" forgets
+    QTest::addColumn<QStringList>("known");   // LS(1) afterwards, which is also what is stored
+    QTest::newRow("teach a first spell")
+        << "BRUNE" << QStringList{"+Lumière"} << QStringList{"Lumière"};
+    QTest::newRow("taught spell goes to its alphabetical place")
+        << "ALDO" << QStringList{"+éclair"} << QStringList{"Armure", "éclair", "Zèle"};
+    QTest::newRow("forget a known spell")
+        << "ALDO" << QStringList{"-Zèle"} << QStringList{"Armure"};
+    QTest::newRow("forget the last known spell writes the empty list")
+        << "ALDO" << QStringList{"-Zèle", "-Armure"} << QStringList{};
+    QTest::newRow("teach then forget the same spell")
+        << "BRUNE" << QStringList{"+Zèle", "+Armure", "-Zèle"} << QStringList{"Armure"};
+}
+
+void TestSelection::teachAndForget()
+{
+    QFETCH(QString, character);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, known);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, character);
+    for (const QString &action : actions)
+        s.doubleClick(action.startsWith('+') ? 0 : 1, action.mid(1));
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QList<QPair<QString, int>> expected;
+    QString stored;
+    for (const QString &name : known) {
+        expected.append({name, s.num[name]});
+        stored += padded(s.num[name]);
+    }
+    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(s.data.chosen(character), stored);
+    QCOMPARE(f.L[1]->text(), character);
+    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(f.LS[0]->count(), 4);
+}
+
+void TestSelection::sameNameTwiceCanBeKnown()
+{
+    Scene s;
+    const int second = s.data.spell(Ars, QStringLiteral("Lumière"));
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("BRUNE"));
+    QCOMPARE(f.LS[0]->count(), 5);
+    for (int row = 0; row < f.LS[0]->count(); ++row) {
+        if (f.LS[0]->item(row)->text() != QStringLiteral("Lumière"))
+            continue;
+        const QRect r = f.LS[0]->visualItemRect(f.LS[0]->item(row));
+        QTest::mouseDClick(f.LS[0]->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QVERIFY(s.dialogs.shown.isEmpty());
+    const QList<QPair<QString, int>> expected = {{"Lumière", s.num["Lumière"]},
+                                                 {"Lumière", second}};
+    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), padded(s.num["Lumière"]) + padded(second));
+}
+
+void TestSelection::doubleClickWithoutSelectedItemDoesNothing_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("list");
+    QTest::newRow("below the game's spells, none selected") << "BRUNE" << 0;
+    QTest::newRow("in an empty known-spell list") << "BRUNE" << 1;
+    QTest::newRow("below the known spells, none selected") << "ALDO" << 1;
+}
+
+void TestSelection::doubleClickWithoutSelectedItemDoesNothing()
+{
+    QFETCH(QString, character);
+    QFETCH(int, list);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, character);
+    const QString before = s.data.chosen(character);
+    const int count = f.LS[list]->count();
+    QTest::mouseDClick(f.LS[list]->viewport(), Qt::LeftButton, {},
+                       QPoint(20, f.LS[list]->viewport()->height() - 5));
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(f.LS[list]->count(), count);
+    QCOMPARE(s.data.chosen(character), before);
+}
+
+void TestSelection::reloadOfGameKeepsKnownSpells()
+{
+    // After a reload of the game's spells (a spell deleted, an editor closed) the
+    // character stays current and its known spells are read again, so the next
+    // change does not write a list that lost them.
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    QVERIFY(s.data.catalogue.deleteSpell(s.num["Armure"]));
+    bQuorv::ChargerJeu(f, s.data.catalogue, Ars);
+    QCOMPARE(f.LS[1]->count(), 0);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    bQuorv::ChargerConnus(f, s.data.catalogue);
+    const QList<QPair<QString, int>> known = {{"Zèle", s.num["Zèle"]}};
+    QCOMPARE(itemsOf(f.LS[1]), known);
+    QCOMPARE(f.LS[0]->count(), 3);
+    s.doubleClick(0, QStringLiteral("Lumière"));
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
+             padded(s.num["Lumière"]) + padded(s.num["Zèle"]));
+}
+
+QTEST_MAIN(TestSelection)
+#include "tst_selection.moc"

@@ -1,0 +1,308 @@
+// Twips placement, the centring rule, the dialogs seam and the pictures.
+
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+#include "shell/pictures.h"
+#include "shell/twips.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace quorv;
+
+namespace
+{
+
+// Runs check on the modal box as soon as it is shown; check closes it.
+void whenBoxShows(std::function<void(QWidget *)> check)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            check(box);
+        }
+    });
+    poll->start(10);
+}
+
+QStringList buttonTexts(QMessageBox *box)
+{
+    QStringList texts;
+    for (QAbstractButton *b : box->buttons())
+        texts << b->text();
+    return texts;
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void centring_data();
+    void centring();
+    void placeTwipsRoundsOnce_data();
+    void placeTwipsRoundsOnce();
+    void scriptedDialogsRecordAndAnswer();
+    void warningBox_data();
+    void warningBox();
+    void questionBox_data();
+    void questionBox();
+    void inputBox_data();
+    void inputBox();
+    void helpPageLivesBesideTheProgram();
+    void pictureSizes_data();
+    void pictureSizes();
+    void picturesAreNotBlank();
+};
+
+void TestShell::centring_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("main window on 1280 × 1024")
+        << QSize(19200, 15360) << 12000.0 << 9000.0 << QPoint(3600, 2880);
+    QTest::newRow("start-up screen on 1024 × 768")
+        << QSize(15360, 11520) << 4290.0 << 2970.0 << QPoint(5535, 3975);
+    QTest::newRow("odd differences truncate")
+        << QSize(1001, 1001) << 0.0 << 0.0 << QPoint(500, 200);
+    QTest::newRow("window larger than the screen truncates toward zero")
+        << QSize(1000, 1000) << 1255.0 << 1255.0 << QPoint(-127, -427);
+    QTest::newRow("fractions are rounded before the division")
+        << QSize(1000, 1000) << 0.6 << 0.4 << QPoint(499, 200);
+}
+
+void TestShell::centring()
+{
+    QFETCH(QSize, screen);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QPoint, expected);
+    QCOMPARE(centredTwips(screen, width, height), expected);
+}
+
+void TestShell::placeTwipsRoundsOnce_data()
+{
+    QTest::addColumn<QRectF>("twips");
+    QTest::addColumn<QRect>("pixels");
+    QTest::newRow("whole pixels") << QRectF(1980, 720, 4890, 8160) << QRect(132, 48, 326, 544);
+    QTest::newRow("halves of a twip")
+        << QRectF(1980.5, 720, 4889.5, 8160) << QRect(132, 48, 326, 544);
+    QTest::newRow("half a pixel rounds up") << QRectF(7.5, 22.5, 37.5, 52.5) << QRect(1, 2, 3, 4);
+    QTest::newRow("just under half a pixel rounds down")
+        << QRectF(7.4, 22.4, 37.4, 52.4) << QRect(0, 1, 2, 3);
+    QTest::newRow("button of 11375 twips") << QRectF(11375, 120, 510, 480) << QRect(758, 8, 34, 32);
+}
+
+void TestShell::placeTwipsRoundsOnce()
+{
+    QFETCH(QRectF, twips);
+    QFETCH(QRect, pixels);
+    QWidget parent;
+    QWidget child(&parent);
+    placeTwips(&child, twips.x(), twips.y(), twips.width(), twips.height());
+    QCOMPARE(child.geometry(), pixels);
+    QCOMPARE(twipsGeometry(&child), QRectF(pixels.x() * 15.0, pixels.y() * 15.0,
+                                           pixels.width() * 15.0, pixels.height() * 15.0));
+}
+
+void TestShell::scriptedDialogsRecordAndAnswer()
+{
+    ScriptedDialogs d;
+    d.questionAnswers << true;
+    d.inputAnswers << QStringLiteral("GURPS");
+    d.warning(QStringLiteral("a"), QStringLiteral("T1"));
+    d.error(QStringLiteral("b"), QStringLiteral("T2"));
+    QCOMPARE(d.question(QStringLiteral("c ?"), QStringLiteral("T3")), true);
+    QCOMPARE(d.question(QStringLiteral("d ?"), QStringLiteral("T4")), false); // none queued: "Non"
+    QCOMPARE(d.input(QStringLiteral("e"), QStringLiteral("T5"), QStringLiteral("déf")),
+             QStringLiteral("GURPS"));
+    QCOMPARE(d.input(QStringLiteral("f"), QStringLiteral("T6"), QString()), QString()); // cancelled
+    using K = ScriptedDialogs::Kind;
+    const QList<K> kinds = {K::Warning, K::Error, K::Question, K::Question, K::Input, K::Input};
+    QCOMPARE(d.shown.size(), kinds.size());
+    for (int i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(d.shown[i].kind, kinds[i]);
+        QCOMPARE(d.shown[i].title, QStringLiteral("T%1").arg(i + 1));
+    }
+    QCOMPARE(d.shown[2].text, QStringLiteral("c ?"));
+    QCOMPARE(d.shown[4].defaultText, QStringLiteral("déf"));
+}
+
+void TestShell::warningBox_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("warning has the exclamation icon") << false << int(QMessageBox::Warning);
+    QTest::newRow("error has the critical icon") << true << int(QMessageBox::Critical);
+}
+
+void TestShell::warningBox()
+{
+    QFETCH(bool, error);
+    QFETCH(int, icon);
+    MessageBoxDialogs dialogs;
+    QString seenText, seenTitle;
+    QStringList seenButtons;
+    int seenIcon = -1;
+    whenBoxShows([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        seenText = box->text();
+        seenTitle = box->windowTitle();
+        seenButtons = buttonTexts(box);
+        seenIcon = box->icon();
+        box->buttons().first()->click();
+    });
+    const QString text = QStringLiteral("Choisissez un personnage.");
+    if (error)
+        dialogs.error(text, QStringLiteral("QUORV"));
+    else
+        dialogs.warning(text, QStringLiteral("QUORV"));
+    QCOMPARE(seenText, text);
+    QCOMPARE(seenTitle, QStringLiteral("QUORV"));
+    QCOMPARE(seenButtons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(seenIcon, icon);
+}
+
+void TestShell::questionBox_data()
+{
+    QTest::addColumn<QString>("press"); // a button's text, or "Escape"
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Oui answers yes") << "Oui" << true;
+    QTest::newRow("Non answers no") << "Non" << false;
+    QTest::newRow("Escape answers no") << "Escape" << false;
+    QTest::newRow("Return takes the default, Non") << "Return" << false;
+}
+
+void TestShell::questionBox()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, yes);
+    MessageBoxDialogs dialogs;
+    QStringList seenButtons;
+    QString defaultText;
+    int seenIcon = -1;
+    whenBoxShows([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        seenButtons = buttonTexts(box);
+        seenIcon = box->icon();
+        defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (press == QLatin1String("Escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == QLatin1String("Return"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == press)
+                    b->click();
+    });
+    QCOMPARE(
+        dialogs.question(QStringLiteral("Supprimer le Perso ALDO\u00a0?"), QStringLiteral("QUORV")),
+        yes);
+    seenButtons.sort();
+    QCOMPARE(seenButtons, (QStringList{QStringLiteral("Non"), QStringLiteral("Oui")}));
+    QCOMPARE(defaultText, QStringLiteral("Non"));
+    QCOMPARE(seenIcon, int(QMessageBox::Warning));
+}
+
+void TestShell::inputBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("confirmed text") << " gurps " << true << " gurps ";
+    QTest::newRow("confirmed empty text") << "" << true << "";
+    QTest::newRow("cancelled") << "gurps" << false << "";
+}
+
+void TestShell::inputBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, confirm);
+    QFETCH(QString, result);
+    MessageBoxDialogs dialogs;
+    QString seenTitle, seenDefault;
+    QStringList seenButtons;
+    whenBoxShows([&](QWidget *w) {
+        auto *box = qobject_cast<QInputDialog *>(w);
+        QVERIFY(box);
+        seenTitle = box->windowTitle();
+        seenDefault = box->textValue();
+        for (QPushButton *b : box->findChildren<QPushButton *>())
+            seenButtons << b->text();
+        box->setTextValue(typed);
+        confirm ? box->accept() : box->reject();
+    });
+    QCOMPARE(dialogs.input(QStringLiteral("Nom du Jeu :"), QStringLiteral("Nouveau Jeu"),
+                           QStringLiteral("ANCIEN")),
+             result);
+    QCOMPARE(seenTitle, QStringLiteral("Nouveau Jeu"));
+    QCOMPARE(seenDefault, QStringLiteral("ANCIEN"));
+    seenButtons.sort();
+    QCOMPARE(seenButtons, (QStringList{QStringLiteral("Annuler"), QStringLiteral("OK")}));
+}
+
+void TestShell::helpPageLivesBesideTheProgram()
+{
+    QCOMPARE(DesktopHelpOpener::helpPagePath(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.html")));
+}
+
+void TestShell::pictureSizes_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("main window wall") << int(Picture::MainBackground) << QSize(800, 600);
+    QTest::newRow("start-up wall") << int(Picture::SplashBackground) << QSize(286, 198);
+    QTest::newRow("editor wall") << int(Picture::EditorBackground) << QSize(640, 480);
+    for (Picture p : {Picture::LetterN, Picture::LetterM, Picture::LetterS, Picture::VerticalBars,
+                      Picture::HorizontalBars, Picture::Cross})
+        QTest::addRow("small tile %d", int(p)) << int(p) << QSize(34, 32);
+    for (Picture p :
+         {Picture::WordFeuille, Picture::WordImprimer, Picture::WordJeu, Picture::WordPerso})
+        QTest::addRow("word tile %d", int(p)) << int(p) << QSize(117, 32);
+    QTest::newRow("window icon") << int(Picture::WindowIcon) << QSize(32, 32);
+}
+
+void TestShell::pictureSizes()
+{
+    QFETCH(int, which);
+    QFETCH(QSize, size);
+    QCOMPARE(pictureImage(Picture(which)).size(), size);
+    QCOMPARE(picture(Picture(which)).size(), size);
+}
+
+void TestShell::picturesAreNotBlank()
+{
+    // The tiles carry white lettering over grey stone; the three row tiles differ.
+    for (Picture p : {Picture::LetterN, Picture::WordFeuille, Picture::Cross}) {
+        const QImage image = pictureImage(p);
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                white += image.pixel(x, y) == qRgb(255, 255, 255);
+        QVERIFY2(white > 10, qPrintable(QString::number(int(p))));
+    }
+    QVERIFY(pictureImage(Picture::LetterN) != pictureImage(Picture::LetterM));
+    QVERIFY(pictureImage(Picture::LetterM) != pictureImage(Picture::LetterS));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
