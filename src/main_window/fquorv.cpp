@@ -59,6 +59,10 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
     setObjectName(QStringLiteral("fQUORV"));
     setWindowTitle(QStringLiteral("QUORV"));
     setWindowIcon(picture(Picture::WindowIcon));
+    // The window's own font, which the column headings use.
+    QFont small = font();
+    small.setPointSizeF(8.25);
+    setFont(small);
     placeTwips(this, 0, 0, 12000, 9000);
 
     // The controls are created from the back to the front of the stacking order.

@@ -75,6 +75,9 @@ void fSplash::Form_Load()
     activateWindow();
     if (m_main)
         m_main->show();
+    // Topmost: in front of the main window just shown, also where no window manager
+    // honours the stacking hint.
+    raise();
 }
 
 void fSplash::Timer1_Timer()
