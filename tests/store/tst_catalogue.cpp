@@ -150,8 +150,9 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone_data()
     QTest::addColumn<QString>("cause");
 
     QTest::newRow("empty file") << QByteArray() << QString() << "le fichier est vide";
-    QTest::newRow("garbage bytes") << QByteArray("\x01\x02garbage\xff\xfe not a database", 28)
-                                   << QString() << "n'est pas une base de données SQLite";
+    static const char garbage[] = "\x01\x02garbage\xff\xfe not a database";
+    QTest::newRow("garbage bytes") << QByteArray(garbage, sizeof garbage - 1) << QString()
+                                   << "n'est pas une base de données SQLite";
     QTest::newRow("text file") << QByteArray("Liste de sorts\r\nBoule de feu\r\n") << QString()
                                << "n'est pas une base de données SQLite";
     QByteArray jet(2048, '\0');
