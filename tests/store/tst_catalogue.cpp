@@ -1,6 +1,8 @@
 #include "store/catalogue.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -64,6 +66,7 @@ private slots:
 
     void firstStartCreatesAnEmptyCatalogue();
     void firstStartCreatesTheFolder();
+    void defaultCatalogueLivesBesideAWritableProgram();
     void reopensWhatItWrote();
     void badFilesAreRefusedAndLeftAlone_data();
     void badFilesAreRefusedAndLeftAlone();
@@ -127,6 +130,12 @@ void TestCatalogue::firstStartCreatesTheFolder()
     const QString nested = m_dir->filePath(QStringLiteral("a/b/quorv.mdb"));
     QVERIFY2(c.open(nested), qPrintable(c.lastError()));
     QVERIFY(QFile::exists(nested));
+}
+
+void TestCatalogue::defaultCatalogueLivesBesideAWritableProgram()
+{
+    QCOMPARE(Catalogue::defaultPath(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.mdb")));
 }
 
 void TestCatalogue::reopensWhatItWrote()
