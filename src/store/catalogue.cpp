@@ -30,6 +30,8 @@ const char *const kGames = "SELECT DISTINCT Jeu FROM Quorv";
 const char *const kCharacters = "SELECT Perso, Jeu FROM Personnages";
 const char *const kSpellsOfGame = "SELECT Num, Nom FROM Quorv WHERE Jeu = ?";
 const char *const kChosenOf = "SELECT Choisis FROM Personnages WHERE Perso = ?";
+const char *const kResolve =
+    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))";
 const char *const kSetChosen = "UPDATE Personnages SET Choisis = ? WHERE Perso = ?";
 const char *const kSpellCount = "SELECT count(*) FROM Quorv";
 const char *const kGameExists = "SELECT 1 FROM Quorv WHERE Jeu = ? LIMIT 1";
@@ -60,8 +62,6 @@ const char *const kSchema[] = {
     "PRAGMA user_version = 1",
 };
 } // namespace sql
-
-constexpr int kResolveChunk = 500;
 
 QString quoted(const QString &path)
 {
@@ -353,33 +353,24 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
             numbers.append(int(value));
     }
 
+    // One statement for the whole list: the numbers travel as one bound JSON array,
+    // built from validated integers.
+    QString array;
+    array.reserve(numbers.size() * 6 + 2);
+    array += QLatin1Char('[');
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i)
+            array += QLatin1Char(',');
+        array += QString::number(numbers[i]);
+    }
+    array += QLatin1Char(']');
+    QUORV_RUN(s, sql::kResolve, array);
+    if (!s.ok)
+        return {};
     QHash<int, QString> names;
     names.reserve(numbers.size());
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    qsizetype preparedFor = -1;
-    for (qsizetype from = 0; from < numbers.size(); from += kResolveChunk) {
-        const qsizetype n = std::min<qsizetype>(kResolveChunk, numbers.size() - from);
-        if (n != preparedFor) {
-            QString text = QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num IN (");
-            for (qsizetype i = 0; i < n; ++i)
-                text += i ? QStringLiteral(",?") : QStringLiteral("?");
-            text += QLatin1Char(')');
-            if (!q.prepare(text)) {
-                fail(QStringLiteral("Le catalogue"), describe(q.lastError()));
-                return {};
-            }
-            preparedFor = n;
-        }
-        for (qsizetype i = 0; i < n; ++i)
-            q.bindValue(int(i), numbers[from + i]);
-        if (!q.exec()) {
-            fail(QStringLiteral("Le catalogue"), describe(q.lastError()));
-            return {};
-        }
-        while (q.next())
-            names.insert(q.value(0).toInt(), q.value(1).toString());
-    }
+    while (s.query.next())
+        names.insert(s.query.value(0).toInt(), s.query.value(1).toString());
 
     QList<SpellRef> found;
     found.reserve(numbers.size());

@@ -1,6 +1,8 @@
 #include "store/catalogue.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -64,6 +66,7 @@ private slots:
 
     void firstStartCreatesAnEmptyCatalogue();
     void firstStartCreatesTheFolder();
+    void defaultCatalogueLivesBesideAWritableProgram();
     void reopensWhatItWrote();
     void badFilesAreRefusedAndLeftAlone_data();
     void badFilesAreRefusedAndLeftAlone();
@@ -129,6 +132,12 @@ void TestCatalogue::firstStartCreatesTheFolder()
     QVERIFY(QFile::exists(nested));
 }
 
+void TestCatalogue::defaultCatalogueLivesBesideAWritableProgram()
+{
+    QCOMPARE(Catalogue::defaultPath(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.mdb")));
+}
+
 void TestCatalogue::reopensWhatItWrote()
 {
     {
@@ -150,8 +159,9 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone_data()
     QTest::addColumn<QString>("cause");
 
     QTest::newRow("empty file") << QByteArray() << QString() << "le fichier est vide";
-    QTest::newRow("garbage bytes") << QByteArray("\x01\x02garbage\xff\xfe not a database", 28)
-                                   << QString() << "n'est pas une base de données SQLite";
+    static const char garbage[] = "\x01\x02garbage\xff\xfe not a database";
+    QTest::newRow("garbage bytes") << QByteArray(garbage, sizeof garbage - 1) << QString()
+                                   << "n'est pas une base de données SQLite";
     QTest::newRow("text file") << QByteArray("Liste de sorts\r\nBoule de feu\r\n") << QString()
                                << "n'est pas une base de données SQLite";
     QByteArray jet(2048, '\0');
