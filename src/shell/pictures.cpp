@@ -5,7 +5,6 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 
 #include <map>
 
@@ -20,14 +19,17 @@ int clampByte(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-// Grain: small per-pixel variations so that flat colours read as stone.
+// Grain: small per-pixel variations so that flat colours read as stone. A plain
+// linear congruential sequence is plenty for noise and keeps start-up quick.
 void addGrain(QImage &image, const QRect &area, int strength, quint32 seed)
 {
-    QRandomGenerator rng(seed);
+    quint32 state = seed * 2654435761u + 1;
+    const quint32 span = static_cast<quint32>(2 * strength + 1);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
-            const int d = static_cast<int>(rng.bounded(2 * strength + 1)) - strength;
+            state = state * 1664525u + 1013904223u;
+            const int d = static_cast<int>((state >> 16) % span) - strength;
             const QRgb c = line[x];
             line[x] =
                 qRgb(clampByte(qRed(c) + d), clampByte(qGreen(c) + d), clampByte(qBlue(c) + d));
@@ -35,36 +37,68 @@ void addGrain(QImage &image, const QRect &area, int strength, quint32 seed)
     }
 }
 
+// A cheap hash for the shade of one brick: the same wall on every start.
+quint32 mix(quint32 v)
+{
+    v ^= v >> 16;
+    v *= 0x7feb352du;
+    v ^= v >> 15;
+    v *= 0x846ca68bu;
+    v ^= v >> 16;
+    return v;
+}
+
+// Drawn row by row in one pass, the shade computed once per brick: this is on
+// the start-up path.
 QImage brickWall(int width, int height, quint32 seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const QColor mortar(58, 58, 60);
-    image.fill(mortar);
-    QPainter p(&image);
-    QRandomGenerator rng(seed);
-    const int brickW = 46, brickH = 20, joint = 3;
-    for (int row = 0; row * brickH < height; ++row) {
-        const int y = row * brickH;
-        const int offset = (row % 2) ? -brickW / 2 : 0;
-        for (int x = offset; x < width; x += brickW) {
-            const int shade = 112 + static_cast<int>(rng.bounded(38));
-            const int tint = static_cast<int>(rng.bounded(7)) - 3;
-            const QRect brick(x + joint / 2, y + joint / 2, brickW - joint, brickH - joint);
-            QLinearGradient face(brick.topLeft(), brick.bottomLeft());
-            face.setColorAt(0, QColor(shade + 10, shade + 10 + tint, shade + 12));
-            face.setColorAt(1, QColor(shade - 14, shade - 14 + tint, shade - 11));
-            p.fillRect(brick, face);
-            // Light from the top left: a bright upper edge, a dark lower one.
-            p.setPen(QColor(clampByte(shade + 40), clampByte(shade + 40), clampByte(shade + 42)));
-            p.drawLine(brick.topLeft(), brick.topRight());
-            p.drawLine(brick.topLeft(), brick.bottomLeft());
-            p.setPen(QColor(shade - 45, shade - 45, shade - 43));
-            p.drawLine(brick.bottomLeft(), brick.bottomRight());
-            p.drawLine(brick.topRight(), brick.bottomRight());
+    constexpr int brickW = 46, brickH = 20;
+    constexpr int top = 1, bottom = brickH - 3; // mortar rows: 0, 18, 19
+    constexpr int left = 1, right = brickW - 3; // mortar columns: 0, 44, 45
+    constexpr int mortar = 58;
+    quint32 grain = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int row = y / brickH;
+        const int ly = y % brickH;
+        const bool mortarRow = ly < top || ly > bottom;
+        const int rowLight = 10 - (24 * (ly - top)) / (bottom - top);
+        int lx = (row % 2) ? brickW / 2 : 0;
+        int col = 0;
+        int shade = 0, tint = 0;
+        bool fresh = true;
+        for (int x = 0; x < width; ++x) {
+            if (fresh) {
+                const quint32 h = mix(seed ^ (static_cast<quint32>(row) * 7919u) ^
+                                      (static_cast<quint32>(col) * 104729u));
+                shade = 112 + static_cast<int>(h % 38);
+                tint = static_cast<int>((h >> 8) % 7) - 3;
+                fresh = false;
+            }
+            int v, t = 0;
+            if (mortarRow || lx < left || lx > right) {
+                v = mortar;
+            } else {
+                t = tint;
+                // Light from the top left: bright upper and left edges, dark lower and right.
+                if (ly == top || lx == left)
+                    v = shade + 40;
+                else if (ly == bottom || lx == right)
+                    v = shade - 45;
+                else
+                    v = shade + rowLight;
+            }
+            grain = grain * 1664525u + 1013904223u;
+            const int d = static_cast<int>(((grain >> 16) * 19u) >> 16) - 9;
+            line[x] = qRgb(clampByte(v + d), clampByte(v + d + t), clampByte(v + d + 2));
+            if (++lx == brickW) {
+                lx = 0;
+                ++col;
+                fresh = true;
+            }
         }
     }
-    p.end();
-    addGrain(image, image.rect(), 9, seed + 1);
     return image;
 }
 

@@ -24,7 +24,10 @@ bool anyWindowShown()
 class WindowWatch : public QObject
 {
 public:
-    using QObject::QObject;
+    WindowWatch(std::function<void()> quit, QObject *parent)
+        : QObject(parent), m_quit(std::move(quit))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -33,21 +36,24 @@ protected:
             static_cast<QWidget *>(watched)->isWindow()) {
             // Checked once the event has been handled, so that a window shown in
             // reply to another one closing (the editor and the main window) counts.
-            QTimer::singleShot(0, qApp, [] {
+            QTimer::singleShot(0, this, [this] {
                 if (!anyWindowShown())
-                    QCoreApplication::quit();
+                    m_quit();
             });
         }
         return false;
     }
+
+private:
+    std::function<void()> m_quit;
 };
 
 } // namespace
 
-void quitWhenNoWindowLeft()
+void quitWhenNoWindowLeft(std::function<void()> quit)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    qApp->installEventFilter(new WindowWatch(qApp));
+    qApp->installEventFilter(new WindowWatch(std::move(quit), qApp));
 }
 
 } // namespace quorv

@@ -4,6 +4,7 @@
 #include "shell/help_opener.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
+#include "shell/window_watch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ private slots:
     void pictureSizes_data();
     void pictureSizes();
     void picturesAreNotBlank();
+    void programEndsWhenNoWindowIsLeft(); // last: it changes the application's settings
 };
 
 void TestShell::centring_data()
@@ -302,6 +304,28 @@ void TestShell::picturesAreNotBlank()
     }
     QVERIFY(pictureImage(Picture::LetterN) != pictureImage(Picture::LetterM));
     QVERIFY(pictureImage(Picture::LetterM) != pictureImage(Picture::LetterS));
+}
+
+void TestShell::programEndsWhenNoWindowIsLeft()
+{
+    int quits = 0;
+    quitWhenNoWindowLeft([&quits] { ++quits; });
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+    QWidget main;
+    QWidget splash(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    main.show();
+    splash.show();
+    // The main window closes first: the start-up screen still counts as a window.
+    main.close();
+    QTest::qWait(20);
+    QCOMPARE(quits, 0);
+    // A window hidden while another is shown in its place (the editor) ends nothing.
+    main.show();
+    splash.close();
+    QTest::qWait(20);
+    QCOMPARE(quits, 0);
+    main.close();
+    QTRY_COMPARE(quits, 1);
 }
 
 QTEST_MAIN(TestShell)
