@@ -27,7 +27,8 @@ void SplashLabel::paintEvent(QPaintEvent *)
 void SplashLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (rect().contains(event->position().toPoint()))
+    // A click is the left button's, as on the picture buttons.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
@@ -113,7 +114,7 @@ void fSplash::paintEvent(QPaintEvent *)
 void fSplash::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         close();
 }
 

@@ -120,6 +120,8 @@ private slots:
     void doubleClickWithoutSelectedItemDoesNothing_data();
     void doubleClickWithoutSelectedItemDoesNothing();
     void reloadOfGameKeepsKnownSpells();
+    void chargerListeRefills_data();
+    void chargerListeRefills();
 };
 
 void TestSelection::clickOnGame()
@@ -419,6 +421,49 @@ void TestSelection::reloadOfGameKeepsKnownSpells()
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
              padded(s.num["Lumière"]) + padded(s.num["Zèle"]));
+}
+
+void TestSelection::chargerListeRefills_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("list");
+    QTest::newRow("0 refills the game list") << 0 << 0;
+    QTest::newRow("1 refills the character list") << 1 << 1;
+    QTest::newRow("any other value refills the character list") << 2 << 1;
+    QTest::newRow("a negative value refills the character list") << -1 << 1;
+}
+
+void TestSelection::chargerListeRefills()
+{
+    QFETCH(int, index);
+    QFETCH(int, list);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(0, Ars);
+    s.click(1, QStringLiteral("ALDO"));
+    QVERIFY(s.data.character(QStringLiteral("AAA"), QStringLiteral("NOUVEAU")));
+    s.data.spell(QStringLiteral("NOUVEAU"), QStringLiteral("Sort"));
+    bQuorv::ChargerListe(f, s.data.catalogue, index);
+    QStringList expected;
+    if (list == 0) {
+        expected = s.data.catalogue.games();
+    } else {
+        for (const CharacterRef &c : s.data.catalogue.characters())
+            expected << c.name + QStringLiteral("\t\t\t\t") + c.game;
+    }
+    QStringList items;
+    for (int i = 0; i < f.LM[list]->count(); ++i)
+        items << f.LM[list]->item(i)->text();
+    QCOMPARE(items, expected);
+    QVERIFY(items.contains(list == 0 ? QStringLiteral("NOUVEAU")
+                                     : QStringLiteral("AAA\t\t\t\tNOUVEAU")));
+    QVERIFY(!f.LM[list]->selectedItem());
+    // The other list, the labels and the spell lists are not touched.
+    QVERIFY(f.LM[1 - list]->selectedItem());
+    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(f.LS[0]->count(), 4);
+    QCOMPARE(f.LS[1]->count(), 2);
 }
 
 QTEST_MAIN(TestSelection)

@@ -65,6 +65,7 @@ private slots:
     void focusLossBeforeFirstTickKeepsItOpen();
     void focusLossAfterTickClosesIt();
     void keptFocusKeepsItOpen();
+    void rightClickIsNoClick();
 };
 
 void TestFSplash::loadPlacesAndShows()
@@ -200,6 +201,16 @@ void TestFSplash::keptFocusKeepsItOpen()
     QVERIFY(h.splash);
     QVERIFY(h.splash->isVisible());
     QVERIFY(h.splash->isActiveWindow());
+}
+
+void TestFSplash::rightClickIsNoClick()
+{
+    Harness h;
+    QTest::mouseClick(h.splash.data(), Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseClick(h.splash->L, Qt::RightButton, {}, QPoint(140, 40));
+    QTest::qWait(20);
+    QVERIFY(h.splash);
+    QVERIFY(h.splash->isVisible());
 }
 
 QTEST_MAIN(TestFSplash)
