@@ -141,6 +141,12 @@ void bareStart(benchmark::State &state)
 }
 BENCHMARK(bareStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+void bareStartWithText(benchmark::State &state)
+{
+    launch(state, QStringLiteral(BARE_PROGRAM), {QStringLiteral("--text")});
+}
+BENCHMARK(bareStartWithText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void quorvStart(benchmark::State &state)
 {
     static QTemporaryDir dir;
@@ -163,7 +169,9 @@ int main(int argc, char **argv)
     reporter.printRatios(
         {{"chargerJeu", "storeSpellsOfGame"}, {"selectCharacter", "storeKnownSpells"}}, 3.0);
     reporter.printRatios(
-        {{"quorvStart/min_time:2.000/real_time", "bareStart/min_time:2.000/real_time"}}, 1.5);
+        {{"quorvStart/min_time:2.000/real_time", "bareStart/min_time:2.000/real_time"},
+         {"quorvStart/min_time:2.000/real_time", "bareStartWithText/min_time:2.000/real_time"}},
+        1.5);
     benchmark::Shutdown();
     theFixture.reset();
     return 0;
