@@ -2,10 +2,6 @@
 
 #include "main_window/fquorv.h"
 #include "store/catalogue.h"
-#include "store/french_order.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace quorv::bQuorv
 {
@@ -45,25 +41,8 @@ void ChargerConnus(fQUORV &f, Catalogue &catalogue)
     const std::optional<QString> chosen = catalogue.chosenOf(character);
     if (!chosen || chosen->isEmpty())
         return;
-    const QList<SpellRef> found = catalogue.resolve(Decouper(*chosen, QStringLiteral(",")));
-    // Sort keys are built once per spell; the full comparison only settles equal keys.
-    struct Keyed {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(static_cast<size_t>(found.size()));
-    for (qsizetype i = 0; i < found.size(); ++i)
-        keys.push_back({frenchPrimaryKey(found[i].name), i});
-    std::sort(keys.begin(), keys.end(), [&found](const Keyed &a, const Keyed &b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        return SpellList::sortsBefore(found[a.index], found[b.index]);
-    });
-    QList<SpellRef> known;
-    known.reserve(found.size());
-    for (const Keyed &k : keys)
-        known.append(found[k.index]);
+    QList<SpellRef> known = catalogue.resolve(Decouper(*chosen, QStringLiteral(",")));
+    sortByName(known);
     f.LS[1]->fillSorted(known);
 }
 

@@ -104,6 +104,33 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 } // namespace
 
+void sortByName(QList<SpellRef> &spells)
+{
+    // Keys are built once; the full comparison is only needed between equal keys.
+    struct Keyed {
+        QString key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(size_t(spells.size()));
+    for (qsizetype i = 0; i < spells.size(); ++i)
+        keys.push_back({frenchPrimaryKey(spells[i].name), i});
+    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
+        if (const int c = QString::compare(a.key, b.key); c != 0)
+            return c < 0;
+        const SpellRef &x = spells[a.index];
+        const SpellRef &y = spells[b.index];
+        if (const int c = frenchCompare(x.name, y.name); c != 0)
+            return c < 0;
+        return x.num < y.num;
+    });
+    QList<SpellRef> sorted;
+    sorted.reserve(spells.size());
+    for (const Keyed &k : keys)
+        sorted.append(std::move(spells[k.index]));
+    spells = std::move(sorted);
+}
+
 Catalogue::Catalogue()
 {
     static std::atomic<int> counter{0};
@@ -299,30 +326,10 @@ QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
     QList<SpellRef> spells;
     if (!s.ok)
         return spells;
-    struct Keyed {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    while (s.query.next()) {
+    while (s.query.next())
         spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
-        keys.push_back({frenchPrimaryKey(spells.back().name), spells.size() - 1});
-    }
-    // Keys are built once; the full comparison is only needed between equal keys.
-    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        const SpellRef &x = spells[a.index];
-        const SpellRef &y = spells[b.index];
-        if (const int c = frenchCompare(x.name, y.name); c != 0)
-            return c < 0;
-        return x.num < y.num;
-    });
-    QList<SpellRef> sorted;
-    sorted.reserve(spells.size());
-    for (const Keyed &k : keys)
-        sorted.append(std::move(spells[k.index]));
-    return sorted;
+    sortByName(spells);
+    return spells;
 }
 
 std::optional<QString> Catalogue::chosenOf(const QString &character)

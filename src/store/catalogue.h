@@ -18,6 +18,9 @@ struct SpellRef {
     friend bool operator==(const SpellRef &, const SpellRef &) = default;
 };
 
+// Sorts spells by name in the French order of the lists, equal names by number.
+void sortByName(QList<SpellRef> &spells);
+
 // A character record: its name and its game, as stored (upper case).
 struct CharacterRef {
     QString name;
