@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("--text"))) {
         auto *label = new QLabel(QStringLiteral("QUORV"), &window);
         label->move(10, 10);
+        label->adjustSize(); // measured, as a window with words must be before it shows
     }
     window.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
