@@ -275,7 +275,7 @@ QString colorName(QRgb c)
 class Reader
 {
 public:
-    Reader(QTextDocument *doc, QStringList *trace) : m_doc(doc), m_cursor(doc), m_trace(trace)
+    Reader(QTextDocument *doc, QStringList *trace) : m_cursor(doc), m_trace(trace)
     {
         m_stack.reserve(64);
     }
@@ -312,7 +312,6 @@ private:
     }
     QString describe(const CharState &ch) const;
 
-    QTextDocument *m_doc;
     QTextCursor m_cursor;
     QStringList *m_trace;
 

@@ -43,6 +43,19 @@ bool isSymbolFont(const QString &name)
            name.compare(u"Webdings", Qt::CaseInsensitive) == 0;
 }
 
+// A font name as the table can hold it: ';' ends an entry whatever escape it
+// wears, breaks and tabs are no text there, and the reader trims names.
+QString tableName(const QString &name)
+{
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && c != u';' && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            cleaned.append(c);
+    return cleaned.trimmed();
+}
+
 class Writer
 {
 public:
@@ -71,8 +84,15 @@ private:
     bool m_needSpace = false;
 };
 
-int Writer::fontIndex(const QString &name)
+int Writer::fontIndex(const QString &family)
 {
+    // Keyed by the name as written, so that what the table says and what the
+    // body's escapes assume (a Symbol font or not) agree after a re-read.
+    QString name = tableName(family);
+    if (name.isEmpty())
+        name = tableName(m_default.family());
+    if (name.isEmpty())
+        name = QStringLiteral("Arial");
     const auto it = m_fontIndex.constFind(name);
     if (it != m_fontIndex.cend())
         return *it;
@@ -271,9 +291,7 @@ QByteArray Writer::run()
         m_out.append("{\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset");
         m_out.append(symbol ? "2" : "0");
         m_needSpace = true;
-        QString cleaned = name;
-        cleaned.remove(u';'); // ';' ends an entry of the table; no escape can hold it
-        writeText(cleaned, false);
+        writeText(name, false);
         m_out.append(";}");
     }
     m_out.append("}\r\n");
