@@ -62,6 +62,7 @@ enum class Kw : std::uint8_t {
     Fi,
     // breaks and special characters
     Par,
+    ViewKind,
     Line,
     Tab,
     Cell,
@@ -115,6 +116,7 @@ const std::unordered_map<std::string_view, KwEntry> &keywords()
             {"rin", {Kw::Ri}},
             {"fi", {Kw::Fi}},
             {"par", {Kw::Par}},
+            {"viewkind", {Kw::ViewKind}},
             {"sect", {Kw::Par}},
             {"page", {Kw::Par}},
             {"row", {Kw::Par}},
@@ -874,6 +876,18 @@ void Reader::word(const RtfToken &t)
         break;
     }
 
+    if (s.dest == Dest::FontTable && (entry.kw == Kw::Pard || entry.kw == Kw::Par ||
+                                      entry.kw == Kw::Plain || entry.kw == Kw::ViewKind)) {
+        // A font table whose brace was never closed: the body has begun.
+        flushBytes();
+        if (m_fontOpen)
+            commitFont();
+        m_fontOpen = false;
+        m_fontName.clear();
+        s.dest = Dest::Text;
+        traceLine(
+            QStringLiteral("font table left open ends at \\%1").arg(QLatin1StringView(t.name)));
+    }
     if (s.dest != Dest::Text)
         return;
     flushBytes();

@@ -180,6 +180,10 @@ void TestRtfReader::plainText_data()
         << QByteArray("{\\rtf1 a\\bin99999999 xyz") << QStringLiteral("a");
     QTest::newRow("font table left open takes the rest as a font name")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}\\f0 ok") << QString();
+    QTest::newRow("font table left open ends where the body begins")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil Verdana;} \\viewkind4\\uc1\\pard\\f0 5% texte "
+                      "\\par suite}}")
+        << QStringLiteral("5% texte \nsuite");
     QTest::newRow("only NUL bytes") << QByteArray(1000, '\0') << QString();
     QTest::newRow("missing closing brace")
         << QByteArray("{\\rtf1 abc\\par def") << QStringLiteral("abc\ndef");
