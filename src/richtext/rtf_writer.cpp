@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cstring>
 #include <vector>
 
 namespace quorv
@@ -64,6 +65,7 @@ public:
 
 private:
     RunFormat resolve(const QTextCharFormat &f);
+    const RunFormat &resolveIndex(int formatIndex, const QTextCharFormat &f);
     int fontIndex(const QString &name);
     int colorIndex(const QBrush &brush);
     static ParFormat parFormat(const QTextBlockFormat &f);
@@ -80,6 +82,9 @@ private:
     QHash<QString, int> m_fontIndex;
     std::vector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
+    std::vector<RunFormat> m_byFormatIndex; // resolved once per format of the document
+    std::vector<bool> m_resolved;
+    std::vector<bool> m_symbolFont;
     RunFormat m_state;
     bool m_needSpace = false;
 };
@@ -98,6 +103,7 @@ int Writer::fontIndex(const QString &family)
         return *it;
     const int i = int(m_fonts.size());
     m_fonts.append(name);
+    m_symbolFont.push_back(isSymbolFont(name));
     m_fontIndex.insert(name, i);
     return i;
 }
@@ -143,6 +149,20 @@ RunFormat Writer::resolve(const QTextCharFormat &f)
     r.fg = f.hasProperty(QTextFormat::ForegroundBrush) ? colorIndex(f.foreground()) : 0;
     r.bg = f.hasProperty(QTextFormat::BackgroundBrush) ? colorIndex(f.background()) : 0;
     return r;
+}
+
+const RunFormat &Writer::resolveIndex(int formatIndex, const QTextCharFormat &f)
+{
+    const auto i = size_t(formatIndex);
+    if (i >= m_resolved.size()) {
+        m_resolved.resize(i + 1, false);
+        m_byFormatIndex.resize(i + 1);
+    }
+    if (!m_resolved[i]) {
+        m_byFormatIndex[i] = resolve(f);
+        m_resolved[i] = true;
+    }
+    return m_byFormatIndex[i];
 }
 
 ParFormat Writer::parFormat(const QTextBlockFormat &f)
@@ -212,40 +232,68 @@ void Writer::writeChanges(const RunFormat &f)
 void Writer::writeText(QStringView s, bool symbolFont)
 {
     static const char hex[] = "0123456789abcdef";
+    // Written through a pointer into room made beforehand: the longest form
+    // of one UTF-16 unit, "\\u-32768?", is 9 bytes; a word adds a space.
+    const qsizetype start = m_out.size();
+    m_out.resize(start + s.size() * 10 + 1);
+    char *p = m_out.data() + start;
+    bool needSpace = m_needSpace;
+    const auto word = [&](const char *w, qsizetype n) {
+        *p++ = '\\';
+        std::memcpy(p, w, size_t(n));
+        p += n;
+        needSpace = true;
+    };
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
         if (c >= 0x20 && c < 0x80) {
-            if (m_needSpace) {
-                m_out.append(' ');
-                m_needSpace = false;
+            if (needSpace) {
+                *p++ = ' ';
+                needSpace = false;
             }
             if (c == '\\' || c == '{' || c == '}')
-                m_out.append('\\');
-            m_out.append(char(c));
+                *p++ = '\\';
+            *p++ = char(c);
             continue;
         }
         if (c == '\t') {
-            writeWord("tab");
+            word("tab", 3);
             continue;
         }
         if (c == QChar::LineSeparator) {
-            writeWord("line");
+            word("line", 4);
             continue;
         }
         if (c < 0x20)
             continue; // no place in RichEdit text
         const unsigned char b = symbolFont ? (c < 0x100 ? c : 0) : codepage::toAnsi(c);
+        needSpace = false;
         if (b) {
-            const char esc[4] = {'\\', '\'', hex[b >> 4], hex[b & 15]};
-            m_out.append(esc, 4);
-            m_needSpace = false;
+            *p++ = '\\';
+            *p++ = '\'';
+            *p++ = hex[b >> 4];
+            *p++ = hex[b & 15];
             continue;
         }
-        m_out.append("\\u")
-            .append(QByteArray::number(int(static_cast<std::int16_t>(c))))
-            .append('?');
-        m_needSpace = false;
+        *p++ = '\\';
+        *p++ = 'u';
+        int v = static_cast<std::int16_t>(c);
+        if (v < 0) {
+            *p++ = '-';
+            v = -v;
+        }
+        char digits[6];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n)
+            *p++ = digits[--n];
+        *p++ = '?';
     }
+    m_needSpace = needSpace;
+    m_out.resize(p - m_out.data());
 }
 
 QByteArray Writer::run()
@@ -266,13 +314,12 @@ QByteArray Writer::run()
             const QTextFragment frag = it.fragment();
             if (!frag.isValid())
                 continue;
-            const QTextCharFormat cf = frag.charFormat();
             // The state starts with no font and size, so the first run names both.
-            const RunFormat f = resolve(cf);
+            const RunFormat f = resolveIndex(frag.charFormatIndex(), frag.charFormat());
             writeChanges(f);
             any = true;
             first = false;
-            writeText(frag.text(), isSymbolFont(m_fonts.at(f.font)));
+            writeText(frag.text(), m_symbolFont[size_t(f.font)]);
         }
         if (!any) {
             writeChanges(resolve(block.charFormat()));
