@@ -1,11 +1,13 @@
 // The RTF codec against Qt's own HTML import and export of the same content:
 // reading a 64 KB description and a 2 MB sheet, and writing them.
 // Goals: reading takes at most as long as setHtml, writing at most half of toHtml.
-// After the run, one line per pair gives the ratio of the two mean times.
+// After the run, one line per pair gives the ratio of the two mean CPU times.
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
-#include <QGuiApplication>
+#include "richtext/rich_text_box.h"
+
+#include <QApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -95,6 +97,29 @@ void setHtml(benchmark::State &state)
     }
 }
 
+// The same inside the widgets that show them, where the layout follows each change.
+void boxSetTextRtf(benchmark::State &state)
+{
+    const Content &c = content(int(state.range(0)));
+    RichTextBox box;
+    box.resize(800, 600);
+    for (auto _ : state) {
+        box.setTextRTF(c.rtf);
+        benchmark::DoNotOptimize(box.document()->characterCount());
+    }
+}
+
+void editSetHtml(benchmark::State &state)
+{
+    const Content &c = content(int(state.range(0)));
+    QTextEdit edit;
+    edit.resize(800, 600);
+    for (auto _ : state) {
+        edit.setHtml(c.html);
+        benchmark::DoNotOptimize(edit.document()->characterCount());
+    }
+}
+
 void writeRtf(benchmark::State &state)
 {
     const Content &c = content(int(state.range(0)));
@@ -113,7 +138,8 @@ void toHtml(benchmark::State &state)
         benchmark::DoNotOptimize(doc.toHtml());
 }
 
-// Keeps each benchmark's mean time per iteration for the ratio lines.
+// Keeps each benchmark's mean CPU time per iteration for the ratio lines: on a
+// shared machine it varies less than the wall clock.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -122,7 +148,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
     std::map<std::string, double> times;
 };
@@ -131,6 +157,8 @@ public:
 
 BENCHMARK(readRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(setHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(boxSetTextRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(editSetHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(toHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +166,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (int size : {Description, Sheet})
         std::printf("content %d: RTF %lld bytes, HTML %lld characters\n", size,
@@ -163,6 +191,7 @@ int main(int argc, char **argv)
     for (int size : {Description, Sheet}) {
         ratio("read RTF / setHtml", "readRtf", "setHtml", size, 1.0);
         ratio("write RTF / toHtml", "writeRtf", "toHtml", size, 0.5);
+        ratio("box RTF / edit setHtml", "boxSetTextRtf", "editSetHtml", size, 1.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -356,6 +356,8 @@ void Reader::run(QByteArrayView rtf)
 {
     RtfTokenizer tok(rtf);
     m_stack.push_back(GroupState{}); // the state before the first brace
+    // One edit block: a document shown in an editor lays itself out once, at the end.
+    m_cursor.beginEditBlock();
     while (!m_done) {
         const RtfToken t = tok.next();
         if (t.kind == RtfToken::End)
@@ -420,6 +422,7 @@ void Reader::run(QByteArrayView rtf)
     flushRun();
     if (!m_parPending)
         finishBlock(); // the last paragraph had no \par: it takes the state at the end
+    m_cursor.endEditBlock();
 }
 
 void Reader::openGroup()
