@@ -472,6 +472,7 @@ int Reader::currentCodepage() const
 
 void Reader::text(QByteArrayView bytes)
 {
+    m_starNext = false; // \* only ever stands before a destination word
     const Dest d = state().dest;
     if (d == Dest::Skip)
         return;
@@ -490,6 +491,7 @@ void Reader::text(QByteArrayView bytes)
 
 void Reader::hexByte(int b)
 {
+    m_starNext = false;
     const Dest d = state().dest;
     if (d == Dest::Skip || d == Dest::ColorTable)
         return;
