@@ -484,10 +484,9 @@ void TestRtfReader::crashRegressions_data()
     QTest::addColumn<QString>("fixture");
     const QDir dir(QStringLiteral(QUORV_TEST_DATA "/fixtures"));
     const QStringList crashes = dir.entryList({QStringLiteral("crash-*.rtf")}, QDir::Files);
+    QVERIFY(!crashes.isEmpty());
     for (const QString &name : crashes)
         QTest::newRow(qPrintable(name)) << name;
-    if (crashes.isEmpty())
-        QTest::newRow("no crash fixture yet: the malformed oddities stand in") << "oddities.rtf";
 }
 
 // Inputs that once crashed the reader (found by fuzzing): they must read,
