@@ -1,0 +1,404 @@
+#include "richtext/rich_text_box.h"
+
+#include "richtext/codepages.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+
+#include <QKeyEvent>
+#include <QPagedPaintDevice>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+
+namespace quorv
+{
+
+namespace
+{
+
+constexpr QChar VerticalTab = u'\v';
+
+// Value of the char format's property, or the base font's when it has none.
+QString familyOf(const QTextCharFormat &f, const QFont &base)
+{
+    if (f.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            return families.first();
+    }
+    return base.family();
+}
+
+double sizeOf(const QTextCharFormat &f, const QFont &base)
+{
+    return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
+}
+
+bool boldOf(const QTextCharFormat &f, const QFont &base)
+{
+    return (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : base.weight()) >=
+           QFont::DemiBold;
+}
+
+bool italicOf(const QTextCharFormat &f, const QFont &base)
+{
+    return f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : base.italic();
+}
+
+bool underlineOf(const QTextCharFormat &f, const QFont &base)
+{
+    return f.hasProperty(QTextFormat::TextUnderlineStyle) ||
+                   f.hasProperty(QTextFormat::FontUnderline)
+               ? f.fontUnderline()
+               : base.underline();
+}
+
+int alignmentOf(const QTextBlockFormat &f)
+{
+    const Qt::Alignment a = f.alignment();
+    if (a & Qt::AlignRight)
+        return 1;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    return 0;
+}
+
+// RTF for the reader from text that may hold any character: those outside
+// ASCII become cp1252 bytes or \uN? escapes, as a splice of QStrings needs.
+QByteArray toRtfBytes(const QString &rtf)
+{
+    QByteArray out;
+    out.reserve(rtf.size());
+    for (const QChar qc : rtf) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (const unsigned char b = codepage::toAnsi(c)) {
+            out.append(char(b));
+        } else {
+            out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c))));
+            out.append('?');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false); // pasted HTML would bring formats RTF cannot say
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::noteSelection);
+    connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::noteSelection);
+}
+
+void RichTextBox::noteSelection()
+{
+    const QTextCursor c = textCursor();
+    if (c.anchor() == m_lastAnchor && c.position() == m_lastPosition)
+        return;
+    m_lastAnchor = c.anchor();
+    m_lastPosition = c.position();
+    emit selChange();
+}
+
+QString RichTextBox::Text() const
+{
+    QString out;
+    out.reserve(document()->characterCount() + document()->blockCount());
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (b != document()->begin())
+            out.append(u"\r\n");
+        QString text = b.text();
+        text.replace(QChar::LineSeparator, VerticalTab);
+        out.append(text);
+    }
+    return out;
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(u'\r', u'\n');
+    normal.replace(VerticalTab, QChar::LineSeparator);
+    setPlainText(normal);
+    noteSelection();
+}
+
+QByteArray RichTextBox::TextRTFBytes() const
+{
+    return RtfWriter::write(document());
+}
+
+QString RichTextBox::TextRTF() const
+{
+    return QString::fromLatin1(TextRTFBytes());
+}
+
+void RichTextBox::setTextRTF(const QByteArray &rtf)
+{
+    if (!RtfReader::looksLikeRtf(rtf)) {
+        setText(QString::fromLatin1(rtf));
+        return;
+    }
+    RtfReader::read(rtf, document());
+    setTextCursor(QTextCursor(document()));
+    noteSelection();
+}
+
+void RichTextBox::setTextRTF(const QString &rtf)
+{
+    setTextRTF(toRtfBytes(rtf));
+}
+
+int RichTextBox::toBoxPosition(int documentPosition) const
+{
+    // Each paragraph break before the position counts twice in the plain text.
+    const QTextBlock b = document()->findBlock(documentPosition);
+    return documentPosition + (b.isValid() ? b.blockNumber() : document()->blockCount() - 1);
+}
+
+int RichTextBox::toDocumentPosition(int boxPosition) const
+{
+    int boxStart = 0;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const int length = b.length() - 1; // without the block separator
+        if (boxPosition <= boxStart + length + 1 || !b.next().isValid())
+            return b.position() + qBound(0, boxPosition - boxStart, length);
+        boxStart += length + 2;
+    }
+    return 0;
+}
+
+int RichTextBox::boxLength() const
+{
+    return document()->characterCount() - 1 + document()->blockCount() - 1;
+}
+
+int RichTextBox::SelStart() const
+{
+    return toBoxPosition(textCursor().selectionStart());
+}
+
+int RichTextBox::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return toBoxPosition(c.selectionEnd()) - toBoxPosition(c.selectionStart());
+}
+
+void RichTextBox::select(int start, int end)
+{
+    QTextCursor c(document());
+    c.setPosition(toDocumentPosition(start));
+    if (end != start)
+        c.setPosition(toDocumentPosition(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    noteSelection();
+}
+
+void RichTextBox::setSelStart(int start)
+{
+    start = qBound(0, start, boxLength());
+    select(start, start);
+}
+
+void RichTextBox::setSelLength(int length)
+{
+    const int start = SelStart();
+    select(start, qBound(start, start + qMax(length, 0), boxLength()));
+}
+
+template <typename T, typename Get> std::optional<T> RichTextBox::uniform(Get get) const
+{
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    if (!c.hasSelection())
+        return get(c.charFormat(), base);
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end;
+         b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() + f.length() <= start || f.position() >= end)
+                continue;
+            const T v = get(f.charFormat(), base);
+            if (!value)
+                value = v;
+            else if (!(*value == v))
+                return std::nullopt;
+        }
+    }
+    if (!value) // only paragraph breaks selected: the format they carry
+        return get(c.charFormat(), base);
+    return value;
+}
+
+std::optional<QString> RichTextBox::SelFontName() const
+{
+    return uniform<QString>(familyOf);
+}
+std::optional<double> RichTextBox::SelFontSize() const
+{
+    return uniform<double>(sizeOf);
+}
+std::optional<bool> RichTextBox::SelBold() const
+{
+    return uniform<bool>(boldOf);
+}
+std::optional<bool> RichTextBox::SelItalic() const
+{
+    return uniform<bool>(italicOf);
+}
+std::optional<bool> RichTextBox::SelUnderline() const
+{
+    return uniform<bool>(underlineOf);
+}
+
+std::optional<int> RichTextBox::SelAlignment() const
+{
+    const auto [first, last] = selectedBlocks();
+    const int value = alignmentOf(first.blockFormat());
+    for (QTextBlock b = first; b.isValid() && b != last;) {
+        b = b.next();
+        if (b.isValid() && alignmentOf(b.blockFormat()) != value)
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::pair<QTextBlock, QTextBlock> RichTextBox::selectedBlocks() const
+{
+    const QTextCursor c = textCursor();
+    QTextBlock first = document()->findBlock(c.selectionStart());
+    const QTextBlock last = document()->findBlock(c.selectionEnd());
+    // A selection that begins on a paragraph's break and goes on does not
+    // reach that paragraph: the sheet's tail format leaves its heading centred.
+    if (first != last && c.selectionStart() == first.position() + first.length() - 1)
+        first = first.next();
+    return {first, last};
+}
+
+void RichTextBox::mergeFormat(const QTextCharFormat &format)
+{
+    QTextCursor c = textCursor();
+    c.mergeCharFormat(format); // no selection: the caret's format for what is typed next
+    setTextCursor(c);
+}
+
+void RichTextBox::setSelFontName(const QString &name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({name});
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelFontSize(double points)
+{
+    if (!(points > 0))
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelBold(bool on)
+{
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelItalic(bool on)
+{
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelUnderline(bool on)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelAlignment(int alignment)
+{
+    QTextBlockFormat f;
+    f.setAlignment(alignment == 1   ? Qt::AlignRight
+                   : alignment == 2 ? Qt::AlignHCenter
+                                    : Qt::AlignLeft);
+    const auto [first, last] = selectedBlocks();
+    QTextCursor c(document());
+    c.setPosition(first.position());
+    c.setPosition(last.position(), QTextCursor::KeepAnchor);
+    c.mergeBlockFormat(f);
+}
+
+void RichTextBox::setSelColor(const QColor &color)
+{
+    QTextCharFormat f;
+    f.setForeground(color);
+    mergeFormat(f);
+}
+
+void RichTextBox::setSelColorBgr(quint32 bgr)
+{
+    setSelColor(QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
+}
+
+void RichTextBox::setBaseFontName(const QString &name)
+{
+    QFont f = font();
+    f.setFamilies({name});
+    setFont(f);
+    document()->setDefaultFont(f);
+}
+
+void RichTextBox::setBaseFontBold(bool bold)
+{
+    QFont f = font();
+    f.setBold(bold);
+    setFont(f);
+    document()->setDefaultFont(f);
+}
+
+void RichTextBox::setBaseFontSize(double points)
+{
+    if (!(points > 0))
+        return;
+    QFont f = font();
+    f.setPointSizeF(points);
+    setFont(f);
+    document()->setDefaultFont(f);
+}
+
+std::unique_ptr<QTextDocument> RichTextBox::selectionDocument() const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(document()->defaultFont());
+    const QTextCursor c = textCursor();
+    if (c.hasSelection())
+        QTextCursor(doc.get()).insertFragment(c.selection());
+    else
+        QTextCursor(doc.get()).insertFragment(QTextDocumentFragment(document()));
+    return doc;
+}
+
+void RichTextBox::SelPrint(QPagedPaintDevice *device) const
+{
+    if (!device)
+        return;
+    selectionDocument()->print(device);
+}
+
+void RichTextBox::keyReleaseEvent(QKeyEvent *event)
+{
+    QTextEdit::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit keyUp(event->key(), event->modifiers());
+}
+
+} // namespace quorv

@@ -1,0 +1,367 @@
+#include "richtext/rtf_writer.h"
+
+#include "richtext/codepages.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cstring>
+#include <vector>
+
+namespace quorv
+{
+
+namespace
+{
+
+constexpr double TwipsPerPixel = 15.0;
+
+// The formatting of a run as RTF sees it: every value resolved against the
+// document's default font, so text without explicit formatting is written
+// with the font that shows it.
+struct RunFormat {
+    int font = -1;
+    int halfPoints = -1;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int fg = 0; // colour table index, 0 automatic
+    int bg = 0; // colour table index, 0 none
+};
+
+struct ParFormat {
+    int align = 0; // 0 left, 1 right, 2 centre, 3 justified
+    int li = 0, ri = 0, fi = 0;
+    bool operator==(const ParFormat &) const = default;
+};
+
+bool isSymbolFont(const QString &name)
+{
+    return name.compare(u"Symbol", Qt::CaseInsensitive) == 0 ||
+           name.startsWith(u"Wingdings", Qt::CaseInsensitive) ||
+           name.compare(u"Webdings", Qt::CaseInsensitive) == 0;
+}
+
+// A font name as the table can hold it: ';' ends an entry whatever escape it
+// wears, breaks and tabs are no text there, and the reader trims names.
+QString tableName(const QString &name)
+{
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && c != u';' && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            cleaned.append(c);
+    return cleaned.trimmed();
+}
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument *doc) : m_doc(doc), m_default(doc->defaultFont()) {}
+    QByteArray run();
+
+private:
+    RunFormat resolve(const QTextCharFormat &f);
+    const RunFormat &resolveIndex(int formatIndex, const QTextCharFormat &f);
+    int fontIndex(const QString &name);
+    int colorIndex(const QBrush &brush);
+    static ParFormat parFormat(const QTextBlockFormat &f);
+    void writeParFormat(const ParFormat &p);
+    void writeChanges(const RunFormat &f);
+    void writeWord(const char *w);
+    void writeWord(const char *w, int n);
+    void writeText(QStringView s, bool symbolFont);
+
+    const QTextDocument *m_doc;
+    QFont m_default;
+    QByteArray m_out;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    std::vector<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    std::vector<RunFormat> m_byFormatIndex; // resolved once per format of the document
+    std::vector<bool> m_resolved;
+    std::vector<bool> m_symbolFont;
+    RunFormat m_state;
+    bool m_needSpace = false;
+};
+
+int Writer::fontIndex(const QString &family)
+{
+    // Keyed by the name as written, so that what the table says and what the
+    // body's escapes assume (a Symbol font or not) agree after a re-read.
+    QString name = tableName(family);
+    if (name.isEmpty())
+        name = tableName(m_default.family());
+    if (name.isEmpty())
+        name = QStringLiteral("Arial");
+    const auto it = m_fontIndex.constFind(name);
+    if (it != m_fontIndex.cend())
+        return *it;
+    const int i = int(m_fonts.size());
+    m_fonts.append(name);
+    m_symbolFont.push_back(isSymbolFont(name));
+    m_fontIndex.insert(name, i);
+    return i;
+}
+
+int Writer::colorIndex(const QBrush &brush)
+{
+    if (brush.style() == Qt::NoBrush)
+        return 0;
+    const QRgb c = brush.color().rgb() & 0xFFFFFF;
+    const auto it = m_colorIndex.constFind(c);
+    if (it != m_colorIndex.cend())
+        return *it;
+    m_colors.push_back(c);
+    const int i = int(m_colors.size()); // index 0 is the automatic colour
+    m_colorIndex.insert(c, i);
+    return i;
+}
+
+RunFormat Writer::resolve(const QTextCharFormat &f)
+{
+    RunFormat r;
+    QString family;
+    if (f.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            family = families.first();
+    }
+    if (family.isEmpty())
+        family = m_default.family();
+    r.font = fontIndex(family);
+    const double points =
+        f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : m_default.pointSizeF();
+    r.halfPoints = qBound(2, qRound(points * 2), 3276);
+    r.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold
+                                                    : m_default.weight() >= QFont::DemiBold;
+    r.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : m_default.italic();
+    r.underline =
+        f.hasProperty(QTextFormat::TextUnderlineStyle) || f.hasProperty(QTextFormat::FontUnderline)
+            ? f.fontUnderline()
+            : m_default.underline();
+    r.strike =
+        f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : m_default.strikeOut();
+    r.fg = f.hasProperty(QTextFormat::ForegroundBrush) ? colorIndex(f.foreground()) : 0;
+    r.bg = f.hasProperty(QTextFormat::BackgroundBrush) ? colorIndex(f.background()) : 0;
+    return r;
+}
+
+const RunFormat &Writer::resolveIndex(int formatIndex, const QTextCharFormat &f)
+{
+    const auto i = size_t(formatIndex);
+    if (i >= m_resolved.size()) {
+        m_resolved.resize(i + 1, false);
+        m_byFormatIndex.resize(i + 1);
+    }
+    if (!m_resolved[i]) {
+        m_byFormatIndex[i] = resolve(f);
+        m_resolved[i] = true;
+    }
+    return m_byFormatIndex[i];
+}
+
+ParFormat Writer::parFormat(const QTextBlockFormat &f)
+{
+    ParFormat p;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight)
+        p.align = 1;
+    else if (a & Qt::AlignHCenter)
+        p.align = 2;
+    else if (a & Qt::AlignJustify)
+        p.align = 3;
+    p.li = qRound(f.leftMargin() * TwipsPerPixel);
+    p.ri = qRound(f.rightMargin() * TwipsPerPixel);
+    p.fi = qRound(f.textIndent() * TwipsPerPixel);
+    return p;
+}
+
+void Writer::writeWord(const char *w)
+{
+    m_out.append('\\').append(w);
+    m_needSpace = true;
+}
+
+void Writer::writeWord(const char *w, int n)
+{
+    m_out.append('\\').append(w).append(QByteArray::number(n));
+    m_needSpace = true;
+}
+
+void Writer::writeParFormat(const ParFormat &p)
+{
+    writeWord("pard");
+    static const char *const align[] = {nullptr, "qr", "qc", "qj"};
+    if (p.align)
+        writeWord(align[p.align]);
+    if (p.fi)
+        writeWord("fi", p.fi);
+    if (p.li)
+        writeWord("li", p.li);
+    if (p.ri)
+        writeWord("ri", p.ri);
+}
+
+void Writer::writeChanges(const RunFormat &f)
+{
+    RunFormat &s = m_state;
+    if (f.fg != s.fg)
+        writeWord("cf", f.fg);
+    if (f.bg != s.bg)
+        writeWord("highlight", f.bg);
+    if (f.bold != s.bold)
+        writeWord(f.bold ? "b" : "b0");
+    if (f.italic != s.italic)
+        writeWord(f.italic ? "i" : "i0");
+    if (f.underline != s.underline)
+        writeWord(f.underline ? "ul" : "ulnone");
+    if (f.strike != s.strike)
+        writeWord(f.strike ? "strike" : "strike0");
+    if (f.font != s.font)
+        writeWord("f", f.font);
+    if (f.halfPoints != s.halfPoints)
+        writeWord("fs", f.halfPoints);
+    s = f;
+}
+
+void Writer::writeText(QStringView s, bool symbolFont)
+{
+    static const char hex[] = "0123456789abcdef";
+    // Written through a pointer into room made beforehand: the longest form
+    // of one UTF-16 unit, "\\u-32768?", is 9 bytes; a word adds a space.
+    const qsizetype start = m_out.size();
+    m_out.resize(start + s.size() * 10 + 1);
+    char *p = m_out.data() + start;
+    bool needSpace = m_needSpace;
+    const auto word = [&](const char *w, qsizetype n) {
+        *p++ = '\\';
+        std::memcpy(p, w, size_t(n));
+        p += n;
+        needSpace = true;
+    };
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (needSpace) {
+                *p++ = ' ';
+                needSpace = false;
+            }
+            if (c == '\\' || c == '{' || c == '}')
+                *p++ = '\\';
+            *p++ = char(c);
+            continue;
+        }
+        if (c == '\t') {
+            word("tab", 3);
+            continue;
+        }
+        if (c == QChar::LineSeparator) {
+            word("line", 4);
+            continue;
+        }
+        if (c < 0x20)
+            continue; // no place in RichEdit text
+        const unsigned char b = symbolFont ? (c < 0x100 ? c : 0) : codepage::toAnsi(c);
+        needSpace = false;
+        if (b) {
+            *p++ = '\\';
+            *p++ = '\'';
+            *p++ = hex[b >> 4];
+            *p++ = hex[b & 15];
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = 'u';
+        int v = static_cast<std::int16_t>(c);
+        if (v < 0) {
+            *p++ = '-';
+            v = -v;
+        }
+        char digits[6];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n)
+            *p++ = digits[--n];
+        *p++ = '?';
+    }
+    m_needSpace = needSpace;
+    m_out.resize(p - m_out.data());
+}
+
+QByteArray Writer::run()
+{
+    // The body first: it decides which fonts and colours the tables hold.
+    QByteArray body;
+    m_out.reserve(m_doc->characterCount() + 256);
+    ParFormat lastPar;
+    bool first = true;
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        const ParFormat par = parFormat(block.blockFormat());
+        if (first || !(par == lastPar)) {
+            writeParFormat(par);
+            lastPar = par;
+        }
+        bool any = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid())
+                continue;
+            // The state starts with no font and size, so the first run names both.
+            const RunFormat f = resolveIndex(frag.charFormatIndex(), frag.charFormat());
+            writeChanges(f);
+            any = true;
+            first = false;
+            writeText(frag.text(), m_symbolFont[size_t(f.font)]);
+        }
+        if (!any) {
+            writeChanges(resolve(block.charFormat()));
+            first = false;
+        }
+        m_out.append("\\par\r\n");
+        m_needSpace = false;
+    }
+    body.swap(m_out);
+
+    m_out.reserve(body.size() + 256 + 48 * m_fonts.size() + 32 * qsizetype(m_colors.size()));
+    m_out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl");
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        const QString &name = m_fonts.at(i);
+        const bool symbol = isSymbolFont(name);
+        m_out.append("{\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset");
+        m_out.append(symbol ? "2" : "0");
+        m_needSpace = true;
+        writeText(name, false);
+        m_out.append(";}");
+    }
+    m_out.append("}\r\n");
+    if (!m_colors.empty()) {
+        m_out.append("{\\colortbl ;");
+        for (QRgb c : m_colors) {
+            m_out.append("\\red").append(QByteArray::number(qRed(c)));
+            m_out.append("\\green").append(QByteArray::number(qGreen(c)));
+            m_out.append("\\blue").append(QByteArray::number(qBlue(c))).append(';');
+        }
+        m_out.append("}\r\n");
+    }
+    m_out.append("\\viewkind4\\uc1");
+    m_out.append(body);
+    m_out.append("}\r\n");
+    return m_out;
+}
+
+} // namespace
+
+QByteArray RtfWriter::write(const QTextDocument *doc)
+{
+    return Writer(doc).run();
+}
+
+} // namespace quorv

@@ -1,0 +1,102 @@
+#pragma once
+
+// Test helper: a QTextDocument as readable lines, one per paragraph, with
+// every run's text and formatting, so that comparisons show what differs.
+
+#include <QColor>
+#include <QFile>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace quorv::test
+{
+
+inline QString describeChar(const QTextCharFormat &f)
+{
+    QStringList parts;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        parts << families.first();
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        parts << QString::number(f.fontPointSize());
+    if (f.fontWeight() >= QFont::DemiBold)
+        parts << QStringLiteral("b");
+    if (f.fontItalic())
+        parts << QStringLiteral("i");
+    if (f.fontUnderline())
+        parts << QStringLiteral("u");
+    if (f.fontStrikeOut())
+        parts << QStringLiteral("s");
+    if (f.hasProperty(QTextFormat::ForegroundBrush))
+        parts << QStringLiteral("fg") + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush))
+        parts << QStringLiteral("bg") + f.background().color().name();
+    return parts.join(u' ');
+}
+
+inline QString describeAlignment(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    return QStringLiteral("left");
+}
+
+// "center|[Boule de feu]{Verdana 10 b fg#ff0000}" per paragraph; an empty
+// paragraph shows the format it keeps for the text typed into it.
+inline QStringList dumpDocument(const QTextDocument &doc)
+{
+    QStringList lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QString line = describeAlignment(b.blockFormat().alignment()) + u'|';
+        bool any = false;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QString text = frag.text();
+            text.replace(QChar::LineSeparator, QStringLiteral("<line>"));
+            text.replace(u'\t', QStringLiteral("<tab>"));
+            line += u'[' + text + QStringLiteral("]{") + describeChar(frag.charFormat()) + u'}';
+            any = true;
+        }
+        if (!any)
+            line += QStringLiteral("(empty){") + describeChar(b.charFormat()) + u'}';
+        lines << line;
+    }
+    return lines;
+}
+
+// Empty when both lists are equal; else the first differing line and both lists.
+inline QString lineDifference(const QStringList &actual, const QStringList &expected)
+{
+    if (actual == expected)
+        return {};
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
+        ++i;
+    return QStringLiteral("first difference at line %1\n--- actual:\n%2\n--- expected:\n%3")
+        .arg(i)
+        .arg(actual.join(u'\n'), expected.join(u'\n'));
+}
+
+inline QByteArray readFixture(const QString &name)
+{
+    QFile f(QStringLiteral(QUORV_TEST_DATA "/fixtures/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// What the sheet does for each spell: cut "}\r\n" off the current RTF and
+// append the name paragraph and the description without its "{\rtf1".
+inline QByteArray spliceSpell(const QByteArray &sheet, const QByteArray &name,
+                              const QByteArray &description)
+{
+    return sheet.left(sheet.size() - 3) + "\r\n\r\n\\par\\pard\\plain\\fs16\\b " + name +
+           " \\plain\\par" + description.mid(6);
+}
+
+} // namespace quorv::test

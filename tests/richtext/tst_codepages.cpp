@@ -1,0 +1,98 @@
+#include "richtext/codepages.h"
+
+#include <QtTest>
+
+using namespace quorv;
+
+class TestCodepages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decode_data();
+    void decode();
+    void charsets_data();
+    void charsets();
+    void toAnsi_data();
+    void toAnsi();
+};
+
+void TestCodepages::decode_data()
+{
+    QTest::addColumn<int>("codepage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cp1252 punctuation") << 1252 << QByteArray("\x80\x85\x93\x94\x9c") << "€…“”œ";
+    QTest::newRow("cp1252 hole reads as C1 control") << 1252 << QByteArray("\x81") << "\u0081";
+    QTest::newRow("cp1250 Czech") << 1250 << QByteArray("\xc8l\xe1nek") << "Článek";
+    QTest::newRow("cp1251 Russian") << 1251 << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << "Привет";
+    QTest::newRow("cp1253 Greek") << 1253 << QByteArray("\xe1\xe2\xe3") << "αβγ";
+    QTest::newRow("cp1255 Hebrew") << 1255 << QByteArray("\xf9\xec\xe5\xed") << "שלום";
+    QTest::newRow("cp874 Thai") << 874 << QByteArray("\xa1") << "ก";
+    QTest::newRow("cp437 box drawing") << 437 << QByteArray("\xc9\xcd\xbb") << "╔═╗";
+    QTest::newRow("Mac Roman") << 10000 << QByteArray("\x8e\xa5") << "é•";
+    QTest::newRow("Symbol keeps byte values") << 42 << QByteArray("\xb7\x41") << "\u00B7A";
+    QTest::newRow("cp932 kanji and half-width kana") << 932 << QByteArray("\x93\xfa\xb1") << "日ｱ";
+    QTest::newRow("cp932 lead without trail") << 932 << QByteArray("a\x93") << "a\uFFFD";
+    QTest::newRow("cp932 lead before a control byte")
+        << 932 << QByteArray("\x93\x0a") << "\uFFFD\n";
+    QTest::newRow("cp936 Chinese") << 936 << QByteArray("\xd6\xd0\xce\xc4") << "中文";
+    QTest::newRow("cp949 Korean") << 949 << QByteArray("\xc7\xd1\xb1\xdb") << "한글";
+    QTest::newRow("cp950 Traditional Chinese") << 950 << QByteArray("\xa4\xa4\xa4\xe5") << "中文";
+    QTest::newRow("unknown code page reads as cp1252") << 777 << QByteArray("\xe9") << "é";
+}
+
+void TestCodepages::decode()
+{
+    QFETCH(int, codepage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QString out = QStringLiteral(">");
+    codepage::decode(codepage, bytes, out);
+    QCOMPARE(out, u'>' + text);
+}
+
+void TestCodepages::charsets_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<int>("codepage");
+    const std::pair<int, int> table[] = {
+        {0, 1252},   {2, 42},     {77, 10000}, {128, 932},  {129, 949},  {134, 936},  {136, 950},
+        {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
+        {222, 874},  {238, 1250}, {255, 437},  {1, 0},      {999, 0}};
+    for (const auto &[charset, cp] : table)
+        QTest::newRow(qPrintable(QStringLiteral("fcharset%1").arg(charset))) << charset << cp;
+}
+
+void TestCodepages::charsets()
+{
+    QFETCH(int, charset);
+    QFETCH(int, codepage);
+    QCOMPARE(codepage::forCharset(charset), codepage);
+    if (codepage)
+        QVERIFY(codepage::isKnown(codepage));
+}
+
+void TestCodepages::toAnsi_data()
+{
+    QTest::addColumn<int>("unicode");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("ASCII letter") << int('A') << int('A');
+    QTest::newRow("e acute") << 0xE9 << 0xE9;
+    QTest::newRow("euro") << 0x20AC << 0x80;
+    QTest::newRow("left double quote") << 0x201C << 0x93;
+    QTest::newRow("oe ligature") << 0x153 << 0x9C;
+    QTest::newRow("c acute has no byte") << 0x107 << 0;
+    QTest::newRow("Cyrillic has no byte") << 0x41F << 0;
+    QTest::newRow("C1 control of a cp1252 hole") << 0x81 << 0x81;
+    QTest::newRow("C1 control of a used byte has none") << 0x80 << 0;
+}
+
+void TestCodepages::toAnsi()
+{
+    QFETCH(int, unicode);
+    QFETCH(int, byte);
+    QCOMPARE(int(codepage::toAnsi(char16_t(unicode))), byte);
+}
+
+QTEST_GUILESS_MAIN(TestCodepages)
+#include "tst_codepages.moc"

@@ -1,0 +1,283 @@
+#include "doc_dump.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+
+#include <QTextCursor>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quorv;
+using quorv::test::dumpDocument;
+using quorv::test::readFixture;
+
+using DocBuilder = std::function<void(QTextDocument &)>;
+Q_DECLARE_METATYPE(DocBuilder)
+
+namespace
+{
+
+const QByteArray Header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil"
+                          "\\fcharset0 Times New Roman;}";
+
+QTextCharFormat fmt(const QString &family, double points, const QString &flags = {},
+                    QColor color = {})
+{
+    QTextCharFormat f;
+    f.setFontFamilies({family});
+    f.setFontPointSize(points);
+    f.setFontWeight(flags.contains(u'b') ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(flags.contains(u'i'));
+    f.setFontUnderline(flags.contains(u'u'));
+    if (color.isValid())
+        f.setForeground(color);
+    return f;
+}
+
+// A document whose default font is the sheet box's design font.
+void prepare(QTextDocument &doc)
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSizeF(8.25);
+    doc.setDefaultFont(font);
+}
+
+void addBlock(QTextCursor &c, Qt::Alignment align, bool first)
+{
+    QTextBlockFormat b;
+    b.setAlignment(align);
+    if (first)
+        c.setBlockFormat(b);
+    else
+        c.insertBlock(b);
+}
+
+} // namespace
+
+class TestRtfWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exactOutput_data();
+    void exactOutput();
+    void roundTripOfBuiltDocuments_data();
+    void roundTripOfBuiltDocuments();
+    void roundTripOfFixtures_data();
+    void roundTripOfFixtures();
+    void emptyDocumentReadsAndWritesAgain();
+    void outputIsSevenBit();
+};
+
+void TestRtfWriter::exactOutput_data()
+{
+    QTest::addColumn<DocBuilder>("build");
+    QTest::addColumn<QByteArray>("rtf");
+
+    QTest::newRow("empty document is an empty RichEdit box")
+        << DocBuilder([](QTextDocument &) {})
+        << Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17\\par\r\n}\r\n";
+    QTest::newRow("plain text takes the default font")
+        << DocBuilder([](QTextDocument &d) { QTextCursor(&d).insertText("<vide>"); })
+        << Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17 <vide>\\par\r\n}\r\n";
+    QTest::newRow("two lines of plain text")
+        << DocBuilder([](QTextDocument &d) { QTextCursor(&d).insertText("JEU - PERSO\n"); })
+        << Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17 JEU - PERSO\\par\r\n\\par\r\n}\r\n";
+    QTest::newRow("bold written as changes")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               c.insertText("a ", fmt("Verdana", 10));
+               c.insertText("b", fmt("Verdana", 10, "b"));
+               c.insertText(" c", fmt("Verdana", 10));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+               "Verdana;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 a \\b b\\b0  c\\par\r\n}\r\n");
+    QTest::newRow("alignment after \\pard, left has no word")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               addBlock(c, Qt::AlignHCenter, true);
+               c.insertText("a");
+               addBlock(c, Qt::AlignLeft, false);
+               c.insertText("b");
+               addBlock(c, Qt::AlignRight, false);
+               c.insertText("c");
+               addBlock(c, Qt::AlignRight, false);
+               c.insertText("d");
+               addBlock(c, Qt::AlignJustify, false);
+           })
+        << Header + "}\r\n\\viewkind4\\uc1\\pard\\qc\\f0\\fs17 a\\par\r\n\\pard b\\par\r\n"
+                    "\\pard\\qr c\\par\r\nd\\par\r\n\\pard\\qj\\par\r\n}\r\n";
+    QTest::newRow("colour table line and \\cf changes")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               c.insertText("r", fmt("Arial", 8.5, "", QColor(255, 0, 0)));
+               c.insertText("n", fmt("Arial", 8.5));
+               c.insertText("b", fmt("Arial", 8.5, "", QColor(0, 0, 255)));
+               c.insertText("r", fmt("Arial", 8.5, "", QColor(255, 0, 0)));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+               "Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+               "\\viewkind4\\uc1\\pard\\cf1\\f0\\fs17 r\\cf0 n\\cf2 b\\cf1 r\\cf0\\par\r\n}\r\n")
+               .replace("r\\cf0\\par", "r\\par");
+    QTest::newRow("fonts numbered by first use, sizes in half points")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               c.insertText("a", fmt("Verdana", 14, "iu"));
+               c.insertText("b", fmt("Courier New", 8));
+               c.insertText("c", fmt("Verdana", 8.25));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+               "Verdana;}{\\f1\\fnil\\fcharset0 Courier New;}}\r\n\\viewkind4\\uc1\\pard\\i\\ul"
+               "\\f0\\fs28 a\\i0\\ulnone\\f1\\fs16 b\\f0\\fs17 c\\par\r\n}\r\n");
+    QTest::newRow("escapes, cp1252 bytes, \\u with signed values, surrogates")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor(&d).insertText(QStringLiteral("{a}\\ é€ ć 語 😀\tx\u2028y\u00A0"));
+           })
+        << Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17 \\{a\\}\\\\ \\'e9\\'80 \\u263? "
+                    "\\u-30050? \\u-10179?\\u-8704?\\tab x\\line y\\'a0\\par\r\n}\r\n";
+    QTest::newRow("text after a control word gets a space, escapes do not")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               c.insertText("1", fmt("Arial", 10, "b"));
+               c.insertText("é", fmt("Arial", 10));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+               "Arial;}}\r\n\\viewkind4\\uc1\\pard\\b\\f0\\fs20 1\\b0\\'e9\\par\r\n}\r\n");
+    QTest::newRow("Symbol font keeps its bytes and charset")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               c.insertText(QStringLiteral("\u00B7\t"), fmt("Symbol", 10));
+               c.insertText("item", fmt("Arial", 10));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset2 "
+               "Symbol;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20"
+               "\\'b7\\tab\\f1 item\\par\r\n}\r\n");
+    QTest::newRow("indents in twips") << DocBuilder([](QTextDocument &d) {
+        QTextCursor c(&d);
+        QTextBlockFormat b;
+        b.setLeftMargin(48);
+        b.setTextIndent(-24);
+        c.setBlockFormat(b);
+        c.insertText("x");
+    }) << Header + "}\r\n\\viewkind4\\uc1\\pard\\fi-360\\li720\\f0\\fs17 x\\par\r\n}\r\n";
+}
+
+void TestRtfWriter::exactOutput()
+{
+    QFETCH(DocBuilder, build);
+    QFETCH(QByteArray, rtf);
+    QTextDocument doc;
+    prepare(doc);
+    build(doc);
+    QCOMPARE(RtfWriter::write(&doc), rtf);
+}
+
+void TestRtfWriter::roundTripOfBuiltDocuments_data()
+{
+    QTest::addColumn<DocBuilder>("build");
+    QTest::newRow("mixed formats over several paragraphs") << DocBuilder([](QTextDocument &d) {
+        QTextCursor c(&d);
+        addBlock(c, Qt::AlignHCenter, true);
+        c.insertText("Titre", fmt("Verdana", 14, "b", Qt::darkRed));
+        addBlock(c, Qt::AlignLeft, false);
+        c.insertText("gras ", fmt("Arial", 8.5, "b"));
+        c.insertText("italique ", fmt("Arial", 8.5, "i"));
+        c.insertText("souligné", fmt("Arial", 8.5, "u", Qt::blue));
+        addBlock(c, Qt::AlignJustify, false);
+        addBlock(c, Qt::AlignRight, false);
+        c.insertText(QStringLiteral("fin\u2028ligne\ttab 😀 Привет"), fmt("Times New Roman", 11));
+    });
+    QTest::newRow("empty paragraphs of different sizes") << DocBuilder([](QTextDocument &d) {
+        QTextCursor c(&d);
+        c.setBlockCharFormat(fmt("Verdana", 20));
+        addBlock(c, Qt::AlignLeft, false);
+        c.setBlockCharFormat(fmt("Arial", 7.5, "b"));
+    });
+    QTest::newRow("characters RTF escapes") << DocBuilder([](QTextDocument &d) {
+        QTextCursor(&d).insertText(QStringLiteral("\\{}\\par ; \u00A0\u00AD\u2011 \\u233?"),
+                                   fmt("Courier New", 9));
+    });
+    QTest::newRow("highlight and strike") << DocBuilder([](QTextDocument &d) {
+        QTextCursor c(&d);
+        QTextCharFormat f = fmt("Arial", 10);
+        f.setBackground(Qt::yellow);
+        f.setFontStrikeOut(true);
+        c.insertText("x", f);
+        c.insertText("y", fmt("Arial", 10));
+    });
+}
+
+void TestRtfWriter::roundTripOfBuiltDocuments()
+{
+    QFETCH(DocBuilder, build);
+    QTextDocument doc;
+    prepare(doc);
+    build(doc);
+    const QByteArray written = RtfWriter::write(&doc);
+    QTextDocument back;
+    prepare(back);
+    RtfReader::read(written, &back);
+    QCOMPARE(dumpDocument(back), dumpDocument(doc));
+    QCOMPARE(RtfWriter::write(&back), written);
+}
+
+void TestRtfWriter::roundTripOfFixtures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const char *name :
+         {"richedit-empty.rtf", "placeholder-vide.rtf", "desc-boule-de-feu.rtf", "desc-soins.rtf",
+          "wordpad-list-link.rtf", "riched20-codepages.rtf", "oddities.rtf"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestRtfWriter::roundTripOfFixtures()
+{
+    QFETCH(QString, fixture);
+    QTextDocument doc;
+    prepare(doc);
+    RtfReader::read(readFixture(fixture), &doc);
+    const QByteArray written = RtfWriter::write(&doc);
+    QVERIFY(written.startsWith("{\\rtf1"));
+    QVERIFY(written.endsWith("}\r\n"));
+    QTextDocument back;
+    prepare(back);
+    RtfReader::read(written, &back);
+    QCOMPARE(dumpDocument(back), dumpDocument(doc));
+    QCOMPARE(RtfWriter::write(&back), written);
+}
+
+void TestRtfWriter::emptyDocumentReadsAndWritesAgain()
+{
+    for (const QByteArray &input : {QByteArray(), QByteArray("{\\rtf1}"), QByteArray("{}")}) {
+        QTextDocument doc;
+        prepare(doc);
+        RtfReader::read(input, &doc);
+        QCOMPARE(RtfWriter::write(&doc),
+                 Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17\\par\r\n}\r\n");
+    }
+}
+
+void TestRtfWriter::outputIsSevenBit()
+{
+    QTextDocument doc;
+    prepare(doc);
+    QString all;
+    for (char16_t c = 0x20; c < 0x3000; c += 7)
+        all.append(QChar(c));
+    QTextCursor(&doc).insertText(all, fmt(QStringLiteral("Fonte à accent"), 10));
+    const QByteArray written = RtfWriter::write(&doc);
+    for (char byte : written)
+        QVERIFY2(static_cast<unsigned char>(byte) < 0x80, "non-ASCII byte in the output");
+    QTextDocument back;
+    RtfReader::read(written, &back);
+    QCOMPARE(back.toRawText(), all);
+    const QTextCharFormat f = back.begin().begin().fragment().charFormat();
+    QCOMPARE(f.fontFamilies().toStringList(), QStringList{QStringLiteral("Fonte à accent")});
+}
+
+QTEST_GUILESS_MAIN(TestRtfWriter)
+#include "tst_rtf_writer.moc"
