@@ -139,9 +139,11 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
     for (int i : {11, 12, 13, 14})
         makeButton(i);
 
-    R = new QTextEdit(this);
+    R = new RichTextBox(this);
     R->setObjectName(QStringLiteral("R"));
-    R->setFont(fontOf(QStringLiteral("Times New Roman"), 8.25));
+    R->setBaseFontName(QStringLiteral("Times New Roman"));
+    R->setBaseFontSize(8.25);
+    R->setBaseFontBold(false);
     placeTwips(R, 120, 4920, 495, 495);
     R->hide();
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "main_window/lists.h"
+#include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
 #include "shell/picture_button.h"
 
 #include <QLabel>
-#include <QTextEdit>
 
 #include <array>
 #include <functional>
@@ -48,7 +48,7 @@ public:
     AutoSizeLabel *L[2];
     ChoiceList *LM[2];
     SpellList *LS[2];
-    QTextEdit *R;
+    RichTextBox *R;
 
 protected:
     void showEvent(QShowEvent *event) override;

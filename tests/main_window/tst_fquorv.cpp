@@ -81,6 +81,16 @@ void TestFQuorv::loadOnEmptyCatalogue()
     QCOMPARE(f.L[1]->text(), QString());
     QCOMPARE(f.windowTitle(), QStringLiteral("QUORV"));
     QVERIFY(f.R->isHidden());
+    // The sheet box writes RTF in Times New Roman 8.25 until a sheet changes its font.
+    f.R->setText(QStringLiteral("<vide>"));
+    const QString placeholder = f.R->TextRTF();
+    QVERIFY2(placeholder.startsWith(QStringLiteral("{\\rtf1")), qPrintable(placeholder));
+    QVERIFY(placeholder.endsWith(QStringLiteral("}\r\n")));
+    QVERIFY2(placeholder.contains(QStringLiteral("Times New Roman;")), qPrintable(placeholder));
+    QVERIFY2(placeholder.contains(QStringLiteral("\\fs17")), qPrintable(placeholder));
+    QVERIFY(placeholder.contains(QStringLiteral("<vide>")));
+    f.R->setText(QString());
+    QCOMPARE(f.R->Text(), QString());
     QCOMPARE(f.size(), QSize(800, 600));
     QVERIFY(f.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(h.dialogs.shown.isEmpty());
