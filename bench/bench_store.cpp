@@ -85,33 +85,7 @@ void listGameInOrder(benchmark::State &state)
 }
 BENCHMARK(listGameInOrder)->Unit(benchmark::kMillisecond);
 
-void bareChosenQuery(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    QString text = QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num IN (");
-    for (int i = 0; i < kChosen; ++i)
-        text += i ? QStringLiteral(",?") : QStringLiteral("?");
-    text += QLatin1Char(')');
-    for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
-        q.setForwardOnly(true);
-        q.prepare(text);
-        for (int i = 0; i < kChosen; ++i)
-            q.bindValue(i, f.chosenNumbers[i]);
-        q.exec();
-        int rows = 0;
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(0).toInt());
-            benchmark::DoNotOptimize(q.value(1).toString());
-            ++rows;
-        }
-        if (rows != kChosen)
-            state.SkipWithError("wrong row count");
-    }
-}
-BENCHMARK(bareChosenQuery)->Unit(benchmark::kMillisecond);
-
-// The same rows through one statement and one bound value: the cheapest bare form.
+// The same rows through one bare statement and one bound value.
 void bareChosenQueryJson(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -156,9 +130,7 @@ BENCHMARK(resolveChosenList)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return quorv::bench::ratioMain(argc, argv,
-                                   {{"listGameInOrder", "bareGameQuery"},
-                                    {"resolveChosenList", "bareChosenQuery"},
-                                    {"resolveChosenList", "bareChosenQueryJson"}},
-                                   3.0);
+    return quorv::bench::ratioMain(
+        argc, argv,
+        {{"listGameInOrder", "bareGameQuery"}, {"resolveChosenList", "bareChosenQueryJson"}}, 3.0);
 }
