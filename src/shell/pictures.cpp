@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 namespace quorv
@@ -48,8 +50,25 @@ quint32 mix(quint32 v)
     return v;
 }
 
-// Drawn row by row in one pass, the shade computed once per brick: this is on
-// the start-up path.
+// Fine grain for the walls: offsets in [-9, 9], read at a different phase on each
+// row, so that no two neighbouring rows share their grain.
+const std::array<qint8, 8192> &wallGrain()
+{
+    static const std::array<qint8, 8192> table = [] {
+        std::array<qint8, 8192> t{};
+        quint32 state = 2654435761u;
+        for (qint8 &v : t) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<qint8>(static_cast<int>(((state >> 16) * 19u) >> 16) - 9);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The wall is on the start-up path: each row is laid out brick by brick as spans
+// of one colour, then the grain is added to all three channels at once (no
+// channel can leave 0..255, so no clamping is needed).
 QImage brickWall(int width, int height, quint32 seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -57,47 +76,49 @@ QImage brickWall(int width, int height, quint32 seed)
     constexpr int top = 1, bottom = brickH - 3; // mortar rows: 0, 18, 19
     constexpr int left = 1, right = brickW - 3; // mortar columns: 0, 44, 45
     constexpr int mortar = 58;
-    quint32 grain = seed * 2654435761u + 1;
+    const std::array<qint8, 8192> &grain = wallGrain();
+    constexpr int grainMask = 8191;
+    auto grey = [](int v, int tint) { return qRgb(v, v + tint, v + 2); };
+
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         const int row = y / brickH;
         const int ly = y % brickH;
-        const bool mortarRow = ly < top || ly > bottom;
-        const int rowLight = 10 - (24 * (ly - top)) / (bottom - top);
-        int lx = (row % 2) ? brickW / 2 : 0;
-        int col = 0;
-        int shade = 0, tint = 0;
-        bool fresh = true;
-        for (int x = 0; x < width; ++x) {
-            if (fresh) {
+        const QRgb mortarColour = grey(mortar, 0);
+        if (ly < top || ly > bottom) {
+            std::fill(line, line + width, mortarColour);
+        } else {
+            const int rowLight = 10 - (24 * (ly - top)) / (bottom - top);
+            // The first brick of odd rows starts half a brick to the left.
+            int x = (row % 2) ? -brickW / 2 : 0;
+            for (int col = 0; x < width; ++col, x += brickW) {
                 const quint32 h = mix(seed ^ (static_cast<quint32>(row) * 7919u) ^
                                       (static_cast<quint32>(col) * 104729u));
-                shade = 112 + static_cast<int>(h % 38);
-                tint = static_cast<int>((h >> 8) % 7) - 3;
-                fresh = false;
-            }
-            int v, t = 0;
-            if (mortarRow || lx < left || lx > right) {
-                v = mortar;
-            } else {
-                t = tint;
+                const int shade = 112 + static_cast<int>(h % 38);
+                const int tint = static_cast<int>((h >> 8) % 7) - 3;
                 // Light from the top left: bright upper and left edges, dark lower and right.
-                if (ly == top || lx == left)
-                    v = shade + 40;
-                else if (ly == bottom || lx == right)
-                    v = shade - 45;
-                else
-                    v = shade + rowLight;
-            }
-            grain = grain * 1664525u + 1013904223u;
-            const int d = static_cast<int>(((grain >> 16) * 19u) >> 16) - 9;
-            line[x] = qRgb(clampByte(v + d), clampByte(v + d + t), clampByte(v + d + 2));
-            if (++lx == brickW) {
-                lx = 0;
-                ++col;
-                fresh = true;
+                const QRgb lit = grey(shade + 40, tint);
+                const QRgb dark = grey(shade - 45, tint);
+                const QRgb face = ly == top      ? lit
+                                  : ly == bottom ? dark
+                                                 : grey(shade + rowLight, tint);
+                auto span = [&](int from, int to, QRgb colour) {
+                    from = std::max(from + x, 0);
+                    to = std::min(to + x, width);
+                    if (from < to)
+                        std::fill(line + from, line + to, colour);
+                };
+                span(0, left, mortarColour);
+                span(left, left + 1, lit);
+                span(left + 1, right, face);
+                span(right, right + 1, ly == top ? lit : dark);
+                span(right + 1, brickW, mortarColour);
             }
         }
+        const int phase = (y * 1021 + static_cast<int>(seed) * 613) & grainMask;
+        for (int px = 0; px < width; ++px)
+            line[px] = static_cast<QRgb>(static_cast<int>(line[px]) +
+                                         grain[(phase + px) & grainMask] * 0x010101);
     }
     return image;
 }
