@@ -52,6 +52,19 @@ Fixture &fixture()
     return f;
 }
 
+// Reads every row of an executed bare query as the store would, counting them.
+void readRows(benchmark::State &state, QSqlQuery &q, int expected)
+{
+    int rows = 0;
+    while (q.next()) {
+        benchmark::DoNotOptimize(q.value(0).toInt());
+        benchmark::DoNotOptimize(q.value(1).toString());
+        ++rows;
+    }
+    if (rows != expected)
+        state.SkipWithError("wrong row count");
+}
+
 void bareGameQuery(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -61,14 +74,7 @@ void bareGameQuery(benchmark::State &state)
         q.prepare(QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Jeu = ?"));
         q.addBindValue(QStringLiteral("GRIMOIRE"));
         q.exec();
-        int rows = 0;
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(0).toInt());
-            benchmark::DoNotOptimize(q.value(1).toString());
-            ++rows;
-        }
-        if (rows != kSpells)
-            state.SkipWithError("wrong row count");
+        readRows(state, q, kSpells);
     }
 }
 BENCHMARK(bareGameQuery)->Unit(benchmark::kMillisecond);
@@ -100,14 +106,7 @@ void bareChosenQueryJson(benchmark::State &state)
             "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))"));
         q.addBindValue(json);
         q.exec();
-        int rows = 0;
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(0).toInt());
-            benchmark::DoNotOptimize(q.value(1).toString());
-            ++rows;
-        }
-        if (rows != kChosen)
-            state.SkipWithError("wrong row count");
+        readRows(state, q, kChosen);
     }
 }
 BENCHMARK(bareChosenQueryJson)->Unit(benchmark::kMillisecond);

@@ -410,22 +410,23 @@ int Catalogue::spellCount()
     return s.query.value(0).toInt();
 }
 
-std::optional<bool> Catalogue::gameExists(const QString &game)
+std::optional<bool> Catalogue::exists(const char *statement, const QString &key)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kGameExists, game);
+    QUORV_RUN(s, statement, key);
     if (!s.ok)
         return std::nullopt;
     return s.query.next();
 }
 
+std::optional<bool> Catalogue::gameExists(const QString &game)
+{
+    return exists(sql::kGameExists, game);
+}
+
 std::optional<bool> Catalogue::characterExists(const QString &character)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kCharacterExists, character);
-    if (!s.ok)
-        return std::nullopt;
-    return s.query.next();
+    return exists(sql::kCharacterExists, character);
 }
 
 bool Catalogue::addCharacter(const QString &name, const QString &game)

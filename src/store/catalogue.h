@@ -106,6 +106,7 @@ public:
 private:
     bool fail(const QString &what, const QString &engineMessage);
     bool inTransaction(const std::function<bool()> &work);
+    std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
 
