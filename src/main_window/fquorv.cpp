@@ -284,8 +284,11 @@ void fQUORV::LS_DblClick(int Index)
         }
         LS[1]->addSpell(item->text(), num);
     }
-    if (!m_catalogue.setChosen(L[1]->text(), buildChosenList(LS[1]->numbers())))
+    if (!m_catalogue.setChosen(L[1]->text(), buildChosenList(LS[1]->numbers()))) {
         m_dialogs.error(m_catalogue.lastError(), title);
+        // The list shows what is stored, never a change that was not written.
+        bQuorv::ChargerConnus(*this, m_catalogue);
+    }
 }
 
 void fQUORV::Form_KeyUp(int keyCode)

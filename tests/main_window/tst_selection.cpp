@@ -8,6 +8,7 @@
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace quorv;
@@ -117,6 +118,8 @@ private slots:
     void teachAndForget_data();
     void teachAndForget();
     void sameNameTwiceCanBeKnown();
+    void refusedWriteLeavesTheStoredList_data();
+    void refusedWriteLeavesTheStoredList();
     void doubleClickWithoutSelectedItemDoesNothing_data();
     void doubleClickWithoutSelectedItemDoesNothing();
     void reloadOfGameKeepsKnownSpells();
@@ -354,6 +357,40 @@ void TestSelection::teachAndForget()
     QCOMPARE(f.L[1]->text(), character);
     QCOMPARE(f.L[0]->text(), Ars);
     QCOMPARE(f.LS[0]->count(), 4);
+}
+
+void TestSelection::refusedWriteLeavesTheStoredList_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("spell");
+    QTest::newRow("teaching refused") << 0 << "Lumière";
+    QTest::newRow("forgetting refused") << 1 << "Zèle";
+}
+
+void TestSelection::refusedWriteLeavesTheStoredList()
+{
+    // When the catalogue refuses the write, the known-spell list goes back to what
+    // is stored, so that the next change cannot write a list the user never saw saved.
+    QFETCH(int, list);
+    QFETCH(QString, spell);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    const QString before = s.data.chosen(QStringLiteral("ALDO"));
+    const auto shownBefore = itemsOf(f.LS[1]);
+    QSqlQuery refuse(s.data.catalogue.database());
+    QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Personnages "
+                                       "BEGIN SELECT RAISE(ABORT, 'écriture refusée'); END")));
+    s.doubleClick(list, spell);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QVERIFY2(s.dialogs.shown[0].text.startsWith(QStringLiteral("Le catalogue « ")),
+             qPrintable(s.dialogs.shown[0].text));
+    QVERIFY(s.dialogs.shown[0].text.contains(QStringLiteral("écriture refusée")));
+    QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
+    QCOMPARE(itemsOf(f.LS[1]), shownBefore);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
 }
 
 void TestSelection::sameNameTwiceCanBeKnown()
