@@ -1,7 +1,5 @@
 #include "main_window/lists.h"
 
-#include "store/french_order.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -18,10 +16,21 @@ ChoiceList::ChoiceList(QWidget *parent) : QListWidget(parent)
     });
 }
 
+namespace
+{
+
+// The current item when it is selected: a list may have a current item that is not.
+QListWidgetItem *selectedItemOf(const QListWidget *list)
+{
+    QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+} // namespace
+
 QListWidgetItem *ChoiceList::selectedItem() const
 {
-    QListWidgetItem *item = currentItem();
-    return item && item->isSelected() ? item : nullptr;
+    return selectedItemOf(this);
 }
 
 void ChoiceList::keyPressEvent(QKeyEvent *event)
@@ -45,22 +54,6 @@ SpellList::SpellList(QWidget *parent) : QListWidget(parent)
     setUniformItemSizes(true);
 }
 
-namespace
-{
-
-bool spellBefore(const QString &nameA, int numA, const QString &nameB, int numB)
-{
-    const int c = frenchCompare(nameA, nameB);
-    return c != 0 ? c < 0 : numA < numB;
-}
-
-} // namespace
-
-bool SpellList::sortsBefore(const SpellRef &a, const SpellRef &b)
-{
-    return spellBefore(a.name, a.num, b.name, b.num);
-}
-
 void SpellList::fillSorted(const QList<SpellRef> &spells)
 {
     clear();
@@ -81,18 +74,19 @@ void SpellList::fillSorted(const QList<SpellRef> &spells)
 int SpellList::addSpell(const QString &name, int num)
 {
     // Binary search for the first item that sorts after the new one.
+    const SpellRef added{num, name};
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const QListWidgetItem *it = item(mid);
-        if (spellBefore(name, num, it->text(), numberOf(it)))
+        if (spellBefore(added, SpellRef{numberOf(it), it->text()}))
             hi = mid;
         else
             lo = mid + 1;
     }
-    auto *added = new QListWidgetItem(name);
-    added->setData(Qt::UserRole, num);
-    insertItem(lo, added);
+    auto *newItem = new QListWidgetItem(name);
+    newItem->setData(Qt::UserRole, num);
+    insertItem(lo, newItem);
     return lo;
 }
 
@@ -112,8 +106,7 @@ QList<int> SpellList::numbers() const
 
 QListWidgetItem *SpellList::selectedItem() const
 {
-    QListWidgetItem *it = currentItem();
-    return it && it->isSelected() ? it : nullptr;
+    return selectedItemOf(this);
 }
 
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)

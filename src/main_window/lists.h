@@ -50,8 +50,6 @@ public:
     // Adds one spell where the order puts it; returns its row.
     int addSpell(const QString &name, int num);
     static int numberOf(const QListWidgetItem *item);
-    // The order of the list: French order of names, then numbers.
-    static bool sortsBefore(const SpellRef &a, const SpellRef &b);
     // The numbers of all items, in the list's order.
     QList<int> numbers() const;
     QListWidgetItem *selectedItem() const;

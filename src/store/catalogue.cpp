@@ -104,6 +104,12 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 } // namespace
 
+bool spellBefore(const SpellRef &a, const SpellRef &b)
+{
+    const int c = frenchCompare(a.name, b.name);
+    return c != 0 ? c < 0 : a.num < b.num;
+}
+
 void sortByName(QList<SpellRef> &spells)
 {
     // Keys are built once; the full comparison is only needed between equal keys.
@@ -118,11 +124,7 @@ void sortByName(QList<SpellRef> &spells)
     std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
         if (const int c = QString::compare(a.key, b.key); c != 0)
             return c < 0;
-        const SpellRef &x = spells[a.index];
-        const SpellRef &y = spells[b.index];
-        if (const int c = frenchCompare(x.name, y.name); c != 0)
-            return c < 0;
-        return x.num < y.num;
+        return spellBefore(spells[a.index], spells[b.index]);
     });
     QList<SpellRef> sorted;
     sorted.reserve(spells.size());

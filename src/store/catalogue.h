@@ -18,7 +18,9 @@ struct SpellRef {
     friend bool operator==(const SpellRef &, const SpellRef &) = default;
 };
 
-// Sorts spells by name in the French order of the lists, equal names by number.
+// The order of the spell lists: French order of names, equal names by number.
+bool spellBefore(const SpellRef &a, const SpellRef &b);
+// Sorts spells in that order.
 void sortByName(QList<SpellRef> &spells);
 
 // A character record: its name and its game, as stored (upper case).
