@@ -353,16 +353,14 @@ void RichTextBox::setBaseFontName(const QString &name)
 {
     QFont f = font();
     f.setFamilies({name});
-    setFont(f);
-    document()->setDefaultFont(f);
+    useBaseFont(f);
 }
 
 void RichTextBox::setBaseFontBold(bool bold)
 {
     QFont f = font();
     f.setBold(bold);
-    setFont(f);
-    document()->setDefaultFont(f);
+    useBaseFont(f);
 }
 
 void RichTextBox::setBaseFontSize(double points)
@@ -371,8 +369,15 @@ void RichTextBox::setBaseFontSize(double points)
         return;
     QFont f = font();
     f.setPointSizeF(points);
-    setFont(f);
-    document()->setDefaultFont(f);
+    useBaseFont(f);
+}
+
+void RichTextBox::useBaseFont(const QFont &font)
+{
+    // The widget's font and the document's default stay one: text without a font
+    // of its own shows in it and is written in it.
+    setFont(font);
+    document()->setDefaultFont(font);
 }
 
 std::unique_ptr<QTextDocument> RichTextBox::selectionDocument() const

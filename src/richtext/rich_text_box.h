@@ -97,6 +97,7 @@ private:
     void select(int start, int end);
     template <typename T, typename Get> std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat &format);
+    void useBaseFont(const QFont &font);
     void noteSelection();
 
     int m_lastAnchor = -1;
