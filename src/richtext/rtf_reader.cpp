@@ -295,6 +295,15 @@ private:
     void closeGroup();
 
     void flushBytes();
+    // After \uN, a control word, a symbol or a \'hh each counts as one fallback
+    // character to drop; true when this one was dropped.
+    bool skipFallback()
+    {
+        if (m_skip <= 0)
+            return false;
+        --m_skip;
+        return true;
+    }
     void routeText(const QString &s);
     void appendText(QStringView s);
     void appendChar(char32_t c);
@@ -381,26 +390,18 @@ void Reader::run(QByteArrayView rtf)
             closeGroup();
             break;
         case RtfToken::Word:
-            if (m_skip > 0) {
-                --m_skip;
+            if (skipFallback())
                 m_starNext = false;
-                break;
-            }
-            word(t);
+            else
+                word(t);
             break;
         case RtfToken::Symbol:
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            symbol(t.symbol);
+            if (!skipFallback())
+                symbol(t.symbol);
             break;
         case RtfToken::HexByte:
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            hexByte(t.param);
+            if (!skipFallback())
+                hexByte(t.param);
             break;
         case RtfToken::Text: {
             QByteArrayView bytes = t.name;
