@@ -172,6 +172,17 @@ void drawShape(QImage &image, const QPainterPath &path)
     p.fillPath(path, Qt::white);
 }
 
+// A layout button: two white rounded bars on a stone tile.
+QImage twoBars(quint32 seed, const QRectF &first, const QRectF &second)
+{
+    QImage tile = stoneTile(34, 32, seed);
+    QPainterPath path;
+    path.addRoundedRect(first, 1.5, 1.5);
+    path.addRoundedRect(second, 1.5, 1.5);
+    drawShape(tile, path);
+    return tile;
+}
+
 QImage paint(Picture which)
 {
     switch (which) {
@@ -191,22 +202,10 @@ QImage paint(Picture which)
         letter(tile, text, 22);
         return tile;
     }
-    case Picture::VerticalBars: {
-        QImage tile = stoneTile(34, 32, 30);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(10, 7, 5, 18), 1.5, 1.5);
-        path.addRoundedRect(QRectF(19, 7, 5, 18), 1.5, 1.5);
-        drawShape(tile, path);
-        return tile;
-    }
-    case Picture::HorizontalBars: {
-        QImage tile = stoneTile(34, 32, 31);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(8, 9, 18, 5), 1.5, 1.5);
-        path.addRoundedRect(QRectF(8, 18, 18, 5), 1.5, 1.5);
-        drawShape(tile, path);
-        return tile;
-    }
+    case Picture::VerticalBars:
+        return twoBars(30, QRectF(10, 7, 5, 18), QRectF(19, 7, 5, 18));
+    case Picture::HorizontalBars:
+        return twoBars(31, QRectF(8, 9, 18, 5), QRectF(8, 18, 18, 5));
     case Picture::Cross: {
         QImage tile = stoneTile(34, 32, 32);
         QPainterPath stroke;
