@@ -268,6 +268,58 @@ std::optional<int> RichTextBox::SelAlignment() const
     return value;
 }
 
+SelectionFormat RichTextBox::SelFormat() const
+{
+    SelectionFormat out;
+    out.alignment = SelAlignment();
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    auto readAll = [&](const QTextCharFormat &f) {
+        out.fontName = familyOf(f, base);
+        out.fontSize = sizeOf(f, base);
+        out.bold = boldOf(f, base);
+        out.italic = italicOf(f, base);
+        out.underline = underlineOf(f, base);
+    };
+    if (!c.hasSelection()) {
+        readAll(c.charFormat());
+        return out;
+    }
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    // Each value is dropped at its first difference; mixed counts them.
+    int mixed = 0;
+    auto follow = [&mixed]<typename T>(std::optional<T> &value, const T &v) {
+        if (value && !(*value == v)) {
+            value.reset();
+            ++mixed;
+        }
+    };
+    for (QTextBlock b = document()->findBlock(start);
+         b.isValid() && b.position() < end && mixed < 5; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd() && mixed < 5; ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() + frag.length() <= start || frag.position() >= end)
+                continue;
+            const QTextCharFormat f = frag.charFormat();
+            if (first) {
+                readAll(f);
+                first = false;
+                continue;
+            }
+            follow(out.fontName, familyOf(f, base));
+            follow(out.fontSize, sizeOf(f, base));
+            follow(out.bold, boldOf(f, base));
+            follow(out.italic, italicOf(f, base));
+            follow(out.underline, underlineOf(f, base));
+        }
+    }
+    if (first) // only paragraph breaks selected: the format they carry
+        readAll(c.charFormat());
+    return out;
+}
+
 std::pair<QTextBlock, QTextBlock> RichTextBox::selectedBlocks() const
 {
     const QTextCursor c = textCursor();
