@@ -124,9 +124,11 @@ void fModif::Form_Load()
         discardControls();
 
     L[0] = new QLabel(this);
+    L[0]->setObjectName(QStringLiteral("L0"));
     L[0]->setPixmap(picture(Picture::WordNom));
     placeTwips(L[0], 120, 120, 1155, 315);
     L[1] = new QLabel(this);
+    L[1]->setObjectName(QStringLiteral("L1"));
     L[1]->setPixmap(picture(Picture::WordEffet));
     placeTwips(L[1], 120, 660, 1155, 315);
 
@@ -255,7 +257,6 @@ bool fModif::Ouvrir(const QString &numText)
     RtfSauve = R->TextRTF();
     NumSort = numText;
     show();
-    raise();
     activateWindow();
     if (num > -1)
         R->setFocus();
@@ -470,8 +471,16 @@ void fModif::P_Click(int Index)
 
 void fModif::R_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
 {
-    const Qt::KeyboardModifiers held =
+    Qt::KeyboardModifiers held =
         Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    // A modifier key that is being released is no longer held: letting Ctrl go is
+    // not Ctrl with a key.
+    if (KeyCode == Qt::Key_Control)
+        held &= ~Qt::ControlModifier;
+    else if (KeyCode == Qt::Key_Shift)
+        held &= ~Qt::ShiftModifier;
+    else if (KeyCode == Qt::Key_Alt)
+        held &= ~Qt::AltModifier;
     if (held != Qt::ControlModifier || !isLoaded())
         return;
     switch (KeyCode) {
