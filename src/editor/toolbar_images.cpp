@@ -20,12 +20,13 @@ enum class Glyph { Bold, Italic, Underline, Left, Right, Centre };
 constexpr Glyph glyphs[6] = {Glyph::Bold, Glyph::Italic, Glyph::Underline,
                              Glyph::Left, Glyph::Right,  Glyph::Centre};
 
-QFont letterFont(bool bold, bool italic)
+// The letters stand on the brick wall when off: a heavy serif keeps them legible.
+QFont letterFont(QFont::Weight weight, bool italic)
 {
     QFont font(QStringLiteral("Times New Roman"));
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(16);
-    font.setBold(bold);
+    font.setWeight(weight);
     font.setItalic(italic);
     return font;
 }
@@ -38,17 +39,17 @@ void drawGlyph(QPainter &p, Glyph glyph, const QPointF &offset)
     const QRectF box(0, 0, ToolbarImageWidth, ToolbarImageHeight);
     switch (glyph) {
     case Glyph::Bold:
-        p.setFont(letterFont(true, false));
+        p.setFont(letterFont(QFont::Black, false));
         p.drawText(box.adjusted(0, -1, 0, -1), Qt::AlignCenter, QStringLiteral("G"));
         break;
     case Glyph::Italic:
-        p.setFont(letterFont(false, true));
+        p.setFont(letterFont(QFont::DemiBold, true));
         p.drawText(box.adjusted(0, -1, 0, -1), Qt::AlignCenter, QStringLiteral("I"));
         break;
     case Glyph::Underline: {
-        p.setFont(letterFont(false, false));
+        p.setFont(letterFont(QFont::DemiBold, false));
         p.drawText(box.adjusted(0, -2, 0, -2), Qt::AlignCenter, QStringLiteral("S"));
-        p.fillRect(QRectF(7, 17, 9, 1), Qt::black);
+        p.fillRect(QRectF(6, 17, 11, 1.5), Qt::black);
         break;
     }
     case Glyph::Left:
