@@ -1,4 +1,6 @@
 #include "commands/install_commands.h"
+#include "editor/bcolordlg.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
@@ -104,7 +106,12 @@ int main(int argc, char *argv[])
     quorv::DesktopHelpOpener help;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
-    quorv::installCommands(main, {catalogue, dialogs, help});
+    // The editor's messages belong to the editor, the one window shown while it is open.
+    quorv::MessageBoxDialogs editorDialogs;
+    quorv::PlatformColourDialog colours;
+    quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
+    editorDialogs.setOwner(&editor);
+    quorv::installCommands(main, {catalogue, dialogs, help, &editor});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -1,6 +1,8 @@
 #include "commands/install_commands.h"
 
 #include "commands/bquorv.h"
+#include "commands/editor_commands.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
 namespace quorv
@@ -26,6 +28,14 @@ void installCommands(fQUORV &f, const Services &services)
                          else
                              bQuorv::ChargerConnus(*w, s);
                      });
+
+    if (s.editor) {
+        f.setCommand(3 * Genre::Sort + 0, [w, s] { bQuorv::Nouveau(*w, s, Genre::Sort); });
+        f.setCommand(3 * Genre::Sort + 1, [w, s] { bQuorv::Modifier(*w, s, Genre::Sort); });
+        // A closing that follows a change of name reloads the game's spells, and with
+        // them the known spells of a character that stays current.
+        s.editor->setChargerJeu([w, s](const QString &jeu) { bQuorv::ChargerJeu(*w, s, jeu); });
+    }
 }
 
 } // namespace quorv

@@ -6,6 +6,7 @@ namespace quorv
 class Catalogue;
 class Dialogs;
 class HelpOpener;
+class fModif;
 
 // What the commands of the main window work with besides the window itself. The
 // program passes the real ones, the tests their scripted stand-ins; each must
@@ -14,6 +15,9 @@ struct Services {
     Catalogue &catalogue;
     Dialogs &dialogs;
     HelpOpener &help;
+    // The spell editor that the new-spell and modify-spell buttons open; without
+    // one those buttons do nothing.
+    fModif *editor = nullptr;
 };
 
 } // namespace quorv

@@ -3,7 +3,7 @@
 // following the selection, the image clicks, the Ctrl shortcuts, the font and
 // size boxes and the window-level keys.
 
-#include "../support/catalogue_fixture.h"
+#include "../support/window_harness.h"
 
 #include "commands/bquorv.h"
 #include "editor/bcolordlg.h"
@@ -19,7 +19,6 @@
 #include <QTest>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
 
 namespace
 {
@@ -43,26 +42,19 @@ QString description(const QString &text)
            text + QStringLiteral("\\par\r\n}\r\n");
 }
 
-struct Harness {
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    ScriptedColourDialog colours;
-    std::unique_ptr<fQUORV> main;
-    std::unique_ptr<fModif> editor;
+struct Harness : quorv::testing::WindowHarness {
+    fQUORV *main = nullptr;
     QStringList reloads;
 
     Harness()
     {
-        main = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        editor = std::make_unique<fModif>(*main, data.catalogue, dialogs, help, colours);
+        show();
+        main = window.get();
+        // The reload the commands install, recorded.
         editor->setChargerJeu([this](const QString &jeu) {
             reloads.append(jeu);
-            bQuorv::ChargerJeu(*main, data.catalogue, jeu);
+            bQuorv::ChargerJeu(*main, services, jeu);
         });
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            qWarning("main window not exposed");
     }
 
     int spell(const QString &name, const QString &rtf, const QString &game = Game)
@@ -70,7 +62,7 @@ struct Harness {
         return data.catalogue.addSpell(game, name, rtf).value_or(0);
     }
 
-    void chooseGame(const QString &game = Game) { bQuorv::ChargerJeu(*main, data.catalogue, game); }
+    void chooseGame(const QString &game = Game) { bQuorv::ChargerJeu(*main, services, game); }
 
     // As the opening commands do: load, title, Ouvrir, then the main window hides.
     bool open(int num)
