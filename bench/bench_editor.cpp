@@ -3,6 +3,8 @@
 //   against QTextEdit::setHtml of the same content; goal: at most 0.5×;
 // - the toolbar following a selection of a whole 2 MB description (R_SelChange
 //   after Ctrl+A) against one toPlainText of the same document; goal: at most 1×.
+//   A second pair does the same where only the last word differs, so that the
+//   whole selection is read.
 #include "ratio_reporter.h"
 
 #include "commands/services.h"
@@ -68,6 +70,33 @@ std::unique_ptr<QTextDocument> makeDescription(qsizetype targetRtfBytes)
         size = RtfWriter::write(doc.get()).size();
     }
     return doc;
+}
+
+// A worst case for following the selection: 2 MB of runs whose colours change at
+// every word, so that the text is cut into many fragments, while font, size, bold,
+// italic, underline and alignment stay the same up to the last word, which is bold.
+QString lateMixRtf()
+{
+    static const QString rtf = [] {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextCharFormat f;
+        f.setFontFamilies({QStringLiteral("Arial")});
+        f.setFontPointSize(10);
+        const QList<QColor> colours{Qt::black, QColor(192, 0, 0), QColor(0, 0, 160)};
+        int i = 0;
+        while (doc.characterCount() < 1400 * 1000) {
+            if (i % 60 == 59)
+                c.insertBlock();
+            f.setForeground(colours[i % colours.size()]);
+            c.insertText(QStringLiteral("sortilège "), f);
+            ++i;
+        }
+        f.setFontWeight(QFont::Bold);
+        c.insertText(QStringLiteral("fin"), f);
+        return QString::fromLatin1(RtfWriter::write(&doc));
+    }();
+    return rtf;
 }
 
 // The program's windows over a real catalogue file holding one spell.
@@ -150,7 +179,7 @@ BENCHMARK(setHtml64K)->Unit(benchmark::kMillisecond);
 
 void selChangeCtrlA2M(benchmark::State &state)
 {
-    Editor e(QString());
+    Editor e{QString()};
     e.open();
     e.editor->R->setTextRTF(content(Whole).rtf);
     RichTextBox *R = e.editor->R;
@@ -169,9 +198,40 @@ void selChangeCtrlA2M(benchmark::State &state)
 }
 BENCHMARK(selChangeCtrlA2M)->Unit(benchmark::kMillisecond);
 
+void selChangeCtrlA2MLateMix(benchmark::State &state)
+{
+    Editor e{QString()};
+    e.open();
+    e.editor->R->setTextRTF(lateMixRtf());
+    RichTextBox *R = e.editor->R;
+    for (auto _ : state) {
+        state.PauseTiming();
+        R->setSelStart(0);
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(R, &press);
+    }
+    // Only bold is mixed: the boxes show the one font and size.
+    if (e.editor->C[0]->currentText() != QStringLiteral("Arial") ||
+        e.editor->C[1]->currentText() != QStringLiteral("10"))
+        state.SkipWithError("the toolbar did not follow the whole selection");
+    state.counters["chars"] = double(R->document()->characterCount());
+}
+BENCHMARK(selChangeCtrlA2MLateMix)->Unit(benchmark::kMillisecond);
+
+void toPlainText2MLateMix(benchmark::State &state)
+{
+    Editor e{QString()};
+    e.open();
+    e.editor->R->setTextRTF(lateMixRtf());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.editor->R->toPlainText().size());
+}
+BENCHMARK(toPlainText2MLateMix)->Unit(benchmark::kMillisecond);
+
 void toPlainText2M(benchmark::State &state)
 {
-    Editor e(QString());
+    Editor e{QString()};
     e.open();
     e.editor->R->setTextRTF(content(Whole).rtf);
     for (auto _ : state)
@@ -191,7 +251,9 @@ int main(int argc, char **argv)
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({{"openSpell64K", "setHtml64K"}}, 0.5);
-    reporter.printRatios({{"selChangeCtrlA2M", "toPlainText2M"}}, 1.0);
+    reporter.printRatios({{"selChangeCtrlA2M", "toPlainText2M"},
+                          {"selChangeCtrlA2MLateMix", "toPlainText2MLateMix"}},
+                         1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <vector>
+
 namespace quorv
 {
 
@@ -260,10 +262,15 @@ std::optional<int> RichTextBox::SelAlignment() const
 {
     const auto [first, last] = selectedBlocks();
     const int value = alignmentOf(first.blockFormat());
+    // Paragraphs share their formats: each one is looked at once.
+    int sameAs = first.blockFormatIndex();
     for (QTextBlock b = first; b.isValid() && b != last;) {
         b = b.next();
-        if (b.isValid() && alignmentOf(b.blockFormat()) != value)
+        if (!b.isValid() || b.blockFormatIndex() == sameAs)
+            continue;
+        if (alignmentOf(b.blockFormat()) != value)
             return std::nullopt;
+        sameAs = b.blockFormatIndex();
     }
     return value;
 }
@@ -290,18 +297,34 @@ SelectionFormat RichTextBox::SelFormat() const
     bool first = true;
     // Each value is dropped at its first difference; mixed counts them.
     int mixed = 0;
+    // Fragments share their formats: each format of the document is read once.
+    std::vector<bool> seen;
     auto follow = [&mixed]<typename T>(std::optional<T> &value, const T &v) {
         if (value && !(*value == v)) {
             value.reset();
             ++mixed;
         }
     };
-    for (QTextBlock b = document()->findBlock(start);
-         b.isValid() && b.position() < end && mixed < 5; b = b.next()) {
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && mixed < 5; b = b.next()) {
+        const int blockStart = b.position();
+        if (blockStart >= end)
+            break;
+        // Within a paragraph that the selection covers, every fragment is selected:
+        // positions are looked up only in the first and the last paragraph.
+        const bool whole = blockStart >= start && blockStart + b.length() - 1 <= end;
         for (auto it = b.begin(); !it.atEnd() && mixed < 5; ++it) {
             const QTextFragment frag = it.fragment();
-            if (frag.position() + frag.length() <= start || frag.position() >= end)
+            if (!whole && (frag.position() + frag.length() <= start || frag.position() >= end))
                 continue;
+            const int index = frag.charFormatIndex();
+            if (index >= 0) {
+                const auto at = static_cast<size_t>(index);
+                if (at < seen.size() && seen[at])
+                    continue;
+                if (at >= seen.size())
+                    seen.resize(at + 1);
+                seen[at] = true;
+            }
             const QTextCharFormat f = frag.charFormat();
             if (first) {
                 readAll(f);

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace quorv;
 
@@ -162,6 +163,9 @@ private slots:
     void sizeBoxTyping();
     void windowKeys_data();
     void windowKeys();
+    void dragsApartFromTheMainWindow_data();
+    void dragsApartFromTheMainWindow();
+    void buttonsLookPressedWhileHeld();
 };
 
 void TestFModif::windowAndControls()
@@ -1061,6 +1065,63 @@ void TestFModif::windowKeys()
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
+}
+
+void TestFModif::dragsApartFromTheMainWindow_data()
+{
+    QTest::addColumn<QString>("pressOn"); // empty: the bare wall
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("bare wall between the two word pictures") << "" << true;
+    QTest::newRow("word picture") << "L1" << false;
+    QTest::newRow("picture button") << "B1" << false;
+    QTest::newRow("toolbar image") << "P12" << false;
+    QTest::newRow("name box") << "T" << false;
+}
+
+void TestFModif::dragsApartFromTheMainWindow()
+{
+    QFETCH(QString, pressOn);
+    QFETCH(bool, moves);
+    Harness h;
+    QVERIFY(h.open(-1));
+    fModif &e = *h.editor;
+    QWindow *native = e.windowHandle();
+    QPoint at(40, 37);
+    if (!pressOn.isEmpty()) {
+        QWidget *w = e.findChild<QWidget *>(pressOn);
+        QVERIFY(w);
+        at = w->mapTo(&e, w->rect().center());
+    } else {
+        QCOMPARE(e.childAt(at), nullptr);
+    }
+    const QPoint start = e.pos();
+    const QPoint mainStart = h.main->pos();
+    QTest::mousePress(native, Qt::RightButton, {}, at);
+    QCOMPARE(e.enDeplacement(), moves);
+    QVERIFY(!h.main->enDeplacement());
+    QTest::mouseMove(native, at + QPoint(-30, 20));
+    // A window that moved has the pressed point under the pointer again.
+    QTest::mouseRelease(native, Qt::RightButton, {}, moves ? at : at + QPoint(-30, 20));
+    QCOMPARE(e.pos(), moves ? start + QPoint(-30, 20) : start);
+    QCOMPARE(h.main->pos(), mainStart);
+    QVERIFY(!e.enDeplacement());
+    QVERIFY(e.isVisible());
+}
+
+void TestFModif::buttonsLookPressedWhileHeld()
+{
+    Harness h;
+    QVERIFY(h.open(-1));
+    fModif &e = *h.editor;
+    for (int i = 0; i < 2; ++i) {
+        QTest::mousePress(e.B[i], Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(e.B[i]->looksPressed());
+        // Released away from the button: the border comes off and nothing runs.
+        QTest::mouseRelease(e.B[i], Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(!e.B[i]->looksPressed());
+        QVERIFY(e.isVisible());
+    }
+    QCOMPARE(h.data.catalogue.spellCount(), 0);
 }
 
 QTEST_MAIN(TestFModif)
