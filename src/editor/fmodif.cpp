@@ -113,6 +113,13 @@ fModif::fModif(fQUORV &main, Catalogue &catalogue, Dialogs &dialogs, HelpOpener 
     setFont(verdana);
 }
 
+fModif::~fModif()
+{
+    // The controls die after this object has stopped being an editor: losing the
+    // focus on the way, the size box would still report a choice.
+    disconnectControls();
+}
+
 void fModif::setChargerJeu(std::function<void(const QString &)> chargerJeu)
 {
     m_chargerJeu = std::move(chargerJeu);
@@ -360,12 +367,18 @@ bool fModif::Form_Unload()
     return true;
 }
 
+void fModif::disconnectControls()
+{
+    for (QObject *control : findChildren<QObject *>())
+        disconnect(control, nullptr, this, nullptr);
+}
+
 void fModif::discardControls()
 {
-    auto discard = [this](QWidget *w) {
+    disconnectControls();
+    auto discard = [](QWidget *w) {
         if (!w)
             return;
-        disconnect(w, nullptr, this, nullptr);
         w->hide();
         w->deleteLater();
     };
@@ -374,8 +387,6 @@ void fModif::discardControls()
     for (int i = 0; i < 2; ++i) {
         discard(L[i]);
         discard(B[i]);
-        if (C[i] && C[i]->lineEdit())
-            disconnect(C[i]->lineEdit(), nullptr, this, nullptr);
         discard(C[i]);
         L[i] = nullptr;
         B[i] = nullptr;

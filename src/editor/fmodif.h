@@ -51,6 +51,7 @@ class fModif : public BorderlessWindow
 public:
     fModif(fQUORV &main, Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help,
            ColourDialog &colours);
+    ~fModif() override;
 
     // What a closing runs to reload the main window's spell list when a save has
     // changed a spell's name (given the current game).
@@ -99,6 +100,7 @@ private:
     // The closing: false when the user chose to keep working.
     bool Form_Unload();
     void discardControls();
+    void disconnectControls();
     void applySizeBoxText();
     void showFontName(const QString &name);
     void followPair(int offImage, std::optional<bool> on);
