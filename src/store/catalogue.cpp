@@ -49,6 +49,23 @@ const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE N
 const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
 const char *const kAddSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)";
 
+// Whole-catalogue copy.
+const char *const kAllSpells = "SELECT Num, Jeu, Nom, Description FROM Quorv ORDER BY Num";
+const char *const kAllCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid";
+const char *const kIsEmpty = "SELECT NOT EXISTS (SELECT 1 FROM Quorv) "
+                             "AND NOT EXISTS (SELECT 1 FROM Personnages)";
+const char *const kAddNumberedSpell =
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) VALUES (?, ?, ?, ?)";
+const char *const kAddCharacterRecord =
+    "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, ?)";
+// The AUTOINCREMENT counter of the spell table: the highest number ever given.
+const char *const kHighestNumberGiven = "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'";
+const char *const kRaiseNumbering =
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?";
+const char *const kStartNumbering =
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')";
+
 // AUTOINCREMENT: a deleted spell's number, which characters' lists may still
 // hold, never comes to name a new spell.
 const char *const kSchema[] = {
@@ -148,7 +165,7 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
     return false;
 }
 
-bool Catalogue::open(const QString &path)
+bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
     m_path = QFileInfo(path).absoluteFilePath();
@@ -159,7 +176,9 @@ bool Catalogue::open(const QString &path)
 
     const QFileInfo info(m_path);
     const bool creating = !info.exists();
-    bool readOnly = false;
+    bool readOnly = mode == OpenMode::ReadOnly;
+    if (creating && readOnly)
+        return fail(cannotOpen, QStringLiteral("le fichier n'existe pas"));
     if (!creating) {
         if (!info.isFile())
             return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
@@ -185,7 +204,7 @@ bool Catalogue::open(const QString &path)
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
         const QFile::Permissions p = info.permissions();
         // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        readOnly = readOnly || !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
@@ -533,6 +552,87 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
     if (!s.ok)
         return std::nullopt;
     return s.query.lastInsertId().toInt();
+}
+
+bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAllSpells);
+    if (!s.ok)
+        return false;
+    SpellRecord record;
+    while (s.query.next()) {
+        record.num = s.query.value(0).toInt();
+        record.game = s.query.value(1).toString();
+        record.name = s.query.value(2).toString();
+        record.description = s.query.value(3).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+    return true;
+}
+
+bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAllCharacters);
+    if (!s.ok)
+        return false;
+    CharacterRecord record;
+    while (s.query.next()) {
+        record.name = s.query.value(0).toString();
+        record.game = s.query.value(1).toString();
+        record.chosen = s.query.value(2).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+    return true;
+}
+
+int Catalogue::highestNumberGiven()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kHighestNumberGiven);
+    if (!s.ok || !s.query.next())
+        return 0;
+    return s.query.value(0).toInt();
+}
+
+std::optional<bool> Catalogue::isEmpty()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kIsEmpty);
+    if (!s.ok || !s.query.next())
+        return std::nullopt;
+    return s.query.value(0).toBool();
+}
+
+bool Catalogue::addNumberedSpell(const SpellRecord &spell)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
+    return s.ok;
+}
+
+bool Catalogue::addCharacterRecord(const CharacterRecord &character)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
+    return s.ok;
+}
+
+bool Catalogue::numberNewSpellsAfter(int highest)
+{
+    m_error.clear();
+    QUORV_RUN(raise, sql::kRaiseNumbering, highest, highest);
+    if (!raise.ok)
+        return false;
+    QUORV_RUN(start, sql::kStartNumbering, highest);
+    return start.ok;
 }
 
 } // namespace quorv

@@ -7,6 +7,7 @@
 
 class QSqlQuery;
 
+#include "store/catalogue_copy.h"
 #include "store/records.h"
 
 #include <functional>
@@ -19,7 +20,8 @@ namespace quorv
 // (characters). Every statement the program issues is one named operation here,
 // run with bound values. Operations that fail return false / nullopt and leave
 // the engine's message, in French, in lastError(); nothing is half-written.
-class Catalogue
+// It is also a source for copying a whole catalogue (catalogue_copy.h).
+class Catalogue : public CatalogueSource
 {
 public:
     Catalogue();
@@ -32,12 +34,16 @@ public:
     // user's data folder (quorv/quorv.mdb).
     static QString defaultPath();
 
+    enum class OpenMode {
+        ReadWrite, // creates the file on first start
+        ReadOnly,  // only an existing catalogue, never written
+    };
     // Opens (and on first start creates) the catalogue file. A file that exists
     // but is no usable catalogue is never changed; the message names it and says why.
-    bool open(const QString &path);
+    bool open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     bool isOpen() const;
     QString path() const { return m_path; }
-    QString lastError() const { return m_error; }
+    QString lastError() const override { return m_error; }
 
     // The list reads below give an empty list when they fail; lastError() is empty
     // after a read that succeeded and tells the two apart.
@@ -84,10 +90,24 @@ public:
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
 
+    // Whole-catalogue copy: reading every record, and writing records as they were.
+    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
+    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
+    int highestNumberGiven() override;
+    // Whether both tables are empty.
+    std::optional<bool> isEmpty();
+    // Adds a spell under the number it already has.
+    bool addNumberedSpell(const SpellRecord &spell);
+    // Adds a character with its chosen-spell list.
+    bool addCharacterRecord(const CharacterRecord &character);
+    // Spells added from now on are numbered after highest (and after every number given).
+    bool numberNewSpellsAfter(int highest);
+    // Runs work in one transaction: all of it is written, or none when it returns false.
+    bool inTransaction(const std::function<bool()> &work);
+
 private:
     bool fail(const QString &what, const QString &engineMessage);
     bool readToTheEnd(const QSqlQuery &query);
-    bool inTransaction(const std::function<bool()> &work);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
