@@ -50,6 +50,7 @@ class TestCommandFailures : public QObject
 {
     Q_OBJECT
 private slots:
+    void loadOnLockedCatalogue();
     void refusedChange_data();
     void refusedChange();
     void gameRenameIsAllOrNothing();
@@ -58,6 +59,30 @@ private slots:
     void commandOnLockedCatalogue_data();
     void commandOnLockedCatalogue();
 };
+
+void TestCommandFailures::loadOnLockedCatalogue()
+{
+    CommandScene s;
+    OtherProgram other(s.data.catalogue.path());
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    fQUORV &f = s.show();
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    // Both refills say why they failed; nothing is current.
+    QCOMPARE(s.dialogs.shown.size(), 2);
+    for (const ScriptedDialogs::Box &box : s.dialogs.shown) {
+        QCOMPARE(box.kind, Kind::Error);
+        QCOMPARE(box.title, QStringLiteral("QUORV"));
+        QVERIFY2(box.text.contains(QStringLiteral("verrouillé")), qPrintable(box.text));
+    }
+    QCOMPARE(f.L[0]->text(), QString());
+    QCOMPARE(f.L[1]->text(), QString());
+    // The next refill lists what is stored.
+    s.dialogs.shown.clear();
+    s.dialogs.inputAnswers.enqueue(QStringLiteral("orcs"));
+    s.press(0);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.names(0), (QStringList{Dragons, QStringLiteral("ORCS"), Reve}));
+}
 
 void TestCommandFailures::refusedChange_data()
 {

@@ -216,6 +216,9 @@ void TestCommands::newName_data()
                                            << "";
     QTest::newRow("game of 20 accented characters") << 0 << twenty(u'é') << twenty(u'É') << ""
                                                     << "";
+    QTest::newRow("game of 20 characters outside the basic plane")
+        << 0 << QStringLiteral("𝔄").repeated(20) << QStringLiteral("𝔄").repeated(20) << ""
+        << "";
     QTest::newRow("game of 21 characters is refused") << 0 << "abcdefghijklmnopqrstu"
                                                       << "" << gameTooLong << "Quorv";
     QTest::newRow("game keeps its leading and trailing spaces") << 0 << "  orcs  "
