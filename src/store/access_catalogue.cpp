@@ -255,8 +255,7 @@ bool AccessCatalogue::open(const QString &path)
         return fail(QStringLiteral("c'est une base Microsoft Access d'une version plus récente "
                                    "qu'Access 97, que le QUORV de Windows n'écrivait pas"));
     if (!mdb_read_catalog(file->mdb, MDB_TABLE))
-        return fail(QStringLiteral("la liste des tables de la base Microsoft Access est "
-                                   "illisible"));
+        return fail(QStringLiteral("la base Microsoft Access est illisible ou endommagée"));
 
     QString why;
     AccessTable spells, characters;

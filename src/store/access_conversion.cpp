@@ -83,14 +83,15 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
         Catalogue fresh;
         if (!fresh.open(work)) {
             removeWork(work);
-            return failed(fresh.lastError());
+            return failed(fresh.lastError().replace(quoted(work), quoted(oldPath)));
         }
         QString why;
         const std::optional<CopyCount> count = copyCatalogue(old, fresh, &why);
         if (!count) {
-            // The half-written file goes, whatever stopped the copy.
+            // The half-written file goes, whatever stopped the copy. It was to become
+            // the catalogue: the message names it so.
             removeWork(work);
-            return failed(why);
+            return failed(why.replace(quoted(work), quoted(oldPath)));
         }
         result.count = *count;
     }
