@@ -1,4 +1,4 @@
-#include "jet3_fixture.h"
+#include "../support/jet3_fixture.h"
 
 #include "store/access_catalogue.h"
 #include "store/access_conversion.h"
