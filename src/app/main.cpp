@@ -1,3 +1,4 @@
+#include "commands/install_commands.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     quorv::DesktopHelpOpener help;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
+    quorv::installCommands(main, {catalogue, dialogs, help});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -121,35 +121,6 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 } // namespace
 
-bool spellBefore(const SpellRef &a, const SpellRef &b)
-{
-    const int c = frenchCompare(a.name, b.name);
-    return c != 0 ? c < 0 : a.num < b.num;
-}
-
-void sortByName(QList<SpellRef> &spells)
-{
-    // Keys are built once; the full comparison is only needed between equal keys.
-    struct Keyed {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(size_t(spells.size()));
-    for (qsizetype i = 0; i < spells.size(); ++i)
-        keys.push_back({frenchPrimaryKey(spells[i].name), i});
-    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        return spellBefore(spells[a.index], spells[b.index]);
-    });
-    QList<SpellRef> sorted;
-    sorted.reserve(spells.size());
-    for (const Keyed &k : keys)
-        sorted.append(std::move(spells[k.index]));
-    spells = std::move(sorted);
-}
-
 Catalogue::Catalogue()
 {
     static std::atomic<int> counter{0};
@@ -312,6 +283,14 @@ struct Statement {
     if (!name.ok)                                                                                  \
         (void)fail(QStringLiteral("Le catalogue"), describe(name.query.lastError()));
 
+// A read that stops on an error is no shorter list: it fails.
+bool Catalogue::readToTheEnd(const QSqlQuery &query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    return fail(QStringLiteral("Le catalogue"), describe(query.lastError()));
+}
+
 QStringList Catalogue::games()
 {
     m_error.clear();
@@ -321,6 +300,8 @@ QStringList Catalogue::games()
         return games;
     while (s.query.next())
         games.append(s.query.value(0).toString());
+    if (!readToTheEnd(s.query))
+        return {};
     std::sort(games.begin(), games.end(), frenchLess);
     return games;
 }
@@ -334,6 +315,8 @@ QList<CharacterRef> Catalogue::characters()
         return list;
     while (s.query.next())
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
         return frenchLess(a.name, b.name);
     });
@@ -349,6 +332,8 @@ QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
         return spells;
     while (s.query.next())
         spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     sortByName(spells);
     return spells;
 }
@@ -357,8 +342,12 @@ std::optional<QString> Catalogue::chosenOf(const QString &character)
 {
     m_error.clear();
     QUORV_RUN(s, sql::kChosenOf, character);
-    if (!s.ok || !s.query.next())
+    if (!s.ok)
         return std::nullopt;
+    if (!s.query.next()) {
+        (void)readToTheEnd(s.query);
+        return std::nullopt;
+    }
     return s.query.value(0).toString();
 }
 
@@ -399,6 +388,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
     names.reserve(numbers.size());
     while (s.query.next())
         names.insert(s.query.value(0).toInt(), s.query.value(1).toString());
+    if (!readToTheEnd(s.query))
+        return {};
 
     QList<SpellRef> found;
     found.reserve(numbers.size());

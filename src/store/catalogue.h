@@ -5,40 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlQuery;
+
 #include "store/catalogue_copy.h"
+#include "store/records.h"
 
 #include <functional>
 #include <optional>
 
 namespace quorv
 {
-
-// A spell as the lists show it: its name and the number that names it for good.
-struct SpellRef {
-    int num = 0;
-    QString name;
-    friend bool operator==(const SpellRef &, const SpellRef &) = default;
-};
-
-// The order of the spell lists: French order of names, equal names by number.
-bool spellBefore(const SpellRef &a, const SpellRef &b);
-// Sorts spells in that order.
-void sortByName(QList<SpellRef> &spells);
-
-// A character record: its name and its game, as stored (upper case).
-struct CharacterRef {
-    QString name;
-    QString game;
-    friend bool operator==(const CharacterRef &, const CharacterRef &) = default;
-};
-
-// A whole spell record, as the editor and the sheet read it.
-struct Spell {
-    int num = 0;
-    QString game;
-    QString name;
-    QString description;
-};
 
 // The catalogue: one SQLite file with the tables Quorv (spells) and Personnages
 // (characters). Every statement the program issues is one named operation here,
@@ -69,6 +45,8 @@ public:
     QString path() const { return m_path; }
     QString lastError() const override { return m_error; }
 
+    // The list reads below give an empty list when they fail; lastError() is empty
+    // after a read that succeeded and tells the two apart.
     // Game list: distinct games of the spell table, in French order.
     QStringList games();
     // Character list: every character with its game, in French order of names.
@@ -76,7 +54,7 @@ public:
     // Spells of one game, in French order of names (ties by number).
     QList<SpellRef> spellsOfGame(const QString &game);
     // The stored chosen-spell list of a character; nullopt when there is no such
-    // character (or on failure: see lastError()).
+    // character, or on failure, which leaves its message in lastError().
     std::optional<QString> chosenOf(const QString &character);
     // Resolves chosen-spell pieces ("0012") to spells, in the order of the pieces.
     // A piece that is not a number, or names no spell any more, gives nothing.
@@ -129,6 +107,7 @@ public:
 
 private:
     bool fail(const QString &what, const QString &engineMessage);
+    bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
