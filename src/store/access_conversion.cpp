@@ -78,6 +78,11 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
                                      "existe déjà.")
                           .arg(quoted(backupPath)));
 
+    if (!QFileInfo(target.absolutePath()).isWritable())
+        return failed(QStringLiteral("Son dossier %1 n'accepte pas d'écriture : le nouveau "
+                                     "catalogue ne peut pas y être créé.")
+                          .arg(quoted(target.absolutePath())));
+
     const QString work = workPath(target);
     {
         Catalogue fresh;

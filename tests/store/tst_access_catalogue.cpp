@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quorv;
 using namespace quorv::testing;
@@ -136,6 +137,7 @@ private slots:
     void backupNameNeverTakesAnExistingFile();
     void conversionOfAnotherSchemaChangesNothing();
     void diskFullHalfWayLeavesTheOldFileAlone();
+    void readOnlyFolderLeavesTheOldFileAlone();
     void fileCopyReadsAnAccessSourceUntouched();
 
 private:
@@ -445,6 +447,30 @@ void TestAccessCatalogue::diskFullHalfWayLeavesTheOldFileAlone()
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QVERIFY(AccessCatalogue::isAccessFile(path("quorv.mdb")));
+}
+
+void TestAccessCatalogue::readOnlyFolderLeavesTheOldFileAlone()
+{
+    if (geteuid() == 0)
+        QSKIP("the permissions of a folder do not hold for root");
+    QVERIFY(QDir(m_dir->path()).mkdir("lecture-seule"));
+    const QString folder = path("lecture-seule");
+    const QString old = folder + "/quorv.mdb";
+    QCOMPARE(writeJet3Example(old), QString());
+    const QByteArray before = fileDigest(old);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    const AccessConversion conversion = convertAccessCatalogue(old, accessBackupPath(old));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!conversion.ok);
+    QCOMPARE(conversion.message, "Le catalogue « " + QDir::toNativeSeparators(old) +
+                                     " » n'a pas été converti ; il est resté tel quel.\nSon "
+                                     "dossier « " +
+                                     QDir::toNativeSeparators(folder) +
+                                     " » n'accepte pas d'écriture : le nouveau catalogue ne peut "
+                                     "pas y être créé.");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"quorv.mdb"});
+    QCOMPARE(fileDigest(old), before);
 }
 
 void TestAccessCatalogue::fileCopyReadsAnAccessSourceUntouched()
