@@ -1,6 +1,10 @@
 #include "../support/jet3_fixture.h"
 
+#include "commands/install_commands.h"
+#include "commands/services.h"
+#include "main_window/fquorv.h"
 #include "shell/dialogs.h"
+#include "shell/help_opener.h"
 #include "startup/open_catalogue.h"
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
@@ -51,6 +55,7 @@ private slots:
     void accessFileOfAnotherSchemaIsRefusedWithoutQuestion();
     void failedConversionSaysWhyAndEnds();
     void catalogueOfThisVersionOpensWithoutQuestion();
+    void convertedCatalogueShowsInTheMainWindow();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -212,5 +217,45 @@ void TestOpenCatalogue::catalogueOfThisVersionOpensWithoutQuestion()
     QCOMPARE(catalogue.games(), QStringList{"DRAGONS"});
 }
 
-QTEST_GUILESS_MAIN(TestOpenCatalogue)
+void TestOpenCatalogue::convertedCatalogueShowsInTheMainWindow()
+{
+    QCOMPARE(writeJet3Example(path("quorv.mdb")), QString());
+    ScriptedDialogs dialogs;
+    dialogs.questionAnswers << true;
+    Catalogue catalogue;
+    QVERIFY(openCatalogueAtStart(catalogue, path("quorv.mdb"), dialogs));
+
+    ScriptedHelpOpener help;
+    Services services{catalogue, dialogs, help};
+    fQUORV window(catalogue, dialogs, help);
+    installCommands(window, services);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto items = [](QListWidget *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    };
+    QCOMPARE(items(window.LM[0]),
+             (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
+    QCOMPARE(window.LM[1]->count(), 4);
+
+    // The old character, in its old game, with the spells it knew.
+    window.B_Click(12);
+    ChoiceList *characters = window.LM[1];
+    const auto found = characters->findItems("Aélis", Qt::MatchStartsWith);
+    QCOMPARE(found.size(), 1);
+    QTest::mouseClick(characters->viewport(), Qt::LeftButton, {},
+                      characters->visualItemRect(found.front()).center());
+    QCOMPARE(window.L[0]->text(), "L'ÉPÉE");
+    QCOMPARE(window.L[1]->text(), "Aélis");
+    QCOMPARE(items(window.LS[0]),
+             (QStringList{"Boule de feu", "Cœur de l'été", "Sphère de glace"}));
+    QCOMPARE(items(window.LS[1]), (QStringList{"Boule de feu", "Éclair fourchu"}));
+    QCOMPARE(dialogs.shown.size(), 1); // the question only
+}
+
+QTEST_MAIN(TestOpenCatalogue)
 #include "tst_open_catalogue.moc"
