@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <csignal>
 #include <memory>
@@ -129,6 +130,7 @@ private slots:
     void readsTheExampleCatalogue();
     void readsEveryValueAsStored_data();
     void readsEveryValueAsStored();
+    void numbersTheOldProgramGaveAreNeverGivenAgain();
     void otherFilesAreRefusedUntouched_data();
     void otherFilesAreRefusedUntouched();
     void tenThousandSpellsAreConvertedWhole();
@@ -236,6 +238,40 @@ void TestAccessCatalogue::readsEveryValueAsStored()
     QVERIFY2(copyCatalogue(old, fresh, &error), qPrintable(error));
     const QStringList copied = dump(fresh);
     QVERIFY2(copied == want, qPrintable(firstDifference(copied, want)));
+}
+
+void TestAccessCatalogue::numbersTheOldProgramGaveAreNeverGivenAgain()
+{
+    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueSpec({{1, "JEU", "Un", "a"},
+                                                         {2, "JEU", "Deux", "b"},
+                                                         {5, "JEU", "Cinq", "c"}},
+                                                        {{"A", "JEU", "0002,"}})),
+             QString());
+    // The old program had given up to number 9 before the last spells were deleted:
+    // the table definition (the page after MSysObjects') keeps that counter.
+    {
+        QFile f(path("quorv.mdb"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 definition = 3 * 2048;
+        QVERIFY(f.seek(definition));
+        const QByteArray head = f.read(20);
+        QCOMPARE(head.left(4), QByteArray("\x02\x01VC"));
+        QCOMPARE(qFromLittleEndian<qint32>(head.constData() + 12), 3); // rows
+        QCOMPARE(qFromLittleEndian<qint32>(head.constData() + 16), 5); // counter
+        QVERIFY(f.seek(definition + 16));
+        const char nine[4] = {9, 0, 0, 0};
+        QCOMPARE(f.write(nine, 4), 4);
+    }
+    AccessCatalogue old;
+    QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
+    QCOMPARE(old.highestNumberGiven(), 9);
+
+    const AccessConversion conversion =
+        convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
+    QVERIFY2(conversion.ok, qPrintable(conversion.message));
+    Catalogue fresh;
+    QVERIFY(fresh.open(path("quorv.mdb")));
+    QCOMPARE(fresh.addSpell("JEU", "Nouveau", "{\\rtf1 n}"), std::optional<int>(10));
 }
 
 void TestAccessCatalogue::otherFilesAreRefusedUntouched_data()
