@@ -24,9 +24,9 @@ void openEditor(fQUORV &f, fModif &editor, const QString &title, const QString &
 
 } // namespace
 
-void Nouveau(fQUORV &f, const Services &s, Genre genre)
+void NouveauSort(fQUORV &f, const Services &s)
 {
-    if (genre != Genre::Sort || !s.editor)
+    if (!s.editor)
         return;
     const int count = s.catalogue.spellCount();
     if (count < 0) {
@@ -48,9 +48,9 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
     openEditor(f, *s.editor, QStringLiteral("Nouveau Sort"), QStringLiteral("-1"));
 }
 
-void Modifier(fQUORV &f, const Services &s, Genre genre)
+void ModifierSort(fQUORV &f, const Services &s)
 {
-    if (genre != Genre::Sort || !s.editor)
+    if (!s.editor)
         return;
     // A spell saved with an empty name is still a spell: the selection counts, not
     // the text it shows.

@@ -7,12 +7,11 @@
 namespace quorv::bQuorv
 {
 
-// A new spell of the current game: refused at 10000 spell records, then without a
-// current game. Kinds other than Sort are not handled here.
-void Nouveau(fQUORV &f, const Services &s, Genre genre);
+// Nouveau for a spell: a new spell of the current game, refused at 10000 spell
+// records, then without a current game.
+void NouveauSort(fQUORV &f, const Services &s);
 
-// The spell selected in LS(0), opened in the editor. Kinds other than Sort are not
-// handled here.
-void Modifier(fQUORV &f, const Services &s, Genre genre);
+// Modifier for a spell: the spell selected in LS(0), opened in the editor.
+void ModifierSort(fQUORV &f, const Services &s);
 
 } // namespace quorv::bQuorv
