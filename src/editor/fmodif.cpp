@@ -9,13 +9,16 @@
 #include "shell/twips.h"
 #include "store/catalogue.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace quorv
 {
@@ -198,6 +201,7 @@ void fModif::createToolbar()
         C[i]->setPalette(pal);
         setArrowPointer(C[i]);
         connect(C[i], &QComboBox::activated, this, [this, i] { C_Click(i); });
+        C[i]->view()->installEventFilter(this);
     }
     C[0]->setToolTip(QStringLiteral(" Police (Ctrl+Maj+P) "));
     placeTwips(C[0], 4440, 660, 2055, 330);
@@ -320,7 +324,8 @@ bool fModif::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
         return true;
     }
     if (KeyCode == Qt::Key_Escape) {
-        close();
+        if (!std::exchange(m_escapeInList, false))
+            close();
         return true;
     }
     const Qt::KeyboardModifiers held =
@@ -336,6 +341,15 @@ bool fModif::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
         }
     }
     return false;
+}
+
+bool fModif::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && isLoaded() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        (watched == C[0]->view() || watched == C[1]->view()))
+        m_escapeInList = true;
+    return BorderlessWindow::eventFilter(watched, event);
 }
 
 void fModif::closeEvent(QCloseEvent *event)

@@ -93,6 +93,7 @@ protected:
     // F1 opens the help page and Escape closes; Ctrl+Maj+P and Ctrl+Maj+E reach the
     // font box and the size box.
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -117,6 +118,8 @@ private:
     QString RtfSauve;
     bool SyncEnCours = false;
     bool NomChange = false;
+    // Escape went down in a box's open list: its release closes the list, not the editor.
+    bool m_escapeInList = false;
 };
 
 } // namespace quorv

@@ -163,6 +163,7 @@ private slots:
     void sizeBoxTyping();
     void windowKeys_data();
     void windowKeys();
+    void escapeThatClosesAListKeepsTheEditor();
     void dragsApartFromTheMainWindow_data();
     void dragsApartFromTheMainWindow();
     void buttonsLookPressedWhileHeld();
@@ -1065,6 +1066,27 @@ void TestFModif::windowKeys()
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
+}
+
+void TestFModif::escapeThatClosesAListKeepsTheEditor()
+{
+    Harness h;
+    QVERIFY(h.open(-1));
+    fModif &e = *h.editor;
+    for (int i = 0; i < 2; ++i) {
+        e.C[i]->setFocus();
+        e.C[i]->showPopup();
+        QWidget *list = e.C[i]->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyPress(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QTest::keyRelease(e.C[i], Qt::Key_Escape);
+        QVERIFY(e.isVisible());
+    }
+    // The next Escape closes the editor.
+    QTest::keyClick(e.C[1], Qt::Key_Escape);
+    QVERIFY(!e.isVisible());
+    QVERIFY(h.main->isVisible());
 }
 
 void TestFModif::dragsApartFromTheMainWindow_data()
