@@ -1,0 +1,127 @@
+#include "commands/feuille.h"
+
+#include "main_window/fquorv.h"
+#include "sheet/sheet.h"
+#include "shell/dialogs.h"
+#include "shell/printer.h"
+#include "store/catalogue.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace quorv::bQuorv
+{
+
+namespace
+{
+
+const QString SheetTitle = QStringLiteral("QUORV");
+const QString PrintTitle = QStringLiteral("Impression");
+
+// A file name made of the sheet's heading, without the characters that no file
+// name may hold.
+QString pdfFileName(const QString &heading)
+{
+    QString name = heading.simplified();
+    for (QChar &c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+            c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("Feuille");
+    return name + QStringLiteral(".pdf");
+}
+
+// Asks where to save the sheet as a PDF file, and saves it there.
+void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &heading)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"),
+                                        QDir(folder).filePath(pdfFileName(heading)),
+                                        QStringLiteral("Documents PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
+        dialogs.warning(QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.")
+                            .arg(QDir::toNativeSeparators(path)),
+                        PrintTitle);
+}
+
+} // namespace
+
+void Feuille(fQUORV &f, Catalogue &catalogue, Dialogs &dialogs)
+{
+    RichTextBox &box = *f.R;
+    if (!box.isHidden()) {
+        box.hide(); // the content stays in the box
+        return;
+    }
+    const QString character = f.L[1]->text();
+    if (character.isEmpty()) {
+        dialogs.warning(QStringLiteral("Choisissez le perso dont vous voulez afficher la Feuille."),
+                        SheetTitle);
+        return;
+    }
+    const QList<int> numbers = f.LS[1]->numbers();
+    if (numbers.isEmpty()) {
+        dialogs.warning(QStringLiteral("Choisissez au moins un quorv pour le personnage."),
+                        SheetTitle);
+        return;
+    }
+
+    QList<SheetSpell> spells;
+    spells.reserve(numbers.size());
+    for (const int num : numbers) {
+        std::optional<Spell> spell = catalogue.spell(num);
+        if (!spell) {
+            if (!catalogue.lastError().isEmpty()) {
+                // The catalogue could not be read: no half-built sheet.
+                dialogs.error(catalogue.lastError(), SheetTitle);
+                return;
+            }
+            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+        }
+        spells.append({std::move(spell->name), std::move(spell->description)});
+    }
+
+    box.setBaseFontName(QString::fromLatin1(sheet::BaseFamily));
+    box.setBaseFontBold(true);
+    box.setTextRTF(
+        sheet::composeRtf(box.document()->defaultFont(), f.L[0]->text(), character, spells));
+    box.show();
+}
+
+void Imprimer(fQUORV &f, Dialogs &dialogs, Printer &printer)
+{
+    RichTextBox &box = *f.R;
+    if (box.isHidden()) {
+        dialogs.warning(QStringLiteral("Affichez la feuille que vous voulez Imprimer."),
+                        PrintTitle);
+        return;
+    }
+    const int caret = box.SelStart();
+    box.setSelStart(0);
+    box.setSelLength(int(box.Text().size()));
+    const std::unique_ptr<QTextDocument> sheet = box.selectionDocument();
+    const QString heading = box.document()->firstBlock().text();
+    const Printer::Outcome outcome = printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
+    box.setSelStart(caret);
+    if (outcome == Printer::Outcome::Printed)
+        return;
+
+    const QString problem = outcome == Printer::Outcome::NoPrinter
+                                ? QStringLiteral("Aucune imprimante par défaut n'est installée.")
+                                : QStringLiteral("L'impression de la Feuille a échoué.");
+    if (dialogs.question(problem + QStringLiteral("\r\nVoulez-vous enregistrer la Feuille dans "
+                                                  "un fichier PDF\u00A0?"),
+                         PrintTitle))
+        saveAsPdf(dialogs, *sheet, heading);
+}
+
+} // namespace quorv::bQuorv
