@@ -3,6 +3,7 @@
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
@@ -102,9 +103,10 @@ int main(int argc, char *argv[])
     }
 
     quorv::DesktopHelpOpener help;
+    quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
-    quorv::installCommands(main, {catalogue, dialogs, help});
+    quorv::installCommands(main, {catalogue, dialogs, help, printer});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -55,8 +55,10 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
 
 } // namespace
 
-void Feuille(fQUORV &f, Catalogue &catalogue, Dialogs &dialogs)
+void Feuille(fQUORV &f, const Services &s)
 {
+    Catalogue &catalogue = s.catalogue;
+    Dialogs &dialogs = s.dialogs;
     RichTextBox &box = *f.R;
     if (!box.isHidden()) {
         box.hide(); // the content stays in the box
@@ -97,8 +99,9 @@ void Feuille(fQUORV &f, Catalogue &catalogue, Dialogs &dialogs)
     box.show();
 }
 
-void Imprimer(fQUORV &f, Dialogs &dialogs, Printer &printer)
+void Imprimer(fQUORV &f, const Services &s)
 {
+    Dialogs &dialogs = s.dialogs;
     RichTextBox &box = *f.R;
     if (box.isHidden()) {
         dialogs.warning(QStringLiteral("Affichez la feuille que vous voulez Imprimer."),
@@ -110,7 +113,8 @@ void Imprimer(fQUORV &f, Dialogs &dialogs, Printer &printer)
     box.setSelLength(int(box.Text().size()));
     const std::unique_ptr<QTextDocument> sheet = box.selectionDocument();
     const QString heading = box.document()->firstBlock().text();
-    const Printer::Outcome outcome = printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
+    const Printer::Outcome outcome =
+        s.printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
     box.setSelStart(caret);
     if (outcome == Printer::Outcome::Printed)
         return;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "commands/services.h"
+
 namespace quorv
 {
-class Catalogue;
-class Dialogs;
-class Printer;
 class fQUORV;
 } // namespace quorv
 
@@ -17,12 +16,12 @@ namespace quorv::bQuorv
 // character (L(1)) from the spells that LS(1) lists, in the list's order, and
 // shows it over the spell lists; with no current character or no known spell a
 // warning says so and the sheet stays hidden.
-void Feuille(fQUORV &f, Catalogue &catalogue, Dialogs &dialogs);
+void Feuille(fQUORV &f, const Services &s);
 
 // Prints the whole sheet on the default printer, whatever part of it is
 // selected, and puts the caret back where it stood. With the sheet hidden a
 // warning asks to show it first. When there is no default printer or printing
 // fails, a question says so and offers to save the sheet as a PDF file instead.
-void Imprimer(fQUORV &f, Dialogs &dialogs, Printer &printer);
+void Imprimer(fQUORV &f, const Services &s);
 
 } // namespace quorv::bQuorv
