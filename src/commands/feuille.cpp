@@ -38,7 +38,7 @@ QString pdfFileName(const QString &heading)
 void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &heading)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"),
                                         QDir(folder).filePath(pdfFileName(heading)),
