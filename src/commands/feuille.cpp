@@ -7,6 +7,7 @@
 #include "store/catalogue.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -53,6 +54,16 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
                         PrintTitle);
 }
 
+// The wait cursor while a long sheet is built or printed.
+class Busy
+{
+public:
+    Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy() { QGuiApplication::restoreOverrideCursor(); }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+};
+
 } // namespace
 
 void Feuille(fQUORV &f, const Services &s)
@@ -77,6 +88,7 @@ void Feuille(fQUORV &f, const Services &s)
         return;
     }
 
+    std::optional<Busy> busy(std::in_place);
     QList<SheetSpell> spells;
     spells.reserve(numbers.size());
     for (const int num : numbers) {
@@ -84,6 +96,7 @@ void Feuille(fQUORV &f, const Services &s)
         if (!spell) {
             if (!catalogue.lastError().isEmpty()) {
                 // The catalogue could not be read: no half-built sheet.
+                busy.reset();
                 dialogs.error(catalogue.lastError(), SheetTitle);
                 return;
             }

@@ -112,6 +112,8 @@ private slots:
     void warningsLeaveTheSheetHidden();
     void sheetOfTheCurrentCharacter();
     void sheetLiesOverTheSpellLists();
+    void spellDeletedElsewhereIsLeftOut();
+    void unreadableCatalogueShowsNoSheet();
     void pressesHideAndRebuild();
     void sheetKeepsItsBuildWhileShown();
     void printingNeedsTheSheetShown_data();
@@ -208,6 +210,39 @@ void TestFeuille::sheetLiesOverTheSpellLists()
         QWidget *top = f.childAt(f.B[i]->geometry().center());
         QVERIFY(top == f.B[i] || f.B[i]->isAncestorOf(top));
     }
+}
+
+// A spell that another program deleted after LS(1) was filled has no place on
+// the sheet; the others are there.
+void TestFeuille::spellDeletedElsewhereIsLeftOut()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ÉLODIE"));
+    QCOMPARE(f.LS[1]->count(), 3);
+    QVERIFY(s.data.catalogue.deleteSpell(s.num["Lueur"]));
+    s.press(9);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QVERIFY(f.R->isVisible());
+    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nBoule de feu \r\n")));
+    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nSoins \r\n")));
+    QVERIFY(!f.R->Text().contains(QStringLiteral("Lueur")));
+}
+
+// When the catalogue cannot be read, its message says why and no sheet shows.
+void TestFeuille::unreadableCatalogueShowsNoSheet()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ÉLODIE"));
+    s.data.catalogue.database().close();
+    s.press(9);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Error);
+    QVERIFY(!s.dialogs.shown[0].text.isEmpty());
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QVERIFY(f.R->isHidden());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // A second press hides the sheet and keeps its content; a third builds it again
