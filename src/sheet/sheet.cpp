@@ -21,6 +21,8 @@ namespace
 constexpr QByteArrayView SpellBreak = "\r\n\r\n\\par";
 constexpr QByteArrayView NameOpen = "\\pard\\plain\\fs16\\b ";
 constexpr QByteArrayView NameClose = " \\plain\\par";
+// Clears the character formatting that the text before left set.
+constexpr QByteArrayView Plain = "\\plain";
 // A description loses its opening "{\rtf1"; a written document ends in "}" CR LF.
 constexpr qsizetype RtfOpenLength = 6;
 constexpr QByteArrayView RtfOpen = "{\\rtf1";
@@ -150,6 +152,10 @@ QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView de
 // "\par" finds the same paragraph and character state as a splice would, and
 // every body's font 0 is the name's, the base font, which "\plain" falls back
 // to. The last spell is joined as it is stored, as the last splice does.
+// One difference remains, on purpose: a description (but the last) that uses
+// font or colour numbers its own tables do not define gets no font or colour
+// for them here, where the splices would give it whatever those numbers mean
+// in the sheet written so far. RichEdit and the spell editor write no such text.
 QByteArray composeRtf(const QFont &base, const QString &game, const QString &character,
                       const QList<SheetSpell> &spells)
 {
@@ -177,7 +183,7 @@ QByteArray composeRtf(const QFont &base, const QString &game, const QString &cha
             text.append(rtfBytes(QStringView(spell.description).sliced(RtfOpenLength)));
         RtfReader::read(text, &piece);
         const QByteArray written = RtfWriter::write(&piece);
-        out.append(SpellBreak).append("\\plain").append(writtenBody(written));
+        out.append(SpellBreak).append(Plain).append(writtenBody(written));
     }
     const SheetSpell &last = spells.constLast();
     out.append(SpellBreak).append(NameOpen).append(nameRtf(last.name)).append(NameClose);
