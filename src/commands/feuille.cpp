@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -122,6 +123,9 @@ void Imprimer(fQUORV &f, const Services &s)
         return;
     }
     const int caret = box.SelStart();
+    // Selecting the whole sheet scrolls the box; the reader's place is kept.
+    const int vertical = box.verticalScrollBar()->value();
+    const int horizontal = box.horizontalScrollBar()->value();
     box.setSelStart(0);
     box.setSelLength(int(box.Text().size()));
     const std::unique_ptr<QTextDocument> sheet = box.selectionDocument();
@@ -129,6 +133,8 @@ void Imprimer(fQUORV &f, const Services &s)
     const Printer::Outcome outcome =
         s.printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
     box.setSelStart(caret);
+    box.verticalScrollBar()->setValue(vertical);
+    box.horizontalScrollBar()->setValue(horizontal);
     if (outcome == Printer::Outcome::Printed)
         return;
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private slots:
     void printingNeedsTheSheetShown();
     void printsTheWholeSheet_data();
     void printsTheWholeSheet();
+    void printingKeepsTheScrolledPlace();
     void noPrinterOffersAPdf_data();
     void noPrinterOffersAPdf();
 };
@@ -341,6 +343,28 @@ void TestFeuille::printsTheWholeSheet()
     QCOMPARE(f.R->SelLength(), 0);
     QVERIFY(f.R->isVisible());
     QCOMPARE(RtfWriter::write(f.R->document()), shown);
+}
+
+// A sheet longer than the box, scrolled to its middle with the caret at its
+// start: printing leaves the box showing the same place.
+void TestFeuille::printingKeepsTheScrolledPlace()
+{
+    Scene s;
+    QList<int> known;
+    for (int i = 0; i < 40; ++i)
+        known << s.add(Game, QStringLiteral("Sort %1").arg(i, 2, 10, QLatin1Char('0')),
+                       "desc-boule-de-feu.rtf");
+    s.data.character(QStringLiteral("ZOÉ"), Game, known);
+    fQUORV &f = s.showSheetOf(QStringLiteral("ZOÉ"));
+    QScrollBar *bar = f.R->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    f.R->setSelStart(0);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    s.press(10);
+    QCOMPARE(s.printer.jobs.size(), 1);
+    QCOMPARE(f.R->SelStart(), 0);
+    QCOMPARE(bar->value(), place);
 }
 
 void TestFeuille::noPrinterOffersAPdf_data()
