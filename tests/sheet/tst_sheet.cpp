@@ -178,6 +178,7 @@ void TestSheet::onePassEqualsStepByStep_data()
     QTest::newRow("groups left open") << Spells{unclosed, soins};
     QTest::newRow("text before any size, other default font, \\uc0")
         << Spells{odd, spell("Ω", "desc-boule-de-feu.rtf"), odd};
+    QTest::newRow("text before any size between two spells") << Spells{feu, odd, soins};
     QTest::newRow("info, pictures, escapes, soft breaks") << Spells{oddities, vide, oddities};
     QTest::newRow("code pages of several fonts") << Spells{codepages, feu, codepages};
     QTest::newRow("lists, links and a Symbol font") << Spells{wordpad, lueur, wordpad};
