@@ -4,6 +4,7 @@
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -45,6 +46,85 @@ QByteArrayView writtenBody(const QByteArray &written)
     return QByteArrayView(written).sliced(RtfOpenLength,
                                           written.size() - RtfOpenLength - DocumentEndLength);
 }
+
+// The font and colour tables that the writer gives the sheet written so far:
+// every font and colour in the order in which the sheet first uses them. They
+// are kept as a small document of empty paragraphs, one for each format that
+// brings a new font or colour, which the writer numbers as it would number the
+// whole sheet.
+class SheetTables
+{
+public:
+    explicit SheetTables(const QFont &base) : m_cursor(&m_doc) { m_doc.setDefaultFont(base); }
+
+    // Notes the fonts and colours of doc, in the order the writer meets them.
+    void note(const QTextDocument &doc)
+    {
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            bool any = false;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().isValid()) {
+                    note(it.fragment().charFormat());
+                    any = true;
+                }
+            }
+            if (!any)
+                note(b.charFormat());
+        }
+    }
+
+    // The header of a document written with these tables: its opening, the
+    // tables and the view words that end it. Just the opening if the writer
+    // ends its header otherwise.
+    const QByteArray &header()
+    {
+        if (m_changed) {
+            const QByteArray written = RtfWriter::write(&m_doc);
+            static constexpr QByteArrayView HeaderEnd = "\\viewkind4\\uc1";
+            // The body holds no text, so the last of these ends the header.
+            const qsizetype end = written.lastIndexOf(HeaderEnd);
+            m_header = end < 0 ? RtfOpen.toByteArray() : written.first(end + HeaderEnd.size());
+            m_changed = false;
+        }
+        return m_header;
+    }
+
+private:
+    void note(const QTextCharFormat &f)
+    {
+        bool fresh = false;
+        const QStringList families = f.fontFamilies().toStringList();
+        const QString family = families.isEmpty() ? QString() : families.first();
+        if (!m_families.contains(family)) {
+            m_families.insert(family);
+            fresh = true;
+        }
+        for (const auto property : {QTextFormat::ForegroundBrush, QTextFormat::BackgroundBrush}) {
+            const QBrush brush = f.brushProperty(property);
+            if (f.hasProperty(property) && brush.style() != Qt::NoBrush &&
+                !m_colors.contains(brush.color().rgb() & 0xFFFFFF)) {
+                m_colors.insert(brush.color().rgb() & 0xFFFFFF);
+                fresh = true;
+            }
+        }
+        if (!fresh)
+            return;
+        if (m_changed || !m_header.isEmpty() || m_noted)
+            m_cursor.insertBlock(QTextBlockFormat(), f);
+        else
+            m_cursor.setBlockCharFormat(f);
+        m_noted = true;
+        m_changed = true;
+    }
+
+    QTextDocument m_doc;
+    QTextCursor m_cursor;
+    QSet<QString> m_families;
+    QSet<QRgb> m_colors;
+    QByteArray m_header;
+    bool m_noted = false;
+    bool m_changed = true;
+};
 
 } // namespace
 
@@ -145,17 +225,16 @@ QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView de
 // every format in full (its fonts and sizes resolved against the box's base
 // font), and what follows it starts from the state that the written document
 // ends in. The one-pass text gives each such spell the same treatment alone:
-// its name paragraph and description are read and written once, on their own,
-// and the written body is joined in. A writer's body starts with "\pard" and
+// its name paragraph and description are read and written once, on their own
+// after the font and colour tables of the sheet so far (a description that
+// uses numbers its own tables do not define finds there what the splices give
+// them), and the written body is joined in. A writer's body starts with "\pard" and
 // names the font and size of its first run; "\plain" before it clears what the
 // previous spell left set. The body ends as a written sheet does, so the next
 // "\par" finds the same paragraph and character state as a splice would, and
 // every body's font 0 is the name's, the base font, which "\plain" falls back
-// to. The last spell is joined as it is stored, as the last splice does.
-// One difference remains, on purpose: a description (but the last) that uses
-// font or colour numbers its own tables do not define gets no font or colour
-// for them here, where the splices would give it whatever those numbers mean
-// in the sheet written so far. RichEdit and the spell editor write no such text.
+// to. The last spell is joined as it is stored, as the last splice does, after
+// the tables of the sheet so far.
 QByteArray composeRtf(const QFont &base, const QString &game, const QString &character,
                       const QList<SheetSpell> &spells)
 {
@@ -172,21 +251,28 @@ QByteArray composeRtf(const QFont &base, const QString &game, const QString &cha
     out.reserve(size);
     out.chop(DocumentEndLength);
 
+    SheetTables tables(base);
+    tables.note(heading);
     QTextDocument piece;
     piece.setDefaultFont(base);
     QByteArray text;
     for (qsizetype i = 0; i + 1 < spells.size(); ++i) {
         const SheetSpell &spell = spells.at(i);
         text.clear();
-        text.append(RtfOpen).append(NameOpen).append(nameRtf(spell.name)).append(NameClose);
+        text.append(tables.header());
+        text.append(NameOpen).append(nameRtf(spell.name)).append(NameClose);
         if (spell.description.size() > RtfOpenLength)
             text.append(rtfBytes(QStringView(spell.description).sliced(RtfOpenLength)));
         RtfReader::read(text, &piece);
+        tables.note(piece);
         const QByteArray written = RtfWriter::write(&piece);
         out.append(SpellBreak).append(Plain).append(writtenBody(written));
     }
     const SheetSpell &last = spells.constLast();
-    out.append(SpellBreak).append(NameOpen).append(nameRtf(last.name)).append(NameClose);
+    // The tables come after the break, whose paragraph takes the format of the
+    // text before it in that text's own numbering.
+    out.append(SpellBreak).append(QByteArrayView(tables.header()).sliced(RtfOpenLength));
+    out.append(NameOpen).append(nameRtf(last.name)).append(NameClose);
     if (last.description.size() > RtfOpenLength)
         out.append(rtfBytes(QStringView(last.description).sliced(RtfOpenLength)));
     return out;

@@ -189,9 +189,14 @@ void TestSheet::onePassEqualsStepByStep_data()
     QTest::newRow("names with backslashes and braces")
         << Spells{{QStringLiteral("\\par{\\b}"), description("desc-soins.rtf")},
                   {QStringLiteral("}{"), description("desc-boule-de-feu.rtf")}};
+    const SheetSpell noColours = spell("COULEUR", "desc-undefined-colour.rtf");
+    const SheetSpell noFonts = spell("POLICE", "desc-undefined-font.rtf");
+    QTest::newRow("colour numbers without a colour table")
+        << Spells{feu, noColours, soins, noColours};
+    QTest::newRow("font numbers without a font table") << Spells{codepages, noFonts, feu, noFonts};
     QTest::newRow("every fixture in a row")
-        << Spells{feu,   soins, vide,     empty,     lueur,   noPar,   group,
-                  extra, odd,   oddities, codepages, wordpad, unclosed};
+        << Spells{feu, soins,    vide,      empty,   lueur,     noPar,   group,   extra,
+                  odd, oddities, codepages, wordpad, noColours, noFonts, unclosed};
 }
 
 // The sheet built in one pass is, run for run and format for format, the one
