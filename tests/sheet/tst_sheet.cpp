@@ -3,6 +3,7 @@
 #include "sheet/sheet.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -81,6 +82,7 @@ private slots:
     void spliceText();
     void onePassEqualsStepByStep_data();
     void onePassEqualsStepByStep();
+    void onePassEqualsStepByStepOnMixes();
     void namesShownAsTyped_data();
     void namesShownAsTyped();
     void eachSpellUnderItsName();
@@ -218,6 +220,41 @@ void TestSheet::onePassEqualsStepByStep()
     diff = lineDifference(fullDump(onePass), fullDump(stepByStep));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(RtfWriter::write(&onePass), RtfWriter::write(&stepByStep));
+}
+
+// Two hundred sequences drawn from every fixture, with a fixed seed: what one
+// description leaves set must never reach the next one differently.
+void TestSheet::onePassEqualsStepByStepOnMixes()
+{
+    const QStringList files{"desc-boule-de-feu.rtf",  "desc-soins.rtf",
+                            "placeholder-vide.rtf",   "richedit-empty.rtf",
+                            "oddities.rtf",           "riched20-codepages.rtf",
+                            "wordpad-list-link.rtf",  "desc-ends-with-format-change.rtf",
+                            "desc-no-final-par.rtf",  "desc-empty-group.rtf",
+                            "desc-extra-brace.rtf",   "desc-unclosed.rtf",
+                            "desc-odd-state.rtf",     "desc-undefined-colour.rtf",
+                            "desc-undefined-font.rtf"};
+    QList<QString> descriptions;
+    for (const QString &file : files)
+        descriptions.append(description(file));
+    const QStringList names{"A", "Éclair", "\\b{}", "Ступор", "Z Z"};
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 200; ++round) {
+        Spells spells;
+        const int count = random.bounded(1, 7);
+        for (int i = 0; i < count; ++i)
+            spells.append({names[random.bounded(int(names.size()))],
+                           descriptions[random.bounded(int(descriptions.size()))]});
+        QTextDocument stepByStep;
+        designFont(stepByStep);
+        sheet::composeStepByStep(&stepByStep, QStringLiteral("J"), QStringLiteral("P"), spells);
+        QTextDocument onePass;
+        designFont(onePass);
+        sheet::compose(&onePass, QStringLiteral("J"), QStringLiteral("P"), spells);
+        const QString diff = lineDifference(fullDump(onePass), fullDump(stepByStep));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + diff));
+        QCOMPARE(RtfWriter::write(&onePass), RtfWriter::write(&stepByStep));
+    }
 }
 
 void TestSheet::namesShownAsTyped_data()
