@@ -5,6 +5,7 @@
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
+#include "startup/open_catalogue.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
@@ -97,10 +98,8 @@ int main(int argc, char *argv[])
     quorv::Catalogue catalogue;
     const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
                                                        : quorv::Catalogue::defaultPath();
-    if (!catalogue.open(path)) {
-        dialogs.error(catalogue.lastError(), QStringLiteral("QUORV"));
+    if (!quorv::openCatalogueAtStart(catalogue, path, dialogs))
         return 1;
-    }
 
     quorv::DesktopHelpOpener help;
     quorv::SystemPrinter printer;

@@ -21,6 +21,8 @@ public:
     virtual void error(const QString &text, const QString &title) = 0;
     // Exclamation icon, "Oui" and "Non", "Non" the default; true unless the answer is "Non".
     virtual bool question(const QString &text, const QString &title) = 0;
+    // The same question with "Oui" the default, for a step the user is expected to take.
+    virtual bool questionDefaultYes(const QString &text, const QString &title) = 0;
     // Prompt, title and default answer with "OK" and "Annuler"; cancelling gives the empty text.
     virtual QString input(const QString &prompt, const QString &title,
                           const QString &defaultText) = 0;
@@ -40,6 +42,7 @@ public:
     void warning(const QString &text, const QString &title) override;
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
@@ -49,13 +52,13 @@ private:
 };
 
 // Records every box it is asked to show and answers from queues; a question with
-// no queued answer is answered "Non", an input box or a file dialog with none
-// is cancelled. A file dialog is recorded with its title as text, its filter as
-// title and its suggested path as default text.
+// no queued answer gets its default button, an input box or a file dialog with
+// none is cancelled. A file dialog is recorded with its title as text, its filter
+// as title and its suggested path as default text.
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, Input, SaveFile };
+    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
     struct Box {
         Kind kind;
         QString text;
@@ -66,6 +69,7 @@ public:
     void warning(const QString &text, const QString &title) override;
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
