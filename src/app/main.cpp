@@ -5,6 +5,7 @@
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
 #include "store/catalogue.h"
@@ -103,6 +104,7 @@ int main(int argc, char *argv[])
         return 1;
 
     quorv::DesktopHelpOpener help;
+    quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
     // The editor's messages belong to the editor, the one window shown while it is open.
@@ -110,7 +112,7 @@ int main(int argc, char *argv[])
     quorv::PlatformColourDialog colours;
     quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
     editorDialogs.setOwner(&editor);
-    quorv::installCommands(main, {catalogue, dialogs, help, &editor});
+    quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

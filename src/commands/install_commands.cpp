@@ -1,6 +1,7 @@
 #include "commands/install_commands.h"
 
 #include "commands/bquorv.h"
+#include "commands/feuille.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
@@ -38,6 +39,9 @@ void installCommands(fQUORV &f, const Services &services)
                          else
                              bQuorv::ChargerConnus(*w, s);
                      });
+
+    f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
+    f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
 
     if (s.editor) {
         f.setCommand(6, [w, s] { bQuorv::Nouveau(*w, s, Sort); });

@@ -6,6 +6,7 @@ namespace quorv
 class Catalogue;
 class Dialogs;
 class HelpOpener;
+class Printer;
 class fModif;
 
 // What the commands of the main window work with besides the window itself. The
@@ -15,6 +16,7 @@ struct Services {
     Catalogue &catalogue;
     Dialogs &dialogs;
     HelpOpener &help;
+    Printer &printer;
     // The spell editor that the new-spell and modify-spell buttons open; without
     // one those buttons do nothing.
     fModif *editor = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window as the program builds it, for the window tests: a real catalogue
-// file in a temporary folder, scripted dialogs and help, the commands installed
+// file in a temporary folder, scripted dialogs, help and printer, the commands installed
 // by the one function the program calls. Header only: each test program includes it.
 
 #include "catalogue_fixture.h"
@@ -12,6 +12,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 
 #include <QTest>
 
@@ -28,8 +29,9 @@ public:
     CatalogueFixture data;
     ScriptedDialogs dialogs;
     ScriptedHelpOpener help;
+    ScriptedPrinter printer;
     ScriptedColourDialog colours;
-    Services services{data.catalogue, dialogs, help};
+    Services services{data.catalogue, dialogs, help, printer};
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
     std::unique_ptr<fModif> editor;
