@@ -51,6 +51,10 @@ private slots:
     void formats();
     void traceOfFixture_data();
     void traceOfFixture();
+    void dumpOfFixture_data();
+    void dumpOfFixture();
+    void plainTextIsTheDocumentsText_data();
+    void plainTextIsTheDocumentsText();
     void splicedSheet_data();
     void splicedSheet();
     void splicedHeaderWordsGiveNoText();
@@ -249,6 +253,23 @@ void TestRtfReader::formats_data()
     QTest::newRow("colours; \\cf0 and an undefined colour are automatic")
         << head + "\\cf1 a\\cf2 b\\cf0 c\\cf9 d}"
         << QStringList{"left|[a]{Verdana 12 fg#ff0000}[b]{Verdana 12 fg#0000ff}[cd]{Verdana 12}"};
+    QTest::newRow("a colour table whose first entry holds a colour: \\cf0 is still automatic")
+        << QByteArray(
+               "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl\\red255\\green0\\blue0;\\red0"
+               "\\green0\\blue255;}\\cf0 a\\cf1 b\\highlight0 c\\highlight1 d\\cf0\\highlight0 e}")
+        << QStringList{"left|[a]{Arial 12}[bc]{Arial 12 fg#0000ff}[d]{Arial 12 fg#0000ff "
+                       "bg#0000ff}[e]{Arial 12}"};
+    QTest::newRow("text before any \\fs is 12 points, \\fs alone too")
+        << head + "a\\fs17 b\\fs c}"
+        << QStringList{"left|[a]{Verdana 12}[b]{Verdana 8.5}[c]{Verdana 12}"};
+    QTest::newRow("\\plain resets the size to 12 points and the font to \\deff")
+        << QByteArray("{\\rtf1\\deff1{\\fonttbl{\\f0 Verdana;}{\\f1 Arial;}}\\f0\\fs16 a\\plain b}")
+        << QStringList{"left|[a]{Verdana 8}[b]{Arial 12}"};
+    QTest::newRow("\\upr shows its Unicode half once")
+        << head + "a{\\upr{\\b ANSI ?}{\\*\\ud{\\b Unicode \\u937?}}}b}"
+        << QStringList{"left|[a]{Verdana 12}[Unicode \u03A9]{Verdana 12 b}[b]{Verdana 12}"};
+    QTest::newRow("\\ud outside \\upr is skipped")
+        << head + "a{\\*\\ud x}b}" << QStringList{"left|[ab]{Verdana 12}"};
     QTest::newRow("highlight") << head + "\\highlight2 a\\highlight0 b}"
                                << QStringList{"left|[a]{Verdana 12 bg#0000ff}[b]{Verdana 12}"};
     QTest::newRow("a group restores the formatting")
@@ -307,26 +328,59 @@ void TestRtfReader::traceOfFixture_data()
         QTest::newRow(qPrintable(name)) << name.chopped(4);
 }
 
-// The reader's trace of each fixture against a reference file beside it.
-// QUORV_REGENERATE=1 rewrites the references (review the diff before committing).
+// Lines against the reference file fixtures/<name>, showing the first
+// difference. QUORV_REGENERATE=1 rewrites the references (review the diff
+// before committing).
+static void compareWithReference(const QStringList &lines, const QString &name)
+{
+    const QString refPath = QStringLiteral(QUORV_TEST_DATA "/fixtures/") + name;
+    if (qEnvironmentVariableIntValue("QUORV_REGENERATE")) {
+        QFile out(refPath);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines.join(u'\n').toUtf8() + '\n');
+    }
+    QFile ref(refPath);
+    QVERIFY2(ref.open(QIODevice::ReadOnly), qPrintable(refPath));
+    const QStringList expected = QString::fromUtf8(ref.readAll()).trimmed().split(u'\n');
+    const QString diff = quorv::test::lineDifference(lines, expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// What the reader did with each fixture, as the trace sink writes it.
 void TestRtfReader::traceOfFixture()
 {
     QFETCH(QString, fixture);
     test::TraceSink sink;
     RtfReader::read(readFixture(fixture + ".rtf"), sink);
-    const QStringList &trace = sink.lines();
-    const QString refPath = QStringLiteral(QUORV_TEST_DATA "/fixtures/") + fixture + ".trace";
-    if (qEnvironmentVariableIntValue("QUORV_REGENERATE")) {
-        QFile out(refPath);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(trace.join(u'\n').toUtf8() + '\n');
-    }
-    QFile ref(refPath);
-    QVERIFY2(ref.open(QIODevice::ReadOnly), qPrintable(refPath));
-    const QStringList expected = QString::fromUtf8(ref.readAll()).trimmed().split(u'\n');
-    for (qsizetype i = 0; i < qMin(expected.size(), trace.size()); ++i)
-        QCOMPARE(trace.at(i), expected.at(i));
-    QCOMPARE(trace.size(), expected.size());
+    compareWithReference(sink.lines(), fixture + ".trace");
+}
+
+void TestRtfReader::dumpOfFixture_data()
+{
+    traceOfFixture_data();
+}
+
+// Each fixture's document, every run with every attribute, against its .dump.
+void TestRtfReader::dumpOfFixture()
+{
+    QFETCH(QString, fixture);
+    compareWithReference(readDump(readFixture(fixture + ".rtf")), fixture + ".dump");
+}
+
+void TestRtfReader::plainTextIsTheDocumentsText_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const QString &name : test::fixtureNames(QStringLiteral("*.rtf")))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// The text alone (what quorv-rtf text prints) is the text of the document
+// that the same reading fills.
+void TestRtfReader::plainTextIsTheDocumentsText()
+{
+    QFETCH(QString, fixture);
+    const QByteArray rtf = readFixture(fixture);
+    QCOMPARE(RtfReader::plainText(rtf), readText(rtf) + u'\n');
 }
 
 void TestRtfReader::splicedSheet_data()
