@@ -86,6 +86,7 @@ private slots:
     void colourAsWindowsValue();
     void sheetSplice();
     void sheetSpliceWithAccentedName();
+    void textWithoutSizeIsTwelvePointsWhateverTheBaseFont();
     void selPrint();
     void selChangeAndKeyUpEvents();
 };
@@ -387,6 +388,45 @@ void TestRichTextBox::sheetSpliceWithAccentedName()
     QCOMPARE(box.Text(),
              QStringLiteral("JEU - ÉLODIE\r\n\r\n\r\nÉclair \r\n<vide>\r\n\r\nСтупор \r\n"));
     QVERIFY(box.TextRTF().endsWith(QStringLiteral("}\r\n")));
+}
+
+// The main window's sheet box has an 8.25-point base font: a description that
+// gives no size, or resets it with \plain, still shows its text at 12 points,
+// alone and spliced into the sheet.
+void TestRichTextBox::textWithoutSizeIsTwelvePointsWhateverTheBaseFont()
+{
+    const QByteArray description = readFixture("richedit-plain-default-size.rtf");
+    const auto sizesOf = [](RichTextBox &box, const QStringList &needles) {
+        QStringList sizes;
+        const QString text = box.Text();
+        for (const QString &needle : needles) {
+            box.setSelStart(int(text.indexOf(needle)));
+            box.setSelLength(int(needle.size()));
+            sizes << shown(box.SelFontSize());
+        }
+        return sizes;
+    };
+    const QStringList needles{"Lumière", "Durée", "Le sort éclaire une zone", "Note"};
+    const QStringList sizes{"12", "9", "12", "8"};
+
+    RichTextBox alone;
+    designSheetBox(alone);
+    alone.setTextRTF(description);
+    QCOMPARE(sizesOf(alone, needles), sizes);
+
+    RichTextBox sheet;
+    designSheetBox(sheet);
+    buildSheet(sheet, "JEU", "PERSO",
+               {{"LUMIERE", description}, {"SOINS", readFixture("desc-soins.rtf")}});
+    const QStringList more{"LUMIERE", "SOINS", "Rend 1d8"};
+    const QStringList moreSizes{"8", "8", "8.5"};
+    QCOMPARE(sizesOf(sheet, needles + more), sizes + moreSizes);
+    // Written and read again, nothing changes size.
+    RichTextBox again;
+    designSheetBox(again);
+    again.setTextRTF(sheet.TextRTF());
+    QCOMPARE(quorv::test::dumpDocument(*again.document()),
+             quorv::test::dumpDocument(*sheet.document()));
 }
 
 void TestRichTextBox::selPrint()
