@@ -6,9 +6,9 @@
 //   content. Goals: reading at most setHtml, writing at most half of toHtml.
 // - Pathological inputs against a plain document of the same size, so that a
 //   slow-down worse than linear shows as a ratio far above 1.
-// After the usual table, one line per pair gives the ratio of the two times.
-#include "ratio_reporter.h"
-
+// After the usual table, one line per pair gives the ratio of the two times,
+// by CPU time (on a shared machine the wall clock also counts the waits for a
+// processor) and by wall time beside it.
 #include "richtext/rich_text_box.h"
 #include "richtext/rtf_document_sink.h"
 #include "richtext/rtf_reader.h"
@@ -281,6 +281,39 @@ void readPlainOfSameSize(benchmark::State &state)
     }
 }
 
+// Keeps each case's mean CPU and wall time per iteration for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                m_times[r.benchmark_name()] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios(const std::vector<std::pair<std::string, std::string>> &pairs, double goal)
+    {
+        for (const auto &[measured, baseline] : pairs) {
+            const auto m = m_times.find(measured);
+            const auto b = m_times.find(baseline);
+            if (m == m_times.end() || b == m_times.end() || b->second.first <= 0) {
+                std::printf("  %-28s not measured\n", measured.c_str());
+                continue;
+            }
+            const double cpu = m->second.first / b->second.first;
+            const double wall = m->second.second / b->second.second;
+            std::printf("  %-26s / %-30s CPU %8.2fx (goal <= %.1fx, %s), wall %8.2fx\n",
+                        measured.c_str(), baseline.c_str(), cpu, goal,
+                        cpu <= goal ? "met" : "MISSED", wall);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_times;
+};
+
 } // namespace
 
 BENCHMARK(readRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
@@ -305,7 +338,7 @@ int main(int argc, char **argv)
                     size, static_cast<long long>(content(size).rtf.size()),
                     content(size).read.runs.size(), content(size).read.blocks.size(),
                     static_cast<long long>(content(size).html.size()));
-    quorv::bench::RatioReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -316,15 +349,15 @@ int main(int argc, char **argv)
                            std::string(theirs) + "/" + std::to_string(size));
         return p;
     };
-    std::printf("\nReading into a document against the floor of filling one:");
+    std::printf("\nReading into a document against the floor of filling one:\n");
     reporter.printRatios(pairs("readRtf", "plainTextAndFormats"), 2.0);
-    std::printf("\nReading and writing against Qt's HTML:");
+    std::printf("\nReading and writing against Qt's HTML:\n");
     reporter.printRatios(pairs("readRtf", "setHtml"), 1.0);
     reporter.printRatios(pairs("boxSetTextRtf", "editSetHtml"), 1.0);
     reporter.printRatios(pairs("writeRtf", "toHtml"), 0.5);
     std::printf("\nPathological inputs against a plain document of the same size "
                 "(0 deep nesting, 1 a million tiny groups, 2 10000 fonts, 3 one huge control "
-                "word):");
+                "word):\n");
     Pairs patho;
     for (int k = 0; k < PathologyCount; ++k)
         patho.emplace_back("readPathological/" + std::to_string(k),

@@ -34,8 +34,12 @@ void RtfDocumentSink::finish()
 QTextCharFormat RtfDocumentSink::charFormat(const RtfCharStyle &style)
 {
     QTextCharFormat f;
+    // The family as a string, which fontFamilies().toStringList() reads as a
+    // list of one: Qt hashes a format's string-list properties by their type
+    // alone, so formats that differ only in their font would all share one
+    // hash, and a document of many fonts would fill quadratically.
     if (!style.family.isEmpty())
-        f.setFontFamilies(QStringList{style.family});
+        f.setProperty(QTextFormat::FontFamilies, style.family);
     f.setFontPointSize(style.halfPoints / 2.0);
     // Explicit values, so that the box's base font (which may be bold) does
     // not show through where the document says "not bold".

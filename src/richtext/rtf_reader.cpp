@@ -299,9 +299,9 @@ void Reader::flushBytes()
 {
     if (m_bytes.isEmpty())
         return;
-    m_decoded.clear();
+    m_decoded.resize(0); // resize, not clear(), keeps the buffer for the next run
     codepage::decode(m_bytesCodepage, m_bytes, m_decoded);
-    m_bytes.clear();
+    m_bytes.resize(0);
     routeText(m_decoded);
 }
 
@@ -433,7 +433,7 @@ void Reader::flushRun()
     if (m_run.isEmpty())
         return;
     m_sink.text(m_run, m_styles[size_t(m_runStyle)]);
-    m_run.clear();
+    m_run.resize(0);
 }
 
 void Reader::endParagraph()
