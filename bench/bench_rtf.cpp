@@ -222,13 +222,15 @@ QByteArray pathological(int kind)
     case TinyGroups:
         return "{\\rtf1 " + QByteArray("{x}").repeated(1000000) + "}";
     case ManyFonts: {
+        // The table, then paragraphs of ordinary text, each in another of its fonts.
         QByteArray rtf = "{\\rtf1{\\fonttbl";
         for (int i = 0; i < 10000; ++i)
             rtf += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 Police " +
                    QByteArray::number(i) + ";}";
         rtf += "}";
+        const QByteArray line = QByteArray("un texte ordinaire ").repeated(15) + "\\par\r\n";
         for (int i = 0; rtf.size() < 1000000; ++i)
-            rtf += "\\f" + QByteArray::number(i * 7 % 10000) + " texte ";
+            rtf += "\\f" + QByteArray::number(i * 7 % 10000) + " " + line;
         return rtf + "}";
     }
     case HugeWord:
