@@ -1,4 +1,5 @@
 #include "richtext/codepages.h"
+#include "richtext/rtf_bytes.h"
 
 #include <QtTest>
 
@@ -14,6 +15,8 @@ private slots:
     void charsets();
     void toAnsi_data();
     void toAnsi();
+    void rtfBytesOfStoredText_data();
+    void rtfBytesOfStoredText();
     void symbolFonts_data();
     void symbolFonts();
     void everyGlyphWritesBackToItsCode_data();
@@ -107,6 +110,29 @@ void TestCodepages::toAnsi()
     QFETCH(int, unicode);
     QFETCH(int, byte);
     QCOMPARE(int(codepage::toAnsi(char16_t(unicode))), byte);
+}
+
+void TestCodepages::rtfBytesOfStoredText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII and RTF words stay as they are")
+        << "{\\rtf1 \\'e9\\b x}" << QByteArray("{\\rtf1 \\'e9\\b x}");
+    QTest::newRow("cp1252 characters become their bytes")
+        << "Élodie € œ" << QByteArray("\xc9lodie \x80 \x9c");
+    QTest::newRow("others become \\u escapes with a signed value")
+        << "ć 語" << QByteArray("\\u263? \\u-30050?");
+    QTest::newRow("a character beyond the BMP is two escapes")
+        << "😀" << QByteArray("\\u-10179?\\u-8704?");
+}
+
+// A stored description (text) to the bytes the reader takes: the sheet
+// splices names typed in any script into RTF held as text.
+void TestCodepages::rtfBytesOfStoredText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(toRtfBytes(text), bytes);
 }
 
 void TestCodepages::symbolFonts_data()
