@@ -3,10 +3,33 @@
 #include "richtext/twips_per_pixel.h"
 
 #include <QColor>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QTextDocument>
 
 namespace quorv
 {
+
+namespace
+{
+
+// An installed family that shows what the glyphs of the symbol fonts draw;
+// none when there is no font database (a program without a display).
+QString symbolFallbackFamily()
+{
+    static const QString family = [] {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return QString();
+        const QStringList installed = QFontDatabase::families();
+        for (const char *candidate : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"})
+            if (installed.contains(QLatin1StringView(candidate)))
+                return QString::fromLatin1(candidate);
+        return QString();
+    }();
+    return family;
+}
+
+} // namespace
 
 RtfDocumentSink::RtfDocumentSink(QTextDocument *doc) : m_doc(doc), m_undo(doc->isUndoRedoEnabled())
 {
@@ -38,7 +61,12 @@ QTextCharFormat RtfDocumentSink::charFormat(const RtfCharStyle &style)
     // list of one: Qt hashes a format's string-list properties by their type
     // alone, so formats that differ only in their font would all share one
     // hash, and a document of many fonts would fill quadratically.
-    if (!style.family.isEmpty())
+    // A symbol font comes with a fallback: Qt shows nothing of a symbol font
+    // but the glyphs of its own codes, and merges in no other font for the
+    // characters that the reader made of them.
+    if (style.symbolFont && !style.family.isEmpty() && !symbolFallbackFamily().isEmpty())
+        f.setFontFamilies(QStringList{style.family, symbolFallbackFamily()});
+    else if (!style.family.isEmpty())
         f.setProperty(QTextFormat::FontFamilies, style.family);
     f.setFontPointSize(style.halfPoints / 2.0);
     // Explicit values, so that the box's base font (which may be bold) does

@@ -397,8 +397,10 @@ const RtfCharStyle &Reader::style(const StyleKey &key)
         s.id = int(m_styles.size());
         const CharState &ch = key.ch;
         const auto font = m_fonts.constFind(ch.font < 0 ? m_deff : ch.font);
-        if (font != m_fonts.cend())
+        if (font != m_fonts.cend()) {
             s.family = font->name;
+            s.symbolFont = codepage::isSymbolFont(font->codepage);
+        }
         s.halfPoints = ch.halfPoints;
         s.bold = ch.flags & Bold;
         s.italic = ch.flags & Italic;

@@ -17,6 +17,9 @@ struct RtfCharStyle {
     // keep what it builds for a style in a table indexed by it.
     int id = 0;
     QString family; // empty when the run's font number names no font
+    // The family draws glyphs, not letters (Symbol, Wingdings): the text holds
+    // the characters its glyphs draw, which other fonts can show too.
+    bool symbolFont = false;
     std::int32_t halfPoints = 24;
     bool bold = false;
     bool italic = false;

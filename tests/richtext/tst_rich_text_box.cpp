@@ -1,10 +1,12 @@
 #include "doc_dump.h"
 #include "richtext/rich_text_box.h"
 
+#include <QGlyphRun>
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace quorv;
@@ -87,6 +89,7 @@ private slots:
     void sheetSplice();
     void sheetSpliceWithAccentedName();
     void textWithoutSizeIsTwelvePointsWhateverTheBaseFont();
+    void symbolFontCharactersAreDrawn();
     void selPrint();
     void selChangeAndKeyUpEvents();
 };
@@ -427,6 +430,44 @@ void TestRichTextBox::textWithoutSizeIsTwelvePointsWhateverTheBaseFont()
     again.setTextRTF(sheet.TextRTF());
     QCOMPARE(quorv::test::dumpDocument(*again.document()),
              quorv::test::dumpDocument(*sheet.document()));
+}
+
+// Bullets, Greek letters and arrows written in Symbol and Wingdings show as
+// those characters: every glyph laid out is a real one, none the empty glyph.
+void TestRichTextBox::symbolFontCharactersAreDrawn()
+{
+    RichTextBox box;
+    designSheetBox(box);
+    box.resize(600, 300);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setTextRTF(readFixture("wordpad-symbol-bullets.rtf"));
+    const QString text = box.Text();
+    box.setSelStart(int(text.indexOf(u'•')));
+    box.setSelLength(1);
+    QCOMPARE(box.SelFontName(), std::optional<QString>(QStringLiteral("Symbol")));
+    box.setSelStart(int(text.indexOf(u'▪')));
+    box.setSelLength(1);
+    QCOMPARE(box.SelFontName(), std::optional<QString>(QStringLiteral("Wingdings")));
+    // Each run laid out in its own font, as the box draws it.
+    int drawn = 0;
+    int characters = 0;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            characters += int(frag.text().size() - frag.text().count(u'\t'));
+            QTextLayout layout(frag.text(), frag.charFormat().font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun &run : layout.glyphRuns()) {
+                for (const quint32 glyph : run.glyphIndexes())
+                    QVERIFY2(glyph != 0, qPrintable(frag.text()));
+                drawn += int(run.glyphIndexes().size());
+            }
+        }
+    }
+    QCOMPARE(drawn, characters);
 }
 
 void TestRichTextBox::selPrint()
