@@ -1,3 +1,7 @@
+// The RTF reader proper: groups and their destinations, the font and colour
+// tables, \uc fallback skipping, decoding bytes in each font's code page, and
+// text gathered into runs of one style for the sink. What the control words
+// mean is in rtf_keywords.cpp; where the text goes, in the sinks.
 #include "richtext/rtf_reader.h"
 
 #include "richtext/codepages.h"
