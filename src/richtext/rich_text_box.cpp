@@ -1,6 +1,7 @@
 #include "richtext/rich_text_box.h"
 
-#include "richtext/codepages.h"
+#include "richtext/rich_format.h"
+#include "richtext/rtf_bytes.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -19,69 +20,11 @@ namespace
 
 constexpr QChar VerticalTab = u'\v';
 
-// Value of the char format's property, or the base font's when it has none.
-QString familyOf(const QTextCharFormat &f, const QFont &base)
+// SelAlignment: the control knows no justified paragraphs and reads them as left.
+int controlAlignment(const QTextBlockFormat &f)
 {
-    if (f.hasProperty(QTextFormat::FontFamilies)) {
-        const QStringList families = f.fontFamilies().toStringList();
-        if (!families.isEmpty())
-            return families.first();
-    }
-    return base.family();
-}
-
-double sizeOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
-}
-
-bool boldOf(const QTextCharFormat &f, const QFont &base)
-{
-    return (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : base.weight()) >=
-           QFont::DemiBold;
-}
-
-bool italicOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : base.italic();
-}
-
-bool underlineOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::TextUnderlineStyle) ||
-                   f.hasProperty(QTextFormat::FontUnderline)
-               ? f.fontUnderline()
-               : base.underline();
-}
-
-int alignmentOf(const QTextBlockFormat &f)
-{
-    const Qt::Alignment a = f.alignment();
-    if (a & Qt::AlignRight)
-        return 1;
-    if (a & Qt::AlignHCenter)
-        return 2;
-    return 0;
-}
-
-// RTF for the reader from text that may hold any character: those outside
-// ASCII become cp1252 bytes or \uN? escapes, as a splice of QStrings needs.
-QByteArray toRtfBytes(const QString &rtf)
-{
-    QByteArray out;
-    out.reserve(rtf.size());
-    for (const QChar qc : rtf) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            out.append(char(c));
-        } else if (const unsigned char b = codepage::toAnsi(c)) {
-            out.append(char(b));
-        } else {
-            out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c))));
-            out.append('?');
-        }
-    }
-    return out;
+    const int code = richformat::alignmentCode(f.alignment());
+    return code == richformat::Justified ? richformat::Left : code;
 }
 
 } // namespace
@@ -239,36 +182,36 @@ template <typename T, typename Get> std::optional<T> RichTextBox::uniform(Get ge
 
 std::optional<QString> RichTextBox::SelFontName() const
 {
-    return uniform<QString>(familyOf);
+    return uniform<QString>(richformat::family);
 }
 std::optional<double> RichTextBox::SelFontSize() const
 {
-    return uniform<double>(sizeOf);
+    return uniform<double>(richformat::pointSize);
 }
 std::optional<bool> RichTextBox::SelBold() const
 {
-    return uniform<bool>(boldOf);
+    return uniform<bool>(richformat::bold);
 }
 std::optional<bool> RichTextBox::SelItalic() const
 {
-    return uniform<bool>(italicOf);
+    return uniform<bool>(richformat::italic);
 }
 std::optional<bool> RichTextBox::SelUnderline() const
 {
-    return uniform<bool>(underlineOf);
+    return uniform<bool>(richformat::underline);
 }
 
 std::optional<int> RichTextBox::SelAlignment() const
 {
     const auto [first, last] = selectedBlocks();
-    const int value = alignmentOf(first.blockFormat());
+    const int value = controlAlignment(first.blockFormat());
     // Paragraphs share their formats: each one is looked at once.
     int sameAs = first.blockFormatIndex();
     for (QTextBlock b = first; b.isValid() && b != last;) {
         b = b.next();
         if (!b.isValid() || b.blockFormatIndex() == sameAs)
             continue;
-        if (alignmentOf(b.blockFormat()) != value)
+        if (controlAlignment(b.blockFormat()) != value)
             return std::nullopt;
         sameAs = b.blockFormatIndex();
     }
@@ -282,11 +225,11 @@ SelectionFormat RichTextBox::SelFormat() const
     const QTextCursor c = textCursor();
     const QFont base = document()->defaultFont();
     auto readAll = [&](const QTextCharFormat &f) {
-        out.fontName = familyOf(f, base);
-        out.fontSize = sizeOf(f, base);
-        out.bold = boldOf(f, base);
-        out.italic = italicOf(f, base);
-        out.underline = underlineOf(f, base);
+        out.fontName = richformat::family(f, base);
+        out.fontSize = richformat::pointSize(f, base);
+        out.bold = richformat::bold(f, base);
+        out.italic = richformat::italic(f, base);
+        out.underline = richformat::underline(f, base);
     };
     if (!c.hasSelection()) {
         readAll(c.charFormat());
@@ -331,11 +274,11 @@ SelectionFormat RichTextBox::SelFormat() const
                 first = false;
                 continue;
             }
-            follow(out.fontName, familyOf(f, base));
-            follow(out.fontSize, sizeOf(f, base));
-            follow(out.bold, boldOf(f, base));
-            follow(out.italic, italicOf(f, base));
-            follow(out.underline, underlineOf(f, base));
+            follow(out.fontName, richformat::family(f, base));
+            follow(out.fontSize, richformat::pointSize(f, base));
+            follow(out.bold, richformat::bold(f, base));
+            follow(out.italic, richformat::italic(f, base));
+            follow(out.underline, richformat::underline(f, base));
         }
     }
     if (first) // only paragraph breaks selected: the format they carry
@@ -402,9 +345,8 @@ void RichTextBox::setSelUnderline(bool on)
 void RichTextBox::setSelAlignment(int alignment)
 {
     QTextBlockFormat f;
-    f.setAlignment(alignment == 1   ? Qt::AlignRight
-                   : alignment == 2 ? Qt::AlignHCenter
-                                    : Qt::AlignLeft);
+    // The control offers left, right and centre only.
+    f.setAlignment(richformat::alignmentOf(alignment == richformat::Justified ? 0 : alignment));
     const auto [first, last] = selectedBlocks();
     QTextCursor c(document());
     c.setPosition(first.position());
