@@ -107,6 +107,32 @@ public:
         return QStringLiteral("%1,").arg(num.value(spell), 4, 10, QLatin1Char('0'));
     }
 
+    // The catalogue file and the window as they stand, to show later that a command
+    // left both alone.
+    struct State {
+        QStringList records;
+        QStringList shown;
+    };
+
+    State state() { return {records(), shown()}; }
+
+    // Checks that neither the file nor the window changed since then.
+    void expectUnchanged(const State &then)
+    {
+        QCOMPARE(records(), then.records);
+        QCOMPARE(shown(), then.shown);
+    }
+
+    // Checks that the one box shown since the last call, which must be the only one,
+    // is of kind with text and title.
+    void expectOnlyBox(ScriptedDialogs::Kind kind, const QString &text, const QString &title)
+    {
+        const ScriptedDialogs::Box box = onlyBox();
+        QCOMPARE(box.kind, kind);
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.title, title);
+    }
+
     // The one box shown since the last call, which must be the only one.
     ScriptedDialogs::Box onlyBox()
     {

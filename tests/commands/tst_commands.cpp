@@ -44,6 +44,38 @@ QStringList sorted(QStringList lines)
     return lines;
 }
 
+// Types answer in the input box of button. A refused answer must bring one error box
+// and leave the file and the window as they were before; an accepted one no box.
+void typeName(CommandScene &s, int button, const QString &answer, bool refused,
+              const QString &errorText, const QString &errorTitle,
+              const CommandScene::State &before)
+{
+    s.dialogs.inputAnswers.enqueue(answer);
+    s.press(button);
+    QCOMPARE(s.dialogs.shown.takeFirst().kind, Kind::Input);
+    if (!refused) {
+        QVERIFY(s.dialogs.shown.isEmpty());
+        return;
+    }
+    s.expectOnlyBox(Kind::Error, errorText, errorTitle);
+    if (QTest::currentTestFailed())
+        return;
+    s.expectUnchanged(before);
+}
+
+// Answers the question of button Oui or Non. The question must be the one box; Non
+// must leave the file and the window as they were before.
+void answerQuestion(CommandScene &s, int button, bool yes, const QString &text,
+                    const QString &title, const CommandScene::State &before)
+{
+    s.dialogs.questionAnswers.enqueue(yes);
+    s.press(button);
+    s.expectOnlyBox(Kind::Question, text, title);
+    if (QTest::currentTestFailed() || yes)
+        return;
+    s.expectUnchanged(before);
+}
+
 } // namespace
 
 class TestCommands : public QObject
@@ -111,18 +143,15 @@ void TestCommands::nothingToWorkOn()
     CommandScene s;
     s.show();
     reach(s, state);
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     s.dialogs.inputAnswers.enqueue(QStringLiteral("ORCS"));
     s.dialogs.questionAnswers.enqueue(true);
     s.press(button);
     // A warning and nothing else: no input box, no question.
-    const ScriptedDialogs::Box box = s.onlyBox();
-    QCOMPARE(box.kind, Kind::Warning);
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.title, title);
-    QCOMPARE(s.records(), records);
-    QCOMPARE(s.shown(), shown);
+    s.expectOnlyBox(Kind::Warning, text, title);
+    if (QTest::currentTestFailed())
+        return;
+    s.expectUnchanged(before);
 }
 
 void TestCommands::cancelledOrEmptyAnswer_data()
@@ -174,8 +203,7 @@ void TestCommands::cancelledOrEmptyAnswer()
     CommandScene s;
     s.show();
     reach(s, state);
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     if (!cancelled)
         s.dialogs.inputAnswers.enqueue(QLatin1String(""));
     s.press(button);
@@ -184,8 +212,7 @@ void TestCommands::cancelledOrEmptyAnswer()
     QCOMPARE(box.text, prompt);
     QCOMPARE(box.title, title);
     QCOMPARE(box.defaultText, defaultAnswer);
-    QCOMPARE(s.records(), records);
-    QCOMPARE(s.shown(), shown);
+    s.expectUnchanged(before);
 }
 
 void TestCommands::newName_data()
@@ -278,29 +305,17 @@ void TestCommands::newName()
     CommandScene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     const QStringList gamesBefore = s.names(0);
     const QStringList charactersBefore = s.names(1);
     const QStringList spells = CommandScene::items(f.LS[0]);
     const QStringList known = CommandScene::items(f.LS[1]);
-    s.dialogs.inputAnswers.enqueue(answer);
-    s.press(button);
-    QCOMPARE(s.dialogs.shown.takeFirst().kind, Kind::Input);
-
-    if (stored.isEmpty()) {
-        const ScriptedDialogs::Box box = s.onlyBox();
-        QCOMPARE(box.kind, Kind::Error);
-        QCOMPARE(box.text, errorText);
-        QCOMPARE(box.title, errorTitle);
-        QCOMPARE(s.records(), records);
-        QCOMPARE(s.shown(), shown);
+    typeName(s, button, answer, stored.isEmpty(), errorText, errorTitle, before);
+    if (QTest::currentTestFailed() || stored.isEmpty())
         return;
-    }
 
-    QVERIFY(s.dialogs.shown.isEmpty());
     QStringList added = s.records();
-    for (const QString &line : records)
+    for (const QString &line : before.records)
         added.removeOne(line);
     if (button == 0) {
         // One placeholder spell carries the new game.
@@ -472,26 +487,15 @@ void TestCommands::rename()
     CommandScene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
+    const QStringList &records = before.records;
     const QStringList games = s.names(0);
     const QStringList spells = CommandScene::items(f.LS[0]);
     const QStringList known = CommandScene::items(f.LS[1]);
-    s.dialogs.inputAnswers.enqueue(answer);
-    s.press(button);
-    QCOMPARE(s.dialogs.shown.takeFirst().kind, Kind::Input);
-
-    if (newName.isEmpty()) {
-        const ScriptedDialogs::Box box = s.onlyBox();
-        QCOMPARE(box.kind, Kind::Error);
-        QCOMPARE(box.text, errorText);
-        QCOMPARE(box.title, errorTitle);
-        QCOMPARE(s.records(), records);
-        QCOMPARE(s.shown(), shown);
+    typeName(s, button, answer, newName.isEmpty(), errorText, errorTitle, before);
+    if (QTest::currentTestFailed() || newName.isEmpty())
         return;
-    }
 
-    QVERIFY(s.dialogs.shown.isEmpty());
     if (button == 1) {
         // Every spell and every character of the game carry the new name.
         QCOMPARE(sorted(s.records()), sorted(renamedGame(records, Dragons, newName)));
@@ -537,23 +541,14 @@ void TestCommands::deleteGame()
     CommandScene s;
     s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
-    s.dialogs.questionAnswers.enqueue(yes);
-    s.press(2);
-    const ScriptedDialogs::Box box = s.onlyBox();
-    QCOMPARE(box.kind, Kind::Question);
-    QCOMPARE(box.text,
-             QStringLiteral("Attention ! \r\n\r\nTous les QUORV et tous les PERSONNAGES seront "
-                            "supprimés pour ce jeu !\r\n\r\nVoulez-vous vraiment supprimer le Jeu "
-                            "DRAGONS") +
-                 Nbsp + QLatin1Char('?'));
-    QCOMPARE(box.title, QStringLiteral("Suppression Jeu"));
-    if (!yes) {
-        QCOMPARE(s.records(), records);
-        QCOMPARE(s.shown(), shown);
+    answerQuestion(s, 2, yes,
+                   QStringLiteral("Attention ! \r\n\r\nTous les QUORV et tous les PERSONNAGES "
+                                  "seront supprimés pour ce jeu !\r\n\r\nVoulez-vous vraiment "
+                                  "supprimer le Jeu DRAGONS") +
+                       Nbsp + QLatin1Char('?'),
+                   QStringLiteral("Suppression Jeu"), s.state());
+    if (QTest::currentTestFailed() || !yes)
         return;
-    }
     QCOMPARE(s.records(), (QStringList{QStringLiteral("sort %1|RÊVE|Brume").arg(s.num["Brume"]),
                                        QStringLiteral("perso CÉLIA|RÊVE|") + s.padded("Brume")}));
     QCOMPARE(s.shown(), (QStringList{"L0 ", "L1 ", "caption QUORV", "LM0 RÊVE", "LS0 ",
@@ -573,23 +568,16 @@ void TestCommands::deleteCharacter()
     CommandScene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     const QStringList spells = CommandScene::items(f.LS[0]);
-    s.dialogs.questionAnswers.enqueue(yes);
-    s.press(5);
-    const ScriptedDialogs::Box box = s.onlyBox();
-    QCOMPARE(box.kind, Kind::Question);
-    QCOMPARE(box.text, QStringLiteral("Voulez-vous vraiment supprimer le Perso ALDO") + Nbsp +
-                           QLatin1Char('?'));
-    QCOMPARE(box.title, QStringLiteral("Suppression Perso"));
-    if (!yes) {
-        QCOMPARE(s.records(), records);
-        QCOMPARE(s.shown(), shown);
+    answerQuestion(s, 5, yes,
+                   QStringLiteral("Voulez-vous vraiment supprimer le Perso ALDO") + Nbsp +
+                       QLatin1Char('?'),
+                   QStringLiteral("Suppression Perso"), before);
+    if (QTest::currentTestFailed() || !yes)
         return;
-    }
     QStringList expected;
-    for (const QString &line : records)
+    for (const QString &line : before.records)
         if (!line.startsWith(QStringLiteral("perso ALDO|")))
             expected << line;
     QCOMPARE(s.records(), expected);
@@ -615,23 +603,15 @@ void TestCommands::deleteSpell()
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     s.selectSpell(QStringLiteral("Boule de feu"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     const QString aldo = s.data.chosen(QStringLiteral("ALDO"));
-    s.dialogs.questionAnswers.enqueue(yes);
-    s.press(8);
-    const ScriptedDialogs::Box box = s.onlyBox();
-    QCOMPARE(box.kind, Kind::Question);
-    QCOMPARE(box.text,
-             QStringLiteral("Voulez-vous vraiment supprimer le Sort :\r\n\r\nBoule de feu") + Nbsp +
-                 QLatin1Char('?'));
-    QCOMPARE(box.title, QStringLiteral("Suppression Sort"));
-    if (!yes) {
-        QCOMPARE(s.records(), records);
-        QCOMPARE(s.shown(), shown);
+    answerQuestion(s, 8, yes,
+                   QStringLiteral("Voulez-vous vraiment supprimer le Sort :\r\n\r\nBoule de feu") +
+                       Nbsp + QLatin1Char('?'),
+                   QStringLiteral("Suppression Sort"), before);
+    if (QTest::currentTestFailed() || !yes)
         return;
-    }
-    QStringList expected = records;
+    QStringList expected = before.records;
     expected.removeOne(QStringLiteral("sort %1|DRAGONS|Boule de feu").arg(s.num["Boule de feu"]));
     // No character record is written: the number stays in the chosen-spell list.
     QCOMPARE(s.records(), expected);
