@@ -44,6 +44,15 @@ public:
     bool opened = false;
 };
 
+// Queues answer for the input box, when the command asks for a name, and Oui for
+// its question.
+void answerEverything(CommandScene &s, const QString &answer)
+{
+    if (!answer.isEmpty())
+        s.dialogs.inputAnswers.enqueue(answer);
+    s.dialogs.questionAnswers.enqueue(true);
+}
+
 } // namespace
 
 class TestCommandFailures : public QObject
@@ -120,14 +129,11 @@ void TestCommandFailures::refusedChange()
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     s.selectSpell(QStringLiteral("Soins"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
+    const CommandScene::State before = s.state();
     QSqlQuery trigger(s.data.catalogue.database());
     QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE ") + refused +
                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'écriture refusée'); END")));
-    if (!answer.isEmpty())
-        s.dialogs.inputAnswers.enqueue(answer);
-    s.dialogs.questionAnswers.enqueue(true);
+    answerEverything(s, answer);
     s.press(button);
     const ScriptedDialogs::Box asked = s.dialogs.shown.takeFirst();
     QCOMPARE(asked.kind, answer.isEmpty() ? Kind::Question : Kind::Input);
@@ -137,19 +143,16 @@ void TestCommandFailures::refusedChange()
     QVERIFY2(box.text.startsWith(QStringLiteral("Le catalogue « ")), qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("écriture refusée")), qPrintable(box.text));
     // Nothing was written, half a change included; the window shows what it showed.
-    QCOMPARE(s.records(), records);
-    QCOMPARE(s.shown(), shown);
+    s.expectUnchanged(before);
 
     // The program goes on: once the catalogue accepts, the same command works.
     QVERIFY(trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
-    if (!answer.isEmpty())
-        s.dialogs.inputAnswers.enqueue(answer);
-    s.dialogs.questionAnswers.enqueue(true);
+    answerEverything(s, answer);
     if (button == 8)
         s.selectSpell(QStringLiteral("Soins"));
     s.press(button);
     QCOMPARE(s.dialogs.shown.size(), 1);
-    QVERIFY(s.records() != records);
+    QVERIFY(s.records() != before.records);
     QVERIFY(f.isVisible());
 }
 
@@ -275,11 +278,8 @@ void TestCommandFailures::commandOnLockedCatalogue()
     CommandScene s;
     s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const QStringList records = s.records();
-    const QStringList shown = s.shown();
-    if (!answer.isEmpty())
-        s.dialogs.inputAnswers.enqueue(answer);
-    s.dialogs.questionAnswers.enqueue(true);
+    const CommandScene::State before = s.state();
+    answerEverything(s, answer);
     {
         OtherProgram other(s.data.catalogue.path());
         QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
@@ -291,8 +291,7 @@ void TestCommandFailures::commandOnLockedCatalogue()
     QCOMPARE(box.kind, Kind::Error);
     QCOMPARE(box.title, title);
     QVERIFY2(box.text.contains(QStringLiteral("verrouillé")), qPrintable(box.text));
-    QCOMPARE(s.records(), records);
-    QCOMPARE(s.shown(), shown);
+    s.expectUnchanged(before);
 }
 
 QTEST_MAIN(TestCommandFailures)
