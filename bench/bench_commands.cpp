@@ -4,20 +4,16 @@
 // with what else the machine does: the cases are repeated, their repetitions
 // interleaved at random, and the medians compared.
 #include "ratio_reporter.h"
+#include "window_bench.h"
 
 #include "commands/bquorv.h"
-#include "commands/install_commands.h"
 #include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
-#include "shell/printer.h"
 #include "store/catalogue.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -29,29 +25,19 @@ constexpr int kCharacters = 100;
 const QString kGame = QStringLiteral("GRIMOIRE");
 const QString kOtherName = QStringLiteral("GRIMOIRE D'OR");
 
-struct Fixture {
-    QTemporaryDir dir;
-    quorv::Catalogue catalogue;
-    quorv::ScriptedDialogs dialogs;
-    quorv::ScriptedHelpOpener help;
-    quorv::ScriptedPrinter printer;
-    quorv::Services services{catalogue, dialogs, help, printer};
-    std::unique_ptr<quorv::fQUORV> window;
+struct Fixture : WindowBench {
     bool ready = false;
 
     Fixture()
     {
-        ready = catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        ready = openCatalogue();
         // Some other games, so that the lists the commands refill are not empty.
         for (int g = 0; g < 20; ++g)
             for (int i = 0; i < 5; ++i)
                 catalogue.addSpell(QStringLiteral("AUTRE JEU %1").arg(g),
                                    QStringLiteral("sort %1").arg(i), QStringLiteral("{\\rtf1 }"));
         ready = ready && fill(kGame);
-        window = std::make_unique<quorv::fQUORV>(catalogue, dialogs, help);
-        quorv::installCommands(*window, services);
-        window->show();
-        QCoreApplication::processEvents();
+        showWindow();
     }
 
     // Gives a game its 10000 spells and 100 characters (who know 50 spells each).

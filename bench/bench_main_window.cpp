@@ -1,13 +1,10 @@
 // The main window's two heavy fills against the store reads that give the same
 // rows, and the program's start-up against a bare Qt program, all in one run.
 #include "ratio_reporter.h"
+#include "window_bench.h"
 
 #include "commands/bquorv.h"
-#include "commands/install_commands.h"
 #include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
-#include "shell/printer.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
@@ -29,18 +26,11 @@ constexpr int kKnown = 1000;
 const QString kGame = QStringLiteral("GRIMOIRE");
 const QString kHero = QStringLiteral("HÉROS");
 
-struct Fixture {
-    QTemporaryDir dir;
-    quorv::Catalogue catalogue;
-    quorv::ScriptedDialogs dialogs;
-    quorv::ScriptedHelpOpener help;
-    quorv::ScriptedPrinter printer;
-    quorv::Services services{catalogue, dialogs, help, printer};
-    std::unique_ptr<quorv::fQUORV> window;
+struct Fixture : WindowBench {
 
     Fixture()
     {
-        catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        openCatalogue();
         QSqlDatabase db = catalogue.database();
         db.transaction();
         QRandomGenerator random(42);
@@ -56,10 +46,7 @@ struct Fixture {
         catalogue.addCharacter(kHero, kGame);
         catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
         db.commit();
-        window = std::make_unique<quorv::fQUORV>(catalogue, dialogs, help);
-        quorv::installCommands(*window, services);
-        window->show();
-        QCoreApplication::processEvents();
+        showWindow();
     }
 };
 
