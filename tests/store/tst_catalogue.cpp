@@ -1,7 +1,7 @@
+#include "../support/file_digest.h"
 #include "store/catalogue.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -11,17 +11,10 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::fileDigest;
 
 namespace
 {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -193,7 +186,7 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone()
         for (const QString &statement : otherSchemaSql.split(QLatin1Char(';')))
             QVERIFY(raw.exec(statement));
     }
-    const QByteArray before = digest(path());
+    const QByteArray before = fileDigest(path());
     const qint64 sizeBefore = QFileInfo(path()).size();
 
     Catalogue c;
@@ -204,7 +197,7 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone()
              qPrintable(c.lastError()));
     QVERIFY2(c.lastError().contains(cause), qPrintable(c.lastError()));
     QCOMPARE(QFileInfo(path()).size(), sizeBefore);
-    QCOMPARE(digest(path()), before);
+    QCOMPARE(fileDigest(path()), before);
     QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
 }
 
@@ -216,7 +209,7 @@ void TestCatalogue::readOnlyFileReadsButRefusesWrites()
         QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
     }
     QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QByteArray before = digest(path());
+    const QByteArray before = fileDigest(path());
 
     Catalogue c;
     QVERIFY2(c.open(path()), qPrintable(c.lastError()));
@@ -225,7 +218,7 @@ void TestCatalogue::readOnlyFileReadsButRefusesWrites()
     QVERIFY2(c.lastError().contains(QStringLiteral("lecture seule")), qPrintable(c.lastError()));
     QVERIFY(c.lastError().contains(path()));
     QVERIFY(!c.deleteGame(QStringLiteral("DRAGONS")));
-    QCOMPARE(digest(path()), before);
+    QCOMPARE(fileDigest(path()), before);
     QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
 }
 
@@ -234,7 +227,7 @@ void TestCatalogue::lockedFileRefusesWritesAndStaysIntact()
     Catalogue c;
     QVERIFY(c.open(path()));
     QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
-    const QByteArray before = digest(path());
+    const QByteArray before = fileDigest(path());
 
     RawConnection other(path(), QStringLiteral("other-program"));
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
@@ -242,7 +235,7 @@ void TestCatalogue::lockedFileRefusesWritesAndStaysIntact()
     QVERIFY2(c.lastError().contains(QStringLiteral("verrouillé")), qPrintable(c.lastError()));
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
 
-    QCOMPARE(digest(path()), before);
+    QCOMPARE(fileDigest(path()), before);
     QCOMPARE(c.games(), QStringList{"DRAGONS"});
 }
 

@@ -1,7 +1,7 @@
+#include "../support/file_digest.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,17 +14,10 @@
 #include <memory>
 
 using namespace quorv;
+using quorv::testing::fileDigest;
 
 namespace
 {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Every record of a source as one readable line each, spells then characters.
 QStringList dump(CatalogueSource &source)
@@ -228,7 +221,7 @@ void TestCatalogueCopy::targetHoldingAnythingIsRefusedUntouched()
         if (withCharacter)
             QVERIFY(c.addCharacter("ARWEN", "JEU"));
     }
-    const QByteArray before = digest(path("full.mdb"));
+    const QByteArray before = fileDigest(path("full.mdb"));
 
     ListSource source;
     source.spells.append({1, "JEU", "Nouveau", rtf("y")});
@@ -241,7 +234,7 @@ void TestCatalogueCopy::targetHoldingAnythingIsRefusedUntouched()
     QCOMPARE(error, "Le catalogue « " + QDir::toNativeSeparators(path("full.mdb")) +
                         " » n'est pas vide : un catalogue n'est copié que dans un catalogue "
                         "vide, pour que rien n'y soit mêlé ni écrasé.");
-    QCOMPARE(digest(path("full.mdb")), before);
+    QCOMPARE(fileDigest(path("full.mdb")), before);
 }
 
 void TestCatalogueCopy::failureHalfWayWritesNothing_data()
@@ -311,14 +304,14 @@ void TestCatalogueCopy::fileCopy()
         Catalogue c;
         QVERIFY(c.open(path(target)));
     }
-    const QByteArray before = digest(path("old.mdb"));
+    const QByteArray before = fileDigest(path("old.mdb"));
 
     const CopyFileResult result = copyCatalogueFile(path("old.mdb"), path(target));
     QVERIFY2(result.ok, qPrintable(result.message));
     QCOMPARE(result.message, "Catalogue « " + QDir::toNativeSeparators(path("old.mdb")) +
                                  " » copié dans « " + QDir::toNativeSeparators(path(target)) +
                                  " » : 3 sorts, 2 personnages.");
-    QCOMPARE(digest(path("old.mdb")), before);
+    QCOMPARE(fileDigest(path("old.mdb")), before);
     Catalogue from;
     QVERIFY(from.open(path("old.mdb"), Catalogue::OpenMode::ReadOnly));
     Catalogue to;
@@ -345,7 +338,7 @@ void TestCatalogueCopy::failedFileCopyLeavesNoNewFile()
         db.close();
     }
     QSqlDatabase::removeDatabase("raw");
-    const QByteArray before = digest(path("odd.mdb"));
+    const QByteArray before = fileDigest(path("odd.mdb"));
 
     const CopyFileResult result = copyCatalogueFile(path("odd.mdb"), path("new.mdb"));
     QVERIFY(!result.ok);
@@ -356,7 +349,7 @@ void TestCatalogueCopy::failedFileCopyLeavesNoNewFile()
                                  "catalogue QUORV ne connaît chaque personnage qu'une fois.");
     QVERIFY(!QFile::exists(path("new.mdb")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"odd.mdb"});
-    QCOMPARE(digest(path("odd.mdb")), before);
+    QCOMPARE(fileDigest(path("odd.mdb")), before);
 }
 
 void TestCatalogueCopy::commandLine_data()
@@ -395,7 +388,7 @@ void TestCatalogueCopy::commandLine()
     QFETCH(QString, err);
     QFETCH(bool, newFileExists);
     writeSample(path("old.mdb"));
-    const QByteArray before = digest(path("old.mdb"));
+    const QByteArray before = fileDigest(path("old.mdb"));
 
     QProcess quorv;
     quorv.setWorkingDirectory(m_dir->path());
@@ -413,7 +406,7 @@ void TestCatalogueCopy::commandLine()
     QCOMPARE(quorv.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quorv.exitCode(), exitCode);
     QCOMPARE(QFile::exists(path("new.mdb")), newFileExists);
-    QCOMPARE(digest(path("old.mdb")), before);
+    QCOMPARE(fileDigest(path("old.mdb")), before);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueCopy)

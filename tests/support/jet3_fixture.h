@@ -3,7 +3,8 @@
 // Access 97 files written at test time by tests/tools/make-jet3.py from a JSON
 // description, so that no binary fixture is kept. Header only.
 
-#include <QCryptographicHash>
+#include "file_digest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -114,14 +115,6 @@ inline QJsonObject jet3ExampleSpec()
                {QStringLiteral(QUORV_MAKE_JET3), QStringLiteral("--example-spec")});
     tool.waitForFinished(60000);
     return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
-}
-
-inline QByteArray fileDigest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace quorv::testing
