@@ -3,6 +3,7 @@
 
 #include "../richtext/doc_dump.h"
 #include "../support/window_harness.h"
+#include "sheet_fixtures.h"
 
 #include "richtext/rtf_writer.h"
 
@@ -14,7 +15,10 @@
 
 using namespace quorv;
 using quorv::test::dumpDocument;
+using quorv::testing::fixture;
+using quorv::testing::pdfWords;
 using quorv::testing::WindowHarness;
+using quorv::testing::words;
 
 namespace
 {
@@ -23,51 +27,6 @@ const QString Game = QStringLiteral("ROYAUMES");
 const QString Other = QStringLiteral("ARS MAGICA");
 using Kind = ScriptedDialogs::Kind;
 using Outcome = Printer::Outcome;
-
-QString fixture(const QString &file)
-{
-    for (const QString &dir : {QStringLiteral(QUORV_TEST_DATA "/fixtures/"),
-                               QStringLiteral(QUORV_RICHTEXT_FIXTURES "/")}) {
-        QFile f(dir + file);
-        if (f.open(QIODevice::ReadOnly))
-            return QString::fromLatin1(f.readAll());
-    }
-    qFatal("missing fixture %s", qPrintable(file));
-    return {};
-}
-
-// The words of a text, in order: what a PDF's text must give back.
-QStringList words(const QString &text)
-{
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-// The text of a PDF file as poppler's pdftotext reads it.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>")
-            .arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The words of a PDF file's text, without the page number printed at the foot
-// of each page.
-QStringList pdfWords(const QString &path)
-{
-    QStringList all;
-    const QStringList pages = pdfText(path).split(u'\f');
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        QStringList page = words(pages[i]);
-        if (!page.isEmpty() && page.constLast() == QString::number(i + 1))
-            page.removeLast();
-        all += page;
-    }
-    return all;
-}
 
 // ÉLODIE knows three spells of ROYAUMES, stored in another order than their names';
 // BRUNO knows one spell of ARS MAGICA; CÉLIA knows none.

@@ -8,6 +8,7 @@
 // CUPS_SERVER at a server that does not exist: the system has no default printer then.
 
 #include "../support/window_harness.h"
+#include "sheet_fixtures.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -15,43 +16,13 @@
 #include <QtTest>
 
 using namespace quorv;
+using quorv::testing::fixture;
+using quorv::testing::pdfWords;
 using quorv::testing::WindowHarness;
+using quorv::testing::words;
 
 namespace
 {
-
-QString fixture(const QString &file)
-{
-    QFile f(QStringLiteral(QUORV_RICHTEXT_FIXTURES "/") + file);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(file));
-    return QString::fromLatin1(f.readAll());
-}
-
-QStringList words(const QString &text)
-{
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-// The words of a PDF file as poppler's pdftotext reads them, without the page
-// number at the foot of each page.
-QStringList pdfWords(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {QStringLiteral("<pdftotext failed>")};
-    QStringList all;
-    const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        QStringList page = words(pages[i]);
-        if (!page.isEmpty() && page.constLast() == QString::number(i + 1))
-            page.removeLast();
-        all += page;
-    }
-    return all;
-}
 
 // The number of pages of a PDF file as poppler's pdfinfo counts them; 0 if unreadable.
 int pdfPages(const QString &path)

@@ -1,6 +1,7 @@
 #include "../richtext/doc_dump.h"
 #include "richtext/rtf_writer.h"
 #include "sheet/sheet.h"
+#include "sheet_fixtures.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -11,22 +12,10 @@
 using namespace quorv;
 using quorv::test::dumpDocument;
 using quorv::test::lineDifference;
+using quorv::testing::fixture;
 
 namespace
 {
-
-// A description from this folder's fixtures or from the RTF codec's.
-QString description(const QString &file)
-{
-    for (const QString &dir : {QStringLiteral(QUORV_TEST_DATA "/fixtures/"),
-                               QStringLiteral(QUORV_RICHTEXT_FIXTURES "/")}) {
-        QFile f(dir + file);
-        if (f.open(QIODevice::ReadOnly))
-            return QString::fromLatin1(f.readAll());
-    }
-    qFatal("missing fixture %s", qPrintable(file));
-    return {};
-}
 
 QString formatText(const QTextFormat &format)
 {
@@ -67,7 +56,7 @@ using Spells = QList<SheetSpell>;
 
 SheetSpell spell(const QString &name, const QString &file)
 {
-    return {name, description(file)};
+    return {name, fixture(file)};
 }
 
 } // namespace
@@ -189,8 +178,8 @@ void TestSheet::onePassEqualsStepByStep_data()
                   feu,
                   {QStringLiteral("VIDE"), QString()}};
     QTest::newRow("names with backslashes and braces")
-        << Spells{{QStringLiteral("\\par{\\b}"), description("desc-soins.rtf")},
-                  {QStringLiteral("}{"), description("desc-boule-de-feu.rtf")}};
+        << Spells{{QStringLiteral("\\par{\\b}"), fixture("desc-soins.rtf")},
+                  {QStringLiteral("}{"), fixture("desc-boule-de-feu.rtf")}};
     const SheetSpell noColours = spell("COULEUR", "desc-undefined-colour.rtf");
     const SheetSpell noFonts = spell("POLICE", "desc-undefined-font.rtf");
     QTest::newRow("colour numbers without a colour table")
@@ -236,7 +225,7 @@ void TestSheet::onePassEqualsStepByStepOnMixes()
                             "desc-undefined-font.rtf"};
     QList<QString> descriptions;
     for (const QString &file : files)
-        descriptions.append(description(file));
+        descriptions.append(fixture(file));
     const QStringList names{"A", "Éclair", "\\b{}", "Ступор", "Z Z"};
     QRandomGenerator random(20261213);
     for (int round = 0; round < 200; ++round) {
@@ -275,8 +264,8 @@ void TestSheet::namesShownAsTyped_data()
 void TestSheet::namesShownAsTyped()
 {
     QFETCH(QString, name);
-    const Spells spells{{name, description("desc-soins.rtf")},
-                        {name, description("desc-boule-de-feu.rtf")}};
+    const Spells spells{{name, fixture("desc-soins.rtf")},
+                        {name, fixture("desc-boule-de-feu.rtf")}};
     QTextDocument doc;
     designFont(doc);
     sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
