@@ -65,6 +65,15 @@ struct Harness : quorv::testing::WindowHarness {
 
     void chooseGame(const QString &game = Game) { bQuorv::ChargerJeu(*main, services, game); }
 
+    // Stores a spell of the game, loads the game in the main window and opens the
+    // spell in the editor: the spell's number, or 0 when a step failed.
+    int openStored(const QString &name, const QString &rtf)
+    {
+        const int num = spell(name, rtf);
+        chooseGame();
+        return open(num) ? num : 0;
+    }
+
     // As the opening commands do: load, title, Ouvrir, then the main window hides.
     bool open(int num)
     {
@@ -338,9 +347,8 @@ void TestFModif::newSpellStartsEmpty()
 void TestFModif::openingFillsAndFocusesDescription()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Boule de feu"), description("Br\\'fble tout."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Boule de feu"), description("Br\\'fble tout."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     QCOMPARE(e.windowTitle(), QStringLiteral("Modification de Sort"));
     QCOMPARE(e.T->text(), QStringLiteral("Boule de feu"));
@@ -356,9 +364,8 @@ void TestFModif::escapeRightAfterOpeningAsksNothing()
 {
     Harness h;
     const QString rtf = description("Rien.");
-    const int num = h.spell(QStringLiteral("Lumière"), rtf);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Lumière"), rtf);
+    QVERIFY(num);
     QVERIFY(!h.main->isVisible());
     QTest::keyRelease(h.editor->R, Qt::Key_Escape);
     QVERIFY(h.dialogs.shown.isEmpty());
@@ -410,9 +417,8 @@ void TestFModif::unchangedWork()
     QFETCH(QString, appended);
     QFETCH(bool, asks);
     Harness h;
-    const int num = h.spell(QStringLiteral("Boule de feu"), description("Feu."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Boule de feu"), description("Feu."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     e.T->setFocus();
     e.T->end(false);
@@ -447,9 +453,8 @@ void TestFModif::unchangedWork()
 void TestFModif::answeringNoKeepsEditing()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     e.T->setText(QStringLiteral("Soins légers"));
     QPointer<RichTextBox> box = e.R.data();
@@ -544,9 +549,8 @@ void TestFModif::saveOfNewSpell()
 void TestFModif::nameChangeReloadsAtEveryLaterClosing()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     h.editor->T->setText(QStringLiteral("Soins majeurs"));
     QTest::keyClick(h.editor->R, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(h.reloads.size(), 1);
@@ -579,9 +583,8 @@ void TestFModif::descriptionLimit()
     QFETCH(int, length);
     QFETCH(bool, saved);
     Harness h;
-    const int num = h.spell(QStringLiteral("Long"), description("Court."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Long"), description("Court."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     // The RTF grows by one character per plain letter: find the text of the length.
     e.R->setText(QString(1000, u'a'));
@@ -610,9 +613,8 @@ void TestFModif::descriptionLimit()
 void TestFModif::stateSurvivesClosingsControlsDoNot()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     QList<QPointer<QWidget>> controls = {h.editor->T.data(),    h.editor->R.data(),
                                          h.editor->C[0].data(), h.editor->P[3].data(),
                                          h.editor->B[0].data(), h.editor->L[1].data()};
@@ -637,9 +639,8 @@ void TestFModif::longStoredNameIsKept()
 {
     Harness h;
     const QString name(130, u'n');
-    const int num = h.spell(name, description("x"));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(name, description("x"));
+    QVERIFY(num);
     QCOMPARE(h.editor->T->text(), name);
     QTest::mouseClick(h.editor->B[0], Qt::LeftButton);
     QCOMPARE(h.stored(num)->name, name);
@@ -702,9 +703,8 @@ void TestFModif::toolbarFollowsSelection()
     QFETCH(QString, size);
     QFETCH(QString, images);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     QCOMPARE(h.editor->R->Text(), QStringLiteral("abcd\r\nefgh\r\nij"));
     h.selectAt(before.x(), before.y());
     h.selectAt(after.x(), after.y());
@@ -721,9 +721,8 @@ void TestFModif::fontThatIsNotInstalled()
     const QString rtf =
         QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Police Introuvable;}}"
                        "\\pard\\f0\\fs24 Texte\\par\r\n}\r\n");
-    const int num = h.spell(QStringLiteral("Exotique"), rtf);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Exotique"), rtf);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 5);
     QCOMPARE(e.C[0]->currentText(), QStringLiteral("Police Introuvable"));
@@ -758,9 +757,8 @@ void TestFModif::imageClicks()
     QFETCH(int, image);
     QFETCH(QString, expected);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
     e.T->setFocus();
@@ -789,9 +787,8 @@ void TestFModif::imageClicks()
 void TestFModif::onImageOfAlignmentInForceDoesNothing()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
     QVERIFY(!e.P[7]->isHidden());
@@ -825,9 +822,8 @@ void TestFModif::colourImage()
     QFETCH(std::optional<QColor>, answer);
     QFETCH(QColor, expected);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(8, 2);        // "gh", red
     e.R->setSelBold(true); // behind the toolbar's back
@@ -883,9 +879,8 @@ void TestFModif::shortcuts()
     QFETCH(QString, expected);
     QFETCH(bool, follows);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(2, 2); // "cd", bold: the toolbar shows P(1)
     h.select(0, 2); // "ab": P(0)
@@ -905,9 +900,8 @@ void TestFModif::shortcuts()
 void TestFModif::ctrlEInDescriptionSaves()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     e.R->moveCursor(QTextCursor::End);
     QTest::keyClicks(e.R, QStringLiteral(" Bien."));
@@ -927,9 +921,8 @@ void TestFModif::ctrlEInDescriptionSaves()
 void TestFModif::ctrlEInNameBoxDoesNothing()
 {
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     h.editor->T->setFocus();
     QTest::keyClicks(h.editor->T, QStringLiteral("!"));
     QTest::keyRelease(h.editor->T, Qt::Key_E, Qt::ControlModifier);
@@ -979,9 +972,8 @@ void TestFModif::fontBoxChoice()
     QFETCH(QString, expectedFont);
     QFETCH(double, expectedSize);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
     e.C[1]->setEditText(sizeText);
@@ -1014,9 +1006,8 @@ void TestFModif::sizeBoxTyping()
     QFETCH(QString, typed);
     QFETCH(QList<double>, sizes);
     Harness h;
-    const int num = h.spell(QStringLiteral("Mélange"), Formatted);
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
+    QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
     QLineEdit *edit = e.C[1]->lineEdit();
@@ -1046,9 +1037,8 @@ void TestFModif::windowKeys()
 {
     QFETCH(QString, focus);
     Harness h;
-    const int num = h.spell(QStringLiteral("Soins"), description("Soigne."));
-    h.chooseGame();
-    QVERIFY(h.open(num));
+    const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
+    QVERIFY(num);
     fModif &e = *h.editor;
     QWidget *target = focus.isEmpty() ? static_cast<QWidget *>(&e) : e.findChild<QWidget *>(focus);
     QVERIFY(target);
