@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/records.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,13 +12,9 @@ namespace quorv
 
 class Catalogue;
 
-// One spell record as a catalogue holds it, number included.
-struct SpellRecord {
-    int num = 0;
-    QString game;
-    QString name;
-    QString description;
-};
+// One spell record as a catalogue holds it, number included: the same whole
+// record the editor and the sheet read.
+using SpellRecord = Spell;
 
 // One character record, with its chosen-spell list as stored.
 struct CharacterRecord {
