@@ -124,6 +124,13 @@ struct Editor {
         editor->setWindowTitle(QStringLiteral("Modification de Sort"));
         editor->Ouvrir(QString::number(num));
     }
+
+    // Opens the spell, then puts rtf in the description box.
+    void openWith(const QString &rtf)
+    {
+        open();
+        editor->R->setTextRTF(rtf);
+    }
 };
 
 struct Content {
@@ -177,12 +184,9 @@ void setHtml64K(benchmark::State &state)
 }
 BENCHMARK(setHtml64K)->Unit(benchmark::kMillisecond);
 
-void selChangeCtrlA2M(benchmark::State &state)
+// Times Ctrl+A in R, the caret put back at the start, untimed, before each press.
+void timeCtrlA(benchmark::State &state, RichTextBox *R)
 {
-    Editor e{QString()};
-    e.open();
-    e.editor->R->setTextRTF(content(Whole).rtf);
-    RichTextBox *R = e.editor->R;
     for (auto _ : state) {
         state.PauseTiming();
         R->setSelStart(0);
@@ -190,6 +194,14 @@ void selChangeCtrlA2M(benchmark::State &state)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(R, &press);
     }
+}
+
+void selChangeCtrlA2M(benchmark::State &state)
+{
+    Editor e{QString()};
+    e.openWith(content(Whole).rtf);
+    RichTextBox *R = e.editor->R;
+    timeCtrlA(state, R);
     // Everything has more than one value in the whole text: the toolbar says so.
     if (R->SelLength() == 0 || e.editor->C[0]->currentText() != QStringLiteral(" ") ||
         !e.editor->C[1]->currentText().isEmpty())
@@ -201,16 +213,9 @@ BENCHMARK(selChangeCtrlA2M)->Unit(benchmark::kMillisecond);
 void selChangeCtrlA2MLateMix(benchmark::State &state)
 {
     Editor e{QString()};
-    e.open();
-    e.editor->R->setTextRTF(lateMixRtf());
+    e.openWith(lateMixRtf());
     RichTextBox *R = e.editor->R;
-    for (auto _ : state) {
-        state.PauseTiming();
-        R->setSelStart(0);
-        state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
-        QCoreApplication::sendEvent(R, &press);
-    }
+    timeCtrlA(state, R);
     // Only bold is mixed: the boxes show the one font and size.
     if (e.editor->C[0]->currentText() != QStringLiteral("Arial") ||
         e.editor->C[1]->currentText() != QStringLiteral("10"))
@@ -222,8 +227,7 @@ BENCHMARK(selChangeCtrlA2MLateMix)->Unit(benchmark::kMillisecond);
 void toPlainText2MLateMix(benchmark::State &state)
 {
     Editor e{QString()};
-    e.open();
-    e.editor->R->setTextRTF(lateMixRtf());
+    e.openWith(lateMixRtf());
     for (auto _ : state)
         benchmark::DoNotOptimize(e.editor->R->toPlainText().size());
 }
@@ -232,8 +236,7 @@ BENCHMARK(toPlainText2MLateMix)->Unit(benchmark::kMillisecond);
 void toPlainText2M(benchmark::State &state)
 {
     Editor e{QString()};
-    e.open();
-    e.editor->R->setTextRTF(content(Whole).rtf);
+    e.openWith(content(Whole).rtf);
     for (auto _ : state)
         benchmark::DoNotOptimize(e.editor->R->toPlainText().size());
 }
