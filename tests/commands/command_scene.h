@@ -34,6 +34,14 @@ public:
         data.character(QStringLiteral("CÉLIA"), Reve, {num[QStringLiteral("Brume")]});
     }
 
+    // Shows the window with ALDO current, and so DRAGONS.
+    fQUORV &showAldo()
+    {
+        fQUORV &f = show();
+        click(1, QStringLiteral("ALDO"));
+        return f;
+    }
+
     // Every record of the catalogue, one line each, in a fixed order.
     QStringList records()
     {

@@ -126,8 +126,7 @@ void TestCommandFailures::refusedChange()
     QFETCH(QString, answer);
     QFETCH(QString, title);
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     s.selectSpell(QStringLiteral("Soins"));
     const CommandScene::State before = s.state();
     QSqlQuery trigger(s.data.catalogue.database());
@@ -161,8 +160,7 @@ void TestCommandFailures::gameRenameIsAllOrNothing()
     // The characters' half fails after the spells' half has run: the spells keep
     // their game too.
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     QSqlQuery trigger(s.data.catalogue.database());
     QVERIFY(
         trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Jeu ON Personnages "
@@ -276,8 +274,7 @@ void TestCommandFailures::commandOnLockedCatalogue()
     QFETCH(QString, answer);
     QFETCH(QString, title);
     CommandScene s;
-    s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    s.showAldo();
     const CommandScene::State before = s.state();
     answerEverything(s, answer);
     {

@@ -303,8 +303,7 @@ void TestCommands::newName()
     QFETCH(QString, errorText);
     QFETCH(QString, errorTitle);
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     const CommandScene::State before = s.state();
     const QStringList gamesBefore = s.names(0);
     const QStringList charactersBefore = s.names(1);
@@ -374,8 +373,7 @@ void TestCommands::lastSpellDeleted()
     // it is gone, while its characters stay listed with its name. Creating it again
     // gives them back a game.
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     for (const QString &spell :
          {QStringLiteral("Armure"), QStringLiteral("Boule de feu"), QStringLiteral("Soins")}) {
         s.selectSpell(spell);
@@ -485,8 +483,7 @@ void TestCommands::rename()
     QFETCH(QString, errorText);
     QFETCH(QString, errorTitle);
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     const CommandScene::State before = s.state();
     const QStringList &records = before.records;
     const QStringList games = s.names(0);
@@ -539,8 +536,7 @@ void TestCommands::deleteGame()
 {
     QFETCH(bool, yes);
     CommandScene s;
-    s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    s.showAldo();
     answerQuestion(s, 2, yes,
                    QStringLiteral("Attention ! \r\n\r\nTous les QUORV et tous les PERSONNAGES "
                                   "seront supprimés pour ce jeu !\r\n\r\nVoulez-vous vraiment "
@@ -566,8 +562,7 @@ void TestCommands::deleteCharacter()
 {
     QFETCH(bool, yes);
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     const CommandScene::State before = s.state();
     const QStringList spells = CommandScene::items(f.LS[0]);
     answerQuestion(s, 5, yes,
@@ -600,8 +595,7 @@ void TestCommands::deleteSpell()
 {
     QFETCH(bool, yes);
     CommandScene s;
-    fQUORV &f = s.show();
-    s.click(1, QStringLiteral("ALDO"));
+    fQUORV &f = s.showAldo();
     s.selectSpell(QStringLiteral("Boule de feu"));
     const CommandScene::State before = s.state();
     const QString aldo = s.data.chosen(QStringLiteral("ALDO"));
