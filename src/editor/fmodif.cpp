@@ -89,18 +89,13 @@ ToolbarImage::ToolbarImage(int index, const QString &toolTip, QWidget *parent)
 void ToolbarImage::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        m_leftHeld = true;
+    m_click.press(event);
 }
 
 void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool wasHeld = m_leftHeld;
-    m_leftHeld = false;
-    if (wasHeld && rect().contains(event->position().toPoint()))
+    if (m_click.release(event, rect()))
         emit clicked(m_index);
 }
 

@@ -37,7 +37,7 @@ protected:
 
 private:
     int m_index;
-    bool m_leftHeld = false;
+    LeftClick m_click;
 };
 
 // The spell editor: a spell's name and its rich-text description, written and

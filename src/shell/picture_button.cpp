@@ -5,6 +5,21 @@
 namespace quorv
 {
 
+void LeftClick::press(const QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_held = true;
+}
+
+bool LeftClick::release(const QMouseEvent *event, const QRect &rect)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const bool wasHeld = m_held;
+    m_held = false;
+    return wasHeld && rect.contains(event->position().toPoint());
+}
+
 PictureButton::PictureButton(int index, const QPixmap &face, const QString &toolTip,
                              QWidget *parent)
     : QLabel(parent), m_index(index)
@@ -20,8 +35,7 @@ void PictureButton::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    if (event->button() == Qt::LeftButton)
-        m_leftHeld = true;
+    m_click.press(event);
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *event)
@@ -29,11 +43,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     // The border comes off before the click is handled.
     setFrameStyle(QFrame::NoFrame);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool wasHeld = m_leftHeld;
-    m_leftHeld = false;
-    if (wasHeld && rect().contains(event->position().toPoint()))
+    if (m_click.release(event, rect()))
         emit clicked(m_index);
 }
 

@@ -2,8 +2,23 @@
 
 #include <QLabel>
 
+class QMouseEvent;
+
 namespace quorv
 {
+
+// A click of the left button as the program's controls count it: pressed on the
+// control, then released over it. The other buttons make no click.
+class LeftClick
+{
+public:
+    void press(const QMouseEvent *event);
+    // Whether this release ends a click on a control covering rect.
+    bool release(const QMouseEvent *event, const QRect &rect);
+
+private:
+    bool m_held = false;
+};
 
 // A picture used as a button: it shows a single border while a mouse button is
 // held on it and reports a click when the left button is released over it.
@@ -27,7 +42,7 @@ protected:
 
 private:
     int m_index;
-    bool m_leftHeld = false;
+    LeftClick m_click;
 };
 
 // A label whose size follows its text each time the text is set.
