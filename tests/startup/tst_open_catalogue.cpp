@@ -40,6 +40,14 @@ QString question(const QString &catalogue, const QString &backupName)
            backupName + " ».";
 }
 
+// Checks that box is the program's error box saying text.
+void expectError(const ScriptedDialogs::Box &box, const QString &text)
+{
+    QCOMPARE(box.kind, Kind::Error);
+    QCOMPARE(box.title, "QUORV");
+    QCOMPARE(box.text, text);
+}
+
 } // namespace
 
 class TestOpenCatalogue : public QObject
@@ -61,6 +69,12 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList files() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
+    // Checks that the Access file is alone in the folder, its bytes as before.
+    void expectAccessFileAlone(const QByteArray &before) const
+    {
+        QCOMPARE(files(), QStringList{"quorv.mdb"});
+        QCOMPARE(fileDigest(path("quorv.mdb")), before);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -132,15 +146,14 @@ void TestOpenCatalogue::nonLeavesEverythingAndEnds()
     QCOMPARE(dialogs.shown[0].kind, Kind::QuestionDefaultYes);
     QCOMPARE(dialogs.shown[0].text, question(path("quorv.mdb"), "quorv-access.mdb"));
     // Then as for any file that is not a catalogue.
-    QCOMPARE(dialogs.shown[1].kind, Kind::Error);
-    QCOMPARE(dialogs.shown[1].title, "QUORV");
-    QCOMPARE(dialogs.shown[1].text,
-             "Impossible d'ouvrir le catalogue « " + native(path("quorv.mdb")) +
-                 " » : c'est une base Microsoft Access, d'un autre moteur de base de données ; "
-                 "QUORV lit les catalogues SQLite.");
+    expectError(dialogs.shown[1],
+                "Impossible d'ouvrir le catalogue « " + native(path("quorv.mdb")) +
+                    " » : c'est une base Microsoft Access, d'un autre moteur de base de données ; "
+                    "QUORV lit les catalogues SQLite.");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!catalogue.isOpen());
-    QCOMPARE(files(), QStringList{"quorv.mdb"});
-    QCOMPARE(fileDigest(path("quorv.mdb")), before);
+    expectAccessFileAlone(before);
 }
 
 void TestOpenCatalogue::accessFileOfAnotherSchemaIsRefusedWithoutQuestion()
@@ -155,14 +168,13 @@ void TestOpenCatalogue::accessFileOfAnotherSchemaIsRefusedWithoutQuestion()
     Catalogue catalogue;
     QVERIFY(!openCatalogueAtStart(catalogue, path("quorv.mdb"), dialogs));
     QCOMPARE(dialogs.shown.size(), 1);
-    QCOMPARE(dialogs.shown[0].kind, Kind::Error);
-    QCOMPARE(dialogs.shown[0].title, "QUORV");
-    QCOMPARE(dialogs.shown[0].text,
-             "Impossible de lire le catalogue « " + native(path("quorv.mdb")) +
-                 " » : c'est une base Microsoft Access, mais pas un catalogue de QUORV (le "
-                 "champ « Jeu » manque à la table « Quorv »).");
-    QCOMPARE(files(), QStringList{"quorv.mdb"});
-    QCOMPARE(fileDigest(path("quorv.mdb")), before);
+    expectError(dialogs.shown[0],
+                "Impossible de lire le catalogue « " + native(path("quorv.mdb")) +
+                    " » : c'est une base Microsoft Access, mais pas un catalogue de QUORV (le "
+                    "champ « Jeu » manque à la table « Quorv »).");
+    if (QTest::currentTestFailed())
+        return;
+    expectAccessFileAlone(before);
 }
 
 void TestOpenCatalogue::failedConversionSaysWhyAndEnds()
@@ -192,16 +204,15 @@ void TestOpenCatalogue::failedConversionSaysWhyAndEnds()
     }
     QVERIFY(!opened);
     QCOMPARE(dialogs.shown.size(), 2);
-    QCOMPARE(dialogs.shown[1].kind, Kind::Error);
-    QCOMPARE(dialogs.shown[1].title, "QUORV");
-    QCOMPARE(dialogs.shown[1].text, "Le catalogue « " + native(path("quorv.mdb")) +
-                                        " » n'a pas été converti ; il est resté tel quel.\n"
-                                        "Le catalogue « " +
-                                        native(path("quorv.mdb")) +
-                                        " » : le moteur de base de données a répondu : disk "
-                                        "I/O error.");
-    QCOMPARE(files(), QStringList{"quorv.mdb"});
-    QCOMPARE(fileDigest(path("quorv.mdb")), before);
+    expectError(dialogs.shown[1], "Le catalogue « " + native(path("quorv.mdb")) +
+                                      " » n'a pas été converti ; il est resté tel quel.\n"
+                                      "Le catalogue « " +
+                                      native(path("quorv.mdb")) +
+                                      " » : le moteur de base de données a répondu : disk "
+                                      "I/O error.");
+    if (QTest::currentTestFailed())
+        return;
+    expectAccessFileAlone(before);
 }
 
 void TestOpenCatalogue::catalogueOfThisVersionOpensWithoutQuestion()
