@@ -15,10 +15,7 @@
 
 using namespace quorv;
 using quorv::test::dumpDocument;
-using quorv::testing::fixture;
-using quorv::testing::pdfWords;
-using quorv::testing::WindowHarness;
-using quorv::testing::words;
+using namespace quorv::testing;
 
 namespace
 {

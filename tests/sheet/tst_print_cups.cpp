@@ -16,10 +16,7 @@
 #include <QtTest>
 
 using namespace quorv;
-using quorv::testing::fixture;
-using quorv::testing::pdfWords;
-using quorv::testing::WindowHarness;
-using quorv::testing::words;
+using namespace quorv::testing;
 
 namespace
 {
