@@ -156,6 +156,8 @@ private slots:
     void shortcuts();
     void ctrlEInDescriptionSaves();
     void ctrlEInNameBoxDoesNothing();
+    void shortcutPressesKeepTheText_data();
+    void shortcutPressesKeepTheText();
     void ctrlShiftMovesToTheBoxes();
     void fontBoxChoice_data();
     void fontBoxChoice();
@@ -922,6 +924,42 @@ void TestFModif::ctrlEInDescriptionSaves()
     QVERIFY(h.dialogs.shown.isEmpty());
     QCOMPARE(h.stored(num)->description, written);
     QVERIFY(!e.nomChange());
+}
+
+void TestFModif::shortcutPressesKeepTheText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected"); // bold italic underline alignment, as read back
+    QTest::newRow("Ctrl+G bold") << int(Qt::Key_G) << "1 0 0 0";
+    QTest::newRow("Ctrl+T italic") << int(Qt::Key_T) << "0 1 0 0";
+    QTest::newRow("Ctrl+U underline") << int(Qt::Key_U) << "0 0 1 0";
+    QTest::newRow("Ctrl+L left") << int(Qt::Key_L) << "0 0 0 0";
+    QTest::newRow("Ctrl+D right") << int(Qt::Key_D) << "0 0 0 1";
+}
+
+// A whole key stroke, press and release, as a user types it: the press of a
+// formatting shortcut's letter leaves the text as it was (on Linux desktops the
+// text box binds Ctrl+U to deleting the line and Ctrl+D to deleting the selection).
+void TestFModif::shortcutPressesKeepTheText()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    Harness h;
+    const int num = h.spell(QStringLiteral("Soins"), description("Soigne les blessures."));
+    h.chooseGame();
+    QVERIFY(h.open(num));
+    fModif &e = *h.editor;
+    const QString before = e.R->Text();
+    h.select(7, 3); // "les"
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(e.R, &press);
+    releaseKey(e.R, key, Qt::ControlModifier);
+    QCOMPARE(e.R->Text(), before);
+    QCOMPARE(e.R->textCursor().selectedText(), QStringLiteral("les"));
+    auto bit = [](std::optional<bool> v) { return v ? QString::number(*v) : QStringLiteral("?"); };
+    QCOMPARE(bit(e.R->SelBold()) + u' ' + bit(e.R->SelItalic()) + u' ' + bit(e.R->SelUnderline()) +
+                 u' ' + QString::number(e.R->SelAlignment().value_or(-1)),
+             expected);
 }
 
 void TestFModif::ctrlEInNameBoxDoesNothing()
