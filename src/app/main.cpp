@@ -89,6 +89,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    quorv::installFrenchTranslations();
 
     QCommandLineParser parser;
     const Options options(parser);
