@@ -15,6 +15,7 @@
 #include "shell/twips.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -128,6 +129,8 @@ private slots:
     void controlsStandAtTheirPlaces();
     void toolTipsAndPointers();
     void toolbarImagesAreDrawn();
+    void offImagesReadOnTheMortar_data();
+    void offImagesReadOnTheMortar();
     void boxesAreFilled();
     void newSpellStartsEmpty();
     void openingFillsAndFocusesDescription();
@@ -290,6 +293,42 @@ void TestFModif::toolbarImagesAreDrawn()
     QCOMPARE(QColor(square.pixel(18, 11)), QColor(255, 220, 0));
     QCOMPARE(QColor(square.pixel(11, 18)), QColor(0, 60, 220));
     QCOMPARE(QColor(square.pixel(5, 11)), QColor(0, 170, 0));
+}
+
+void TestFModif::offImagesReadOnTheMortar_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("bold G") << 0;
+    QTest::newRow("italic I") << 2;
+    QTest::newRow("underlined S") << 4;
+    QTest::newRow("lines flush left") << 6;
+    QTest::newRow("lines flush right") << 8;
+    QTest::newRow("centred lines") << 10;
+}
+
+// An off image stands on the brick wall, whose mortar lines are nearly as dark as
+// the glyph: laid on such a line, the glyph keeps a light rim that outlines it.
+void TestFModif::offImagesReadOnTheMortar()
+{
+    QFETCH(int, index);
+    QImage onMortar(23, 22, QImage::Format_RGB32);
+    onMortar.fill(QColor(64, 64, 64));
+    {
+        QPainter p(&onMortar);
+        p.drawImage(0, 0, toolbarImage(index));
+    }
+    int light = 0, black = 0;
+    for (int y = 0; y < onMortar.height(); ++y)
+        for (int x = 0; x < onMortar.width(); ++x) {
+            const int grey = qGray(onMortar.pixel(x, y));
+            light += grey > 128;
+            black += grey < 24;
+        }
+    QVERIFY2(black > 8, "the glyph is black");
+    QVERIFY2(light > 20, "a light rim outlines the glyph");
+    // The corners stay clear: the wall shows there.
+    QCOMPARE(qAlpha(toolbarImage(index).pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(toolbarImage(index).pixel(22, 21)), 0);
 }
 
 void TestFModif::boxesAreFilled()
