@@ -1,5 +1,6 @@
 #include "store/catalogue.h"
 
+#include "store/file_safety.h"
 #include "store/french_order.h"
 
 #include <QCoreApplication>
@@ -76,16 +77,18 @@ QString describe(const QSqlError &error)
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return QStringLiteral("le fichier est verrouillé par un autre programme (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est verrouillé par un autre programme (une autre copie "
+                              "de QUORV, peut-être) ; réessayez dans un instant");
     case 8: // SQLITE_READONLY
-        return QStringLiteral("le fichier est en lecture seule (%1)").arg(error.databaseText());
+        return QStringLiteral("le fichier est en lecture seule");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
         return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
             .arg(error.databaseText());
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein (%1)").arg(error.databaseText());
+        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
     default:
         break;
     }
@@ -177,9 +180,23 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
     return false;
 }
 
+bool Catalogue::mayChange()
+{
+    if (!m_readOnlyReason.isEmpty()) {
+        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                 "consulté, car %2.")
+                      .arg(quoted(m_path), m_readOnlyReason);
+        return false;
+    }
+    if (m_beforeChange)
+        m_beforeChange();
+    return true;
+}
+
 bool Catalogue::open(const QString &path)
 {
     m_error.clear();
+    m_readOnlyReason.clear();
     m_path = QFileInfo(path).absoluteFilePath();
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
 
@@ -212,9 +229,8 @@ bool Catalogue::open(const QString &path)
         if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
             return fail(cannotOpen,
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
-        const QFile::Permissions p = info.permissions();
-        // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        m_readOnlyReason = quorv::readOnlyReason(m_path);
+        readOnly = !m_readOnlyReason.isEmpty();
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
@@ -235,6 +251,11 @@ bool Catalogue::open(const QString &path)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
+    if (!readOnly) {
+        // A rollback journal: at rest the catalogue is one file that users can copy.
+        QSqlQuery journal(db);
+        (void)journal.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
 
     if (creating) {
         if (!db.transaction())
@@ -394,6 +415,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
 bool Catalogue::setChosen(const QString &character, const QString &chosen)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kSetChosen, chosen, character);
     if (!s.ok)
         return false;
@@ -434,6 +457,8 @@ std::optional<bool> Catalogue::characterExists(const QString &character)
 bool Catalogue::addCharacter(const QString &name, const QString &game)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacter, name, game);
     return s.ok;
 }
@@ -441,6 +466,8 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, sql::kAddGame, name, placeholderRtf);
     if (!s.ok)
         return std::nullopt;
@@ -450,6 +477,8 @@ std::optional<int> Catalogue::addGame(const QString &name, const QString &placeh
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
     return s.ok;
 }
@@ -476,6 +505,8 @@ bool Catalogue::inTransaction(const std::function<bool()> &work)
 bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
         if (!spells.ok)
@@ -488,6 +519,8 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 bool Catalogue::deleteGame(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         QUORV_RUN(spells, sql::kDeleteGameSpells, name);
         if (!spells.ok)
@@ -500,6 +533,8 @@ bool Catalogue::deleteGame(const QString &name)
 bool Catalogue::deleteCharacter(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteCharacter, name);
     return s.ok;
 }
@@ -507,6 +542,8 @@ bool Catalogue::deleteCharacter(const QString &name)
 bool Catalogue::deleteSpell(int num)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteSpell, num);
     return s.ok;
 }
@@ -525,6 +562,8 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
                             const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
     if (!s.ok)
         return false;
@@ -538,6 +577,8 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
                                        const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, sql::kAddSpell, game, name, description);
     if (!s.ok)
         return std::nullopt;

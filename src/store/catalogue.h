@@ -61,6 +61,12 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_error; }
+    // Why every change is refused (a read-only file or medium), or empty when
+    // changes can be written.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    // Runs before each change is written, once the change is allowed (the daily
+    // backup hangs here). It cannot stop the change.
+    void setBeforeChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
     // Game list: distinct games of the spell table, in French order.
     QStringList games();
@@ -107,6 +113,8 @@ public:
 
 private:
     bool fail(const QString &what, const QString &engineMessage);
+    // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
+    bool mayChange();
     bool inTransaction(const std::function<bool()> &work);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
@@ -115,6 +123,8 @@ private:
     QString m_connection;
     QString m_path;
     QString m_error;
+    QString m_readOnlyReason;
+    std::function<void()> m_beforeChange;
 };
 
 } // namespace quorv
