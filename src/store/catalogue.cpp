@@ -115,25 +115,9 @@ bool spellBefore(const SpellRef &a, const SpellRef &b)
 
 void sortByName(QList<SpellRef> &spells)
 {
-    // Keys are built once; the full comparison is only needed between equal keys.
-    struct Keyed {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(size_t(spells.size()));
-    for (qsizetype i = 0; i < spells.size(); ++i)
-        keys.push_back({frenchPrimaryKey(spells[i].name), i});
-    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        return spellBefore(spells[a.index], spells[b.index]);
-    });
-    QList<SpellRef> sorted;
-    sorted.reserve(spells.size());
-    for (const Keyed &k : keys)
-        sorted.append(std::move(spells[k.index]));
-    spells = std::move(sorted);
+    frenchSortBy(
+        spells, [](const SpellRef &s) -> const QString & { return s.name; },
+        [](const SpellRef &a, const SpellRef &b) { return a.num < b.num; });
 }
 
 Catalogue::Catalogue()
@@ -237,7 +221,8 @@ bool Catalogue::open(const QString &path)
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    // A change that meets another copy's lock waits for it up to five seconds.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -323,7 +308,9 @@ QStringList Catalogue::games()
         return games;
     while (s.query.next())
         games.append(s.query.value(0).toString());
-    std::sort(games.begin(), games.end(), frenchLess);
+    frenchSortBy(
+        games, [](const QString &g) -> const QString & { return g; },
+        [](const QString &, const QString &) { return false; });
     return games;
 }
 
@@ -336,9 +323,9 @@ QList<CharacterRef> Catalogue::characters()
         return list;
     while (s.query.next())
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
-    std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
-        return frenchLess(a.name, b.name);
-    });
+    frenchSortBy(
+        list, [](const CharacterRef &c) -> const QString & { return c.name; },
+        [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
     return list;
 }
 

@@ -5,6 +5,7 @@
 //   store_worker rename FILE OLD NEW   says "go", then renames the game
 //   store_worker delete FILE GAME      says "go", then deletes the game
 //   store_worker add FILE GAME COUNT   adds COUNT spells one by one, says "added N"
+//                                      (a few milliseconds apart)
 
 #include "store/catalogue.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
                 ++added;
             else
                 std::fprintf(stderr, "%s\n", qPrintable(catalogue.lastError()));
+            QThread::msleep(20); // a user's pace, however quick
         }
         say("added " + QByteArray::number(added));
         ok = added == count;

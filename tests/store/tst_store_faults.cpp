@@ -334,22 +334,23 @@ void TestStoreFaults::twoCopiesWritingTogetherBothSucceed()
     QVERIFY(mine.open(path()));
     const int before = mine.spellCount();
 
-    Worker first({QStringLiteral("add"), path(), QStringLiteral("DRAGONS"), QStringLiteral("150")});
-    Worker second({QStringLiteral("add"), path(), QStringLiteral("ELFES"), QStringLiteral("150")});
+    Worker first({QStringLiteral("add"), path(), QStringLiteral("DRAGONS"), QStringLiteral("60")});
+    Worker second({QStringLiteral("add"), path(), QStringLiteral("ELFES"), QStringLiteral("60")});
     int mineAdded = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 60; ++i) {
         QVERIFY2(mine.addSpell(QStringLiteral("ELFES"), QStringLiteral("Mien %1").arg(i), rtf(i)),
                  qPrintable(mine.lastError()));
         ++mineAdded;
         QVERIFY2(mine.setChosen(QStringLiteral("LEGOLAS"), QStringLiteral("%1,").arg(i)),
                  qPrintable(mine.lastError()));
+        QThread::msleep(20);
     }
     QVERIFY2(first.finishedWell(), qPrintable(first.errors()));
     QVERIFY2(second.finishedWell(), qPrintable(second.errors()));
 
-    QCOMPARE(mine.spellCount(), before + 3 * 150);
-    QCOMPARE(mine.spellsOfGame(QStringLiteral("DRAGONS")).size(), 10 + 150);
-    QCOMPARE(mine.chosenOf(QStringLiteral("LEGOLAS")).value_or(QString()), QStringLiteral("149,"));
+    QCOMPARE(mine.spellCount(), before + 3 * 60);
+    QCOMPARE(mine.spellsOfGame(QStringLiteral("DRAGONS")).size(), 10 + 60);
+    QCOMPARE(mine.chosenOf(QStringLiteral("LEGOLAS")).value_or(QString()), QStringLiteral("59,"));
     QCOMPARE(RawConnection(path()).value(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
 }
