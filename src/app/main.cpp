@@ -1,8 +1,10 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
+#include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/window_watch.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    quorv::installFrenchTranslations(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("QUORV, catalogue de sorts"));
@@ -37,6 +40,12 @@ int main(int argc, char *argv[])
         dialogs.error(catalogue.lastError(), QStringLiteral("QUORV"));
         return 1;
     }
+
+    // Once a day of use, a copy of the catalogue before its first change.
+    quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
+        dialogs.warning(message, QStringLiteral("QUORV"));
+    });
+    backup.install();
 
     quorv::DesktopHelpOpener help;
     quorv::fQUORV main(catalogue, dialogs, help);

@@ -2,6 +2,7 @@
 
 #include "store/file_safety.h"
 #include "store/french_order.h"
+#include "store/locations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,9 +142,12 @@ QString Catalogue::defaultPath()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
-    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable())
+    // An installed copy keeps each user's catalogue in the user's data folder,
+    // also when the administrator runs it.
+    const bool installed = !installedShareFolder().isEmpty();
+    if (!installed && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
         return beside;
-    // An installed copy: the program's folder is not the user's to write.
+    // The program's folder is not the user's to write.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
 }

@@ -51,8 +51,8 @@ public:
     Catalogue &operator=(const Catalogue &) = delete;
 
     // Where the catalogue lives when none is named: quorv.mdb beside the program,
-    // or, when that folder cannot be written and holds no catalogue, in the
-    // user's data folder (quorv/quorv.mdb).
+    // or, for an installed copy or when that folder cannot be written and holds
+    // no catalogue, in the user's data folder (quorv/quorv.mdb).
     static QString defaultPath();
 
     // Opens (and on first start creates) the catalogue file. A file that exists
