@@ -181,7 +181,9 @@ void SpellList::keyboardSearch(const QString &search)
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListWidget::mouseDoubleClickEvent(event);
-    emit doubleClickedAnywhere();
+    // Only the left button teaches or forgets a spell.
+    if (event->button() == Qt::LeftButton)
+        emit doubleClickedAnywhere();
 }
 
 } // namespace quorv

@@ -51,6 +51,23 @@ const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE N
 const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
 const char *const kAddSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)";
 
+// Whole-catalogue copy.
+const char *const kAllSpells = "SELECT Num, Jeu, Nom, Description FROM Quorv ORDER BY Num";
+const char *const kAllCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid";
+const char *const kIsEmpty = "SELECT NOT EXISTS (SELECT 1 FROM Quorv) "
+                             "AND NOT EXISTS (SELECT 1 FROM Personnages)";
+const char *const kAddNumberedSpell =
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) VALUES (?, ?, ?, ?)";
+const char *const kAddCharacterRecord =
+    "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, ?)";
+// The AUTOINCREMENT counter of the spell table: the highest number ever given.
+const char *const kHighestNumberGiven = "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'";
+const char *const kRaiseNumbering =
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?";
+const char *const kStartNumbering =
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')";
+
 // AUTOINCREMENT: a deleted spell's number, which characters' lists may still
 // hold, never comes to name a new spell.
 const char *const kSchema[] = {
@@ -107,19 +124,6 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
 }
 
 } // namespace
-
-bool spellBefore(const SpellRef &a, const SpellRef &b)
-{
-    const int c = frenchCompare(a.name, b.name);
-    return c != 0 ? c < 0 : a.num < b.num;
-}
-
-void sortByName(QList<SpellRef> &spells)
-{
-    frenchSortBy(
-        spells, [](const SpellRef &s) -> const QString & { return s.name; },
-        [](const SpellRef &a, const SpellRef &b) { return a.num < b.num; });
-}
 
 Catalogue::Catalogue()
 {
@@ -181,7 +185,7 @@ bool Catalogue::mayChange()
     return true;
 }
 
-bool Catalogue::open(const QString &path)
+bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
     m_readOnlyReason.clear();
@@ -193,7 +197,9 @@ bool Catalogue::open(const QString &path)
 
     const QFileInfo info(m_path);
     const bool creating = !info.exists();
-    bool readOnly = false;
+    bool readOnly = mode == OpenMode::ReadOnly;
+    if (creating && readOnly)
+        return fail(cannotOpen, QStringLiteral("le fichier n'existe pas"));
     if (!creating) {
         if (!info.isFile())
             return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
@@ -218,6 +224,8 @@ bool Catalogue::open(const QString &path)
             return fail(cannotOpen,
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
         m_readOnlyReason = quorv::readOnlyReason(m_path);
+        if (readOnly && m_readOnlyReason.isEmpty())
+            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
         readOnly = !m_readOnlyReason.isEmpty();
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
@@ -303,6 +311,14 @@ struct Statement {
     if (!name.ok)                                                                                  \
         (void)fail(QStringLiteral("Le catalogue"), describe(name.query.lastError()));
 
+// A read that stops on an error is no shorter list: it fails.
+bool Catalogue::readToTheEnd(const QSqlQuery &query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    return fail(QStringLiteral("Le catalogue"), describe(query.lastError()));
+}
+
 QStringList Catalogue::games()
 {
     m_error.clear();
@@ -312,6 +328,8 @@ QStringList Catalogue::games()
         return games;
     while (s.query.next())
         games.append(s.query.value(0).toString());
+    if (!readToTheEnd(s.query))
+        return {};
     frenchSortBy(
         games, [](const QString &g) -> const QString & { return g; },
         [](const QString &, const QString &) { return false; });
@@ -327,6 +345,8 @@ QList<CharacterRef> Catalogue::characters()
         return list;
     while (s.query.next())
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     frenchSortBy(
         list, [](const CharacterRef &c) -> const QString & { return c.name; },
         [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
@@ -342,6 +362,8 @@ QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
         return spells;
     while (s.query.next())
         spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     sortByName(spells);
     return spells;
 }
@@ -350,8 +372,12 @@ std::optional<QString> Catalogue::chosenOf(const QString &character)
 {
     m_error.clear();
     QUORV_RUN(s, sql::kChosenOf, character);
-    if (!s.ok || !s.query.next())
+    if (!s.ok)
         return std::nullopt;
+    if (!s.query.next()) {
+        (void)readToTheEnd(s.query);
+        return std::nullopt;
+    }
     return s.query.value(0).toString();
 }
 
@@ -392,6 +418,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
     names.reserve(numbers.size());
     while (s.query.next())
         names.insert(s.query.value(0).toInt(), s.query.value(1).toString());
+    if (!readToTheEnd(s.query))
+        return {};
 
     QList<SpellRef> found;
     found.reserve(numbers.size());
@@ -574,6 +602,93 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
     if (!s.ok)
         return std::nullopt;
     return s.query.lastInsertId().toInt();
+}
+
+bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAllSpells);
+    if (!s.ok)
+        return false;
+    SpellRecord record;
+    while (s.query.next()) {
+        record.num = s.query.value(0).toInt();
+        record.game = s.query.value(1).toString();
+        record.name = s.query.value(2).toString();
+        record.description = s.query.value(3).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+    return true;
+}
+
+bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAllCharacters);
+    if (!s.ok)
+        return false;
+    CharacterRecord record;
+    while (s.query.next()) {
+        record.name = s.query.value(0).toString();
+        record.game = s.query.value(1).toString();
+        record.chosen = s.query.value(2).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+    return true;
+}
+
+int Catalogue::highestNumberGiven()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kHighestNumberGiven);
+    if (!s.ok || !s.query.next())
+        return 0;
+    return s.query.value(0).toInt();
+}
+
+std::optional<bool> Catalogue::isEmpty()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kIsEmpty);
+    if (!s.ok || !s.query.next())
+        return std::nullopt;
+    return s.query.value(0).toBool();
+}
+
+bool Catalogue::addNumberedSpell(const SpellRecord &spell)
+{
+    m_error.clear();
+    if (!mayChange())
+        return false;
+    QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
+    return s.ok;
+}
+
+bool Catalogue::addCharacterRecord(const CharacterRecord &character)
+{
+    m_error.clear();
+    if (!mayChange())
+        return false;
+    QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
+    return s.ok;
+}
+
+bool Catalogue::numberNewSpellsAfter(int highest)
+{
+    m_error.clear();
+    if (!mayChange())
+        return false;
+    QUORV_RUN(raise, sql::kRaiseNumbering, highest, highest);
+    if (!raise.ok)
+        return false;
+    QUORV_RUN(start, sql::kStartNumbering, highest);
+    return start.ok;
 }
 
 } // namespace quorv

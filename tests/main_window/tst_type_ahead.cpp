@@ -1,16 +1,12 @@
 // Typing letters in the four lists of the main window: the first item whose name
 // begins with them, in the French order, without regard to case or accents.
 
-#include "../support/catalogue_fixture.h"
-
-#include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
+#include "../support/window_harness.h"
 
 #include <QTest>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
+using quorv::testing::WindowHarness;
 
 namespace
 {
@@ -26,14 +22,10 @@ QString textOf(const QListWidget *list)
                                       : QStringLiteral("<rien>");
 }
 
-class Scene
+// The main window with its commands, on a catalogue of a few games, spells and characters.
+class Scene : public WindowHarness
 {
 public:
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    std::unique_ptr<fQUORV> window;
-
     Scene()
     {
         for (const char *name : {"Lumière", "éclair", "Éclat", "Armure", "Zèle", "Œil de lynx",
@@ -46,10 +38,7 @@ public:
         data.character(QStringLiteral("ÉLODIE"), Reve);
         data.character(QStringLiteral("ELFE"), Oeil);
         data.character(QStringLiteral("ŒDIPE"), Reve);
-        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
+        show();
     }
 
     QListWidget *list(const QString &which)
@@ -121,10 +110,7 @@ void TestTypeAhead::typedLettersSelectTheFirstMatch()
     QFETCH(QString, selected);
     Scene scene;
     if (list == QLatin1String("LS0")) {
-        scene.window->B_Click(11);
-        const QListWidget *games = scene.window->LM[0];
-        const QRect r = games->visualItemRect(games->item(0));
-        QTest::mouseClick(games->viewport(), Qt::LeftButton, {}, r.center());
+        scene.click(0, Ars);
         QCOMPARE(scene.window->L[0]->text(), Ars);
     }
     if (list == QLatin1String("LM0"))
