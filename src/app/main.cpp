@@ -1,5 +1,6 @@
 #include "commands/install_commands.h"
 #include "main_window/fquorv.h"
+#include "shell/app_icon.h"
 #include "shell/dialogs.h"
 #include "shell/french_translations.h"
 #include "shell/fsplash.h"
@@ -89,6 +90,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     quorv::installFrenchTranslations(app);
+    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
+    QApplication::setWindowIcon(quorv::applicationIconSet());
 
     QCommandLineParser parser;
     const Options options(parser);
