@@ -6,6 +6,7 @@
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/window_watch.h"
+#include "startup/open_catalogue.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
@@ -104,10 +105,8 @@ int main(int argc, char *argv[])
     quorv::Catalogue catalogue;
     const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
                                                        : quorv::Catalogue::defaultPath();
-    if (!catalogue.open(path)) {
-        dialogs.error(catalogue.lastError(), QStringLiteral("QUORV"));
+    if (!quorv::openCatalogueAtStart(catalogue, path, dialogs))
         return 1;
-    }
 
     // Once a day of use, a copy of the catalogue before its first change.
     quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
