@@ -28,13 +28,16 @@ class Scene : public WindowHarness
 public:
     Scene()
     {
+        QHash<QString, int> num;
         for (const char *name : {"Lumière", "éclair", "Éclat", "Armure", "Zèle", "Œil de lynx",
                                  "oeil noir", "Boule de feu", "Boue", "Écran"})
-            data.spell(Ars, QString::fromUtf8(name));
+            num[QString::fromUtf8(name)] = data.spell(Ars, QString::fromUtf8(name));
         data.spell(Reve, QStringLiteral("Sommeil"));
         data.spell(Oeil, QStringLiteral("Regard"));
         data.spell(QStringLiteral("ÉPÉES"), QStringLiteral("Lame"));
-        data.character(QStringLiteral("ALDO"), Ars);
+        data.character(QStringLiteral("ALDO"), Ars,
+                       {num[QStringLiteral("Zèle")], num[QStringLiteral("Écran")],
+                        num[QStringLiteral("Armure")], num[QStringLiteral("Éclat")]});
         data.character(QStringLiteral("ÉLODIE"), Reve);
         data.character(QStringLiteral("ELFE"), Oeil);
         data.character(QStringLiteral("ŒDIPE"), Reve);
@@ -89,6 +92,12 @@ void TestTypeAhead::typedLettersSelectTheFirstMatch_data()
     QTest::newRow("spell: last of the list") << "LS0"
                                              << "z"
                                              << "Zèle";
+    QTest::newRow("known spell: accent and case ignored") << "LS1"
+                                                          << "ecr"
+                                                          << "Écran";
+    QTest::newRow("known spell: first of two") << "LS1"
+                                               << "EC"
+                                               << "Éclat";
     QTest::newRow("game: accent typed plain") << "LM0"
                                               << "epe"
                                               << "ÉPÉES";
@@ -109,6 +118,10 @@ void TestTypeAhead::typedLettersSelectTheFirstMatch()
     QFETCH(QString, typed);
     QFETCH(QString, selected);
     Scene scene;
+    if (list == QLatin1String("LS1")) {
+        scene.click(1, QStringLiteral("ALDO"));
+        QCOMPARE(scene.window->LS[1]->count(), 4);
+    }
     if (list == QLatin1String("LS0")) {
         scene.click(0, Ars);
         QCOMPARE(scene.window->L[0]->text(), Ars);
