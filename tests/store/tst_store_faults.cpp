@@ -508,6 +508,7 @@ void TestStoreFaults::killedDuringAGameCommandLeavesItWhollyDoneOrNot()
     const QString notDoneGames = QStringLiteral("DRAGONS,ELFES");
     const QString notDoneCharacters = QStringLiteral("ARWEN:DRAGONS,BOROMIR:DRAGONS,LEGOLAS:ELFES");
 
+    qint64 commandMicroseconds = 0;
     auto run = [&](int killAfterMicroseconds) {
         QFile::remove(path());
         QFile::remove(path() + QStringLiteral("-journal"));
@@ -517,18 +518,22 @@ void TestStoreFaults::killedDuringAGameCommandLeavesItWhollyDoneOrNot()
         Worker worker(args);
         if (!worker.waitFor("go"))
             return QStringLiteral("worker did not start: ") + worker.errors();
-        if (killAfterMicroseconds < 0)
+        if (killAfterMicroseconds < 0) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!worker.waitFor("done"))
+                return worker.errors();
+            commandMicroseconds = clock.nsecsElapsed() / 1000;
             return worker.finishedWell() ? QString() : worker.errors();
+        }
         QThread::usleep(ulong(killAfterMicroseconds));
         worker.killNow();
         return QString();
     };
 
-    // How long the whole command takes here, then kills spread over that time.
-    QElapsedTimer clock;
-    clock.start();
+    // How long the command takes here, then kills spread over that time and a little beyond.
     QCOMPARE(run(-1), QString());
-    const qint64 whole = clock.nsecsElapsed() / 1000;
+    const qint64 whole = commandMicroseconds * 5 / 4;
     int hotJournals = 0, done = 0, notDone = 0;
     for (int step = 0; step < 12; ++step) {
         QCOMPARE(run(int(whole * step / 12)), QString());
