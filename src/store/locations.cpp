@@ -7,9 +7,19 @@
 namespace quorv
 {
 
-QString installedShareFolder()
+namespace
 {
-    const QDir program(QCoreApplication::applicationDirPath());
+
+QDir programDir(const QString &programFolder)
+{
+    return QDir(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+}
+
+} // namespace
+
+QString installedShareFolder(const QString &programFolder)
+{
+    const QDir program = programDir(programFolder);
     if (program.dirName() != QLatin1String("bin"))
         return {};
     const QString share = QDir::cleanPath(program.filePath(QStringLiteral("../share/quorv")));
@@ -17,13 +27,12 @@ QString installedShareFolder()
                                                                                  : QString();
 }
 
-QString helpPageLocation()
+QString helpPageLocation(const QString &programFolder)
 {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.html"));
+    const QString beside = programDir(programFolder).filePath(QStringLiteral("quorv.html"));
     if (QFileInfo::exists(beside))
         return beside;
-    const QString share = installedShareFolder();
+    const QString share = installedShareFolder(programFolder);
     return share.isEmpty() ? beside : QDir(share).filePath(QStringLiteral("quorv.html"));
 }
 
