@@ -1,5 +1,7 @@
 #include "shell/app_icon.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,12 +142,46 @@ QImage applicationIcon(int size)
     return image;
 }
 
+namespace
+{
+
+// Draws the icon at the size asked, when it is asked: nothing is drawn at start.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(rect.width(), rect.height());
+        const QRect square(rect.x() + (rect.width() - side) / 2,
+                           rect.y() + (rect.height() - side) / 2, side, side);
+        painter->drawImage(square, applicationIcon(side));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        auto it = m_drawn.find(side);
+        if (it == m_drawn.end())
+            it = m_drawn.insert(side, QPixmap::fromImage(applicationIcon(side)));
+        return *it;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : kApplicationIconSizes)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine *clone() const override { return new DrawnIconEngine(*this); }
+
+private:
+    QHash<int, QPixmap> m_drawn;
+};
+
+} // namespace
+
 QIcon applicationIconSet()
 {
-    QIcon icon;
-    for (const int size : kApplicationIconSizes)
-        icon.addPixmap(QPixmap::fromImage(applicationIcon(size)));
-    return icon;
+    return QIcon(new DrawnIconEngine);
 }
 
 } // namespace quorv

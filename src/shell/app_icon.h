@@ -10,7 +10,7 @@ namespace quorv
 // stone tile with a white Q and a golden spark, drawn at any square size.
 QImage applicationIcon(int size);
 
-// The icon at the sizes the desktop asks for most.
+// The icon as the windows and dialogs show it, drawn at each size when first shown.
 QIcon applicationIconSet();
 
 // The sizes installed in the desktop's icon theme.
