@@ -31,8 +31,9 @@ field Description | grep -q "catalogue de sorts" || fail "Description: $(field D
 depends=$(field Depends)
 names=$(sed -e 's/([^)]*)//g' -e 's/[|,]/ /g' <<<"$depends" | tr -s ' ' '\n' | sed '/^$/d')
 # The libraries the programs link (found by dpkg-shlibdeps) and what they load at run time.
-for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libicu72 \
-    libqt6sql6-sqlite qt6-translations-l10n fonts-liberation fonts-dejavu-core xdg-utils; do
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 \
+    libicu72 libmdb3 libqt6sql6-sqlite qt6-translations-l10n fonts-liberation fonts-dejavu-core \
+    xdg-utils; do
     grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 # Every package named must exist for this system's package manager (when it
