@@ -3,12 +3,14 @@
 // a command. Each is played with real files, real processes and, where the
 // machine allows it, a small file system mounted for the test.
 
+#include "store/backup.h"
 #include "store/catalogue.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -276,6 +278,7 @@ private slots:
     void fullDiskRefusesTheSaveAndKeepsTheCatalogue_data();
     void fullDiskRefusesTheSaveAndKeepsTheCatalogue();
     void fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue();
+    void dailyCopyOnANearlyFullDiskFailsAloneAndOnce();
     void killedDuringAGameCommandLeavesItWhollyDoneOrNot_data();
     void killedDuringAGameCommandLeavesItWhollyDoneOrNot();
 
@@ -484,6 +487,38 @@ void TestStoreFaults::fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue()
     QCOMPARE(c.lastError(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
     QCOMPARE(digest(path()), bytes);
+}
+
+void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()
+{
+    if (const QString why = SmallFileSystem::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    SmallFileSystem disk;
+    QVERIFY(disk.mountAt(m_dir->path(), 4 << 20));
+    QVERIFY(makeCatalogue(path(), 2000));
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QStringList reports;
+    DailyBackup backup(c, [&reports](const QString &m) { reports.append(m); });
+    backup.install();
+    // Room for the journal of a small change, not for a copy of the whole catalogue.
+    const QString filler = path(QStringLiteral("remplissage"));
+    QVERIFY(fillDisk(filler));
+    QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 96 * 1024));
+
+    QVERIFY2(c.addCharacter(QStringLiteral("GIMLI"), QStringLiteral("ELFES")),
+             qPrintable(c.lastError()));
+    QVERIFY2(c.renameCharacter(QStringLiteral("GIMLI"), QStringLiteral("GLOIN")),
+             qPrintable(c.lastError()));
+    QCOMPARE(reports,
+             QStringList{QStringLiteral("La sauvegarde du jour du catalogue n'a pas pu être faite "
+                                        "dans « %1 » : le disque est plein. Le catalogue lui-même "
+                                        "n'est pas touché : vos modifications y sont enregistrées "
+                                        "comme d'habitude.")
+                             .arg(path(QStringLiteral("sauvegardes")))});
+    QVERIFY(c.characterExists(QStringLiteral("GLOIN")).value_or(false));
+    // No copy cut short is left to take room or to be mistaken for a copy.
+    QCOMPARE(QDir(path(QStringLiteral("sauvegardes"))).entryList(QDir::Files), QStringList{});
 }
 
 void TestStoreFaults::killedDuringAGameCommandLeavesItWhollyDoneOrNot_data()
