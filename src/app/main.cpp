@@ -1,4 +1,6 @@
 #include "commands/install_commands.h"
+#include "editor/bcolordlg.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 #include "shell/app_icon.h"
 #include "shell/dialogs.h"
@@ -119,7 +121,12 @@ int main(int argc, char *argv[])
     quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
-    quorv::installCommands(main, {catalogue, dialogs, help, printer});
+    // The editor's messages belong to the editor, the one window shown while it is open.
+    quorv::MessageBoxDialogs editorDialogs;
+    quorv::PlatformColourDialog colours;
+    quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
+    editorDialogs.setOwner(&editor);
+    quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <vector>
+
 namespace quorv
 {
 
@@ -260,12 +262,85 @@ std::optional<int> RichTextBox::SelAlignment() const
 {
     const auto [first, last] = selectedBlocks();
     const int value = alignmentOf(first.blockFormat());
+    // Paragraphs share their formats: each one is looked at once.
+    int sameAs = first.blockFormatIndex();
     for (QTextBlock b = first; b.isValid() && b != last;) {
         b = b.next();
-        if (b.isValid() && alignmentOf(b.blockFormat()) != value)
+        if (!b.isValid() || b.blockFormatIndex() == sameAs)
+            continue;
+        if (alignmentOf(b.blockFormat()) != value)
             return std::nullopt;
+        sameAs = b.blockFormatIndex();
     }
     return value;
+}
+
+SelectionFormat RichTextBox::SelFormat() const
+{
+    SelectionFormat out;
+    out.alignment = SelAlignment();
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    auto readAll = [&](const QTextCharFormat &f) {
+        out.fontName = familyOf(f, base);
+        out.fontSize = sizeOf(f, base);
+        out.bold = boldOf(f, base);
+        out.italic = italicOf(f, base);
+        out.underline = underlineOf(f, base);
+    };
+    if (!c.hasSelection()) {
+        readAll(c.charFormat());
+        return out;
+    }
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    // Each value is dropped at its first difference; mixed counts them.
+    int mixed = 0;
+    // Fragments share their formats: each format of the document is read once.
+    std::vector<bool> seen;
+    auto follow = [&mixed]<typename T>(std::optional<T> &value, const T &v) {
+        if (value && !(*value == v)) {
+            value.reset();
+            ++mixed;
+        }
+    };
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && mixed < 5; b = b.next()) {
+        const int blockStart = b.position();
+        if (blockStart >= end)
+            break;
+        // Within a paragraph that the selection covers, every fragment is selected:
+        // positions are looked up only in the first and the last paragraph.
+        const bool whole = blockStart >= start && blockStart + b.length() - 1 <= end;
+        for (auto it = b.begin(); !it.atEnd() && mixed < 5; ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!whole && (frag.position() + frag.length() <= start || frag.position() >= end))
+                continue;
+            const int index = frag.charFormatIndex();
+            if (index >= 0) {
+                const auto at = static_cast<size_t>(index);
+                if (at < seen.size() && seen[at])
+                    continue;
+                if (at >= seen.size())
+                    seen.resize(at + 1);
+                seen[at] = true;
+            }
+            const QTextCharFormat f = frag.charFormat();
+            if (first) {
+                readAll(f);
+                first = false;
+                continue;
+            }
+            follow(out.fontName, familyOf(f, base));
+            follow(out.fontSize, sizeOf(f, base));
+            follow(out.bold, boldOf(f, base));
+            follow(out.italic, italicOf(f, base));
+            follow(out.underline, underlineOf(f, base));
+        }
+    }
+    if (first) // only paragraph breaks selected: the format they carry
+        readAll(c.charFormat());
+    return out;
 }
 
 std::pair<QTextBlock, QTextBlock> RichTextBox::selectedBlocks() const
