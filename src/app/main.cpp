@@ -2,12 +2,15 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "shell/app_icon.h"
 #include "shell/dialogs.h"
+#include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
@@ -80,6 +83,7 @@ int main(int argc, char *argv[])
     if (asksForCopy(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        quorv::installFrenchTranslations(app);
         QCommandLineParser parser;
         const Options options(parser);
         parser.process(app);
@@ -89,7 +93,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    quorv::installFrenchTranslations();
+    quorv::installFrenchTranslations(app);
+    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
+    QApplication::setWindowIcon(quorv::applicationIconSet());
 
     QCommandLineParser parser;
     const Options options(parser);
@@ -103,6 +110,12 @@ int main(int argc, char *argv[])
                                                        : quorv::Catalogue::defaultPath();
     if (!quorv::openCatalogueAtStart(catalogue, path, dialogs))
         return 1;
+
+    // Once a day of use, a copy of the catalogue before its first change.
+    quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
+        dialogs.warning(message, QStringLiteral("QUORV"));
+    });
+    backup.install();
 
     quorv::DesktopHelpOpener help;
     quorv::SystemPrinter printer;

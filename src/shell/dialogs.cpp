@@ -1,12 +1,9 @@
 #include "shell/dialogs.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
 
 namespace quorv
 {
@@ -126,24 +123,6 @@ QString ScriptedDialogs::saveFileName(const QString &title, const QString &sugge
 {
     shown.append({Kind::SaveFile, title, filter, suggested});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
-}
-
-bool installFrenchTranslations()
-{
-    // Once per program: the translator lives as long as the application.
-    static QTranslator *qtTexts = nullptr;
-    if (qtTexts)
-        return true;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    qtTexts = translator;
-    return true;
 }
 
 } // namespace quorv

@@ -80,9 +80,4 @@ public:
     QQueue<QString> fileAnswers;
 };
 
-// Loads the French texts of Qt's own dialogs and menus (the colour dialog, the print
-// dialog, the text boxes' context menus) for the whole program. False when the
-// translation files are not installed; the program then runs with Qt's English texts.
-bool installFrenchTranslations();
-
 } // namespace quorv

@@ -1,6 +1,8 @@
 #include "store/catalogue.h"
 
+#include "store/file_safety.h"
 #include "store/french_order.h"
+#include "store/locations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,16 +95,18 @@ QString describe(const QSqlError &error)
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return QStringLiteral("le fichier est verrouillé par un autre programme (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est verrouillé par un autre programme (une autre copie "
+                              "de QUORV, peut-être) ; réessayez dans un instant");
     case 8: // SQLITE_READONLY
-        return QStringLiteral("le fichier est en lecture seule (%1)").arg(error.databaseText());
+        return QStringLiteral("le fichier est en lecture seule");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
         return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
             .arg(error.databaseText());
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein (%1)").arg(error.databaseText());
+        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
     default:
         break;
     }
@@ -142,9 +146,12 @@ QString Catalogue::defaultPath()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
-    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable())
+    // An installed copy keeps each user's catalogue in the user's data folder,
+    // also when the administrator runs it.
+    const bool installed = !installedShareFolder().isEmpty();
+    if (!installed && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
         return beside;
-    // An installed copy: the program's folder is not the user's to write.
+    // The program's folder is not the user's to write.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
 }
@@ -165,9 +172,23 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
     return false;
 }
 
+bool Catalogue::mayChange()
+{
+    if (!m_readOnlyReason.isEmpty()) {
+        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                 "consulté, car %2.")
+                      .arg(quoted(m_path), m_readOnlyReason);
+        return false;
+    }
+    if (m_beforeChange)
+        m_beforeChange();
+    return true;
+}
+
 bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
+    m_readOnlyReason.clear();
     m_path = QFileInfo(path).absoluteFilePath();
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
 
@@ -202,16 +223,18 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
             return fail(cannotOpen,
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
-        const QFile::Permissions p = info.permissions();
-        // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = readOnly || !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        m_readOnlyReason = quorv::readOnlyReason(m_path);
+        if (readOnly && m_readOnlyReason.isEmpty())
+            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
+        readOnly = !m_readOnlyReason.isEmpty();
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    // A change that meets another copy's lock waits for it up to five seconds.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -225,6 +248,11 @@ bool Catalogue::open(const QString &path, OpenMode mode)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
+    if (!readOnly) {
+        // A rollback journal: at rest the catalogue is one file that users can copy.
+        QSqlQuery journal(db);
+        (void)journal.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
 
     if (creating) {
         if (!db.transaction())
@@ -302,7 +330,9 @@ QStringList Catalogue::games()
         games.append(s.query.value(0).toString());
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(games.begin(), games.end(), frenchLess);
+    frenchSortBy(
+        games, [](const QString &g) -> const QString & { return g; },
+        [](const QString &, const QString &) { return false; });
     return games;
 }
 
@@ -317,9 +347,9 @@ QList<CharacterRef> Catalogue::characters()
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
-        return frenchLess(a.name, b.name);
-    });
+    frenchSortBy(
+        list, [](const CharacterRef &c) -> const QString & { return c.name; },
+        [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
     return list;
 }
 
@@ -404,6 +434,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
 bool Catalogue::setChosen(const QString &character, const QString &chosen)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kSetChosen, chosen, character);
     if (!s.ok)
         return false;
@@ -444,6 +476,8 @@ std::optional<bool> Catalogue::characterExists(const QString &character)
 bool Catalogue::addCharacter(const QString &name, const QString &game)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacter, name, game);
     return s.ok;
 }
@@ -451,6 +485,8 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, sql::kAddGame, name, placeholderRtf);
     if (!s.ok)
         return std::nullopt;
@@ -460,6 +496,8 @@ std::optional<int> Catalogue::addGame(const QString &name, const QString &placeh
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
     return s.ok;
 }
@@ -486,6 +524,8 @@ bool Catalogue::inTransaction(const std::function<bool()> &work)
 bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
         if (!spells.ok)
@@ -498,6 +538,8 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 bool Catalogue::deleteGame(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         QUORV_RUN(spells, sql::kDeleteGameSpells, name);
         if (!spells.ok)
@@ -510,6 +552,8 @@ bool Catalogue::deleteGame(const QString &name)
 bool Catalogue::deleteCharacter(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteCharacter, name);
     return s.ok;
 }
@@ -517,6 +561,8 @@ bool Catalogue::deleteCharacter(const QString &name)
 bool Catalogue::deleteSpell(int num)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteSpell, num);
     return s.ok;
 }
@@ -535,6 +581,8 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
                             const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
     if (!s.ok)
         return false;
@@ -548,6 +596,8 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
                                        const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, sql::kAddSpell, game, name, description);
     if (!s.ok)
         return std::nullopt;
@@ -614,6 +664,8 @@ std::optional<bool> Catalogue::isEmpty()
 bool Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
     return s.ok;
 }
@@ -621,6 +673,8 @@ bool Catalogue::addNumberedSpell(const SpellRecord &spell)
 bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
     return s.ok;
 }
@@ -628,6 +682,8 @@ bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 bool Catalogue::numberNewSpellsAfter(int highest)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(raise, sql::kRaiseNumbering, highest, highest);
     if (!raise.ok)
         return false;

@@ -65,8 +65,6 @@ private slots:
     void inputBox_data();
     void inputBox();
     void helpPageLivesBesideTheProgram();
-    void qtDialogsSpeakFrench_data();
-    void qtDialogsSpeakFrench();
     void pictureSizes_data();
     void pictureSizes();
     void picturesAreNotBlank();
@@ -278,35 +276,6 @@ void TestShell::helpPageLivesBesideTheProgram()
 {
     QCOMPARE(DesktopHelpOpener::helpPagePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.html")));
-}
-
-void TestShell::qtDialogsSpeakFrench_data()
-{
-    QTest::addColumn<QString>("context");
-    QTest::addColumn<QString>("english");
-    QTest::addColumn<QString>("french");
-    QTest::newRow("colour dialog's button") << "QPlatformTheme"
-                                            << "Cancel"
-                                            << "Annuler";
-    QTest::newRow("colour dialog's basic colours") << "QColorDialog"
-                                                   << "&Basic colors"
-                                                   << "Couleurs de &base";
-    QTest::newRow("text box's context menu") << "QWidgetTextControl"
-                                             << "&Paste"
-                                             << "Co&ller";
-}
-
-// The dialogs and menus that Qt draws itself speak the program's language.
-void TestShell::qtDialogsSpeakFrench()
-{
-    QFETCH(QString, context);
-    QFETCH(QString, english);
-    QFETCH(QString, french);
-    QVERIFY(installFrenchTranslations());
-    QVERIFY(installFrenchTranslations()); // a second call changes nothing
-    QCOMPARE(
-        QCoreApplication::translate(context.toLatin1().constData(), english.toLatin1().constData()),
-        french);
 }
 
 void TestShell::pictureSizes_data()
