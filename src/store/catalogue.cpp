@@ -1,12 +1,15 @@
 #include "store/catalogue.h"
 
+#include "store/chosen_list.h"
 #include "store/french_order.h"
+#include "store/server.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,14 +33,14 @@ const char *const kGames = "SELECT DISTINCT Jeu FROM Quorv";
 const char *const kCharacters = "SELECT Perso, Jeu FROM Personnages";
 const char *const kSpellsOfGame = "SELECT Num, Nom FROM Quorv WHERE Jeu = ?";
 const char *const kChosenOf = "SELECT Choisis FROM Personnages WHERE Perso = ?";
-const char *const kResolve =
-    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))";
 const char *const kSetChosen = "UPDATE Personnages SET Choisis = ? WHERE Perso = ?";
+// Writes only over the list the new one was built from.
+const char *const kReplaceChosen =
+    "UPDATE Personnages SET Choisis = ? WHERE Perso = ? AND Choisis = ?";
 const char *const kSpellCount = "SELECT count(*) FROM Quorv";
 const char *const kGameExists = "SELECT 1 FROM Quorv WHERE Jeu = ? LIMIT 1";
 const char *const kCharacterExists = "SELECT 1 FROM Personnages WHERE Perso = ? LIMIT 1";
 const char *const kAddCharacter = "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, '')";
-const char *const kAddGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)";
 const char *const kRenameCharacter = "UPDATE Personnages SET Perso = ? WHERE Perso = ?";
 const char *const kRenameGameSpells = "UPDATE Quorv SET Jeu = ? WHERE Jeu = ?";
 const char *const kRenameGameCharacters = "UPDATE Personnages SET Jeu = ? WHERE Jeu = ?";
@@ -47,7 +50,6 @@ const char *const kDeleteCharacter = "DELETE FROM Personnages WHERE Perso = ?";
 const char *const kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
 const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
 const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
-const char *const kAddSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)";
 
 // AUTOINCREMENT: a deleted spell's number, which characters' lists may still
 // hold, never comes to name a new spell.
@@ -62,6 +64,46 @@ const char *const kSchema[] = {
     "PRAGMA user_version = 1",
 };
 } // namespace sql
+
+} // namespace
+
+// The statements whose text differs between the file and the server.
+struct Dialect {
+    // Spells of a list of numbers, bound as one array value written between `open` and `close`.
+    const char *resolve;
+    char open, close;
+    const char *addGame;
+    const char *addSpell;
+    // The inserts return the new spell's number as their one row (else: the last insert id).
+    bool insertReturnsNumber;
+    // Taken first by a change of a whole game, so that a spell another user adds
+    // meanwhile is either changed with the game or added after it, never missed
+    // (the file needs none: its writers already take turns over the whole file).
+    const char *lockGames;
+};
+
+namespace
+{
+
+const Dialect kFileDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))",
+    '[',
+    ']',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
+    false,
+    nullptr,
+};
+
+const Dialect kServerDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))",
+    '{',
+    '}',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
+    true,
+    "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
+};
 
 QString quoted(const QString &path)
 {
@@ -137,6 +179,7 @@ Catalogue::Catalogue()
 {
     static std::atomic<int> counter{0};
     m_connection = QStringLiteral("quorv-catalogue-%1").arg(++counter);
+    m_dialect = &kFileDialect;
 }
 
 Catalogue::~Catalogue()
@@ -177,9 +220,75 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
     return false;
 }
 
+QString Catalogue::explain(const QSqlError &error)
+{
+    if (!m_server)
+        return describe(error);
+    if (server::connectionLost(error) || !database().isOpen()) {
+        m_lost = true;
+        // A failed reconnection says why better than the statement that could not run.
+        if (!database().isOpen() && database().lastError().isValid())
+            return server::describe(database().lastError());
+    }
+    return server::describe(error);
+}
+
+bool Catalogue::isServerLocation(const QString &location)
+{
+    return server::isAddress(location);
+}
+
+QSqlDatabase Catalogue::connection()
+{
+    QSqlDatabase db = database();
+    if (m_server && m_lost && !m_inTransaction) {
+        // The server went away since the last statement: a new session, then the statement.
+        db.close();
+        QString why;
+        if (db.open() && server::startSession(db, &why))
+            m_lost = false;
+    }
+    return db;
+}
+
+bool Catalogue::openServer(const QString &address)
+{
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+    QString why;
+    const std::optional<server::Address> parsed = server::parseAddress(address, &why);
+    if (!parsed) {
+        // Whatever was written after "user:" stays out of messages.
+        m_path = QString(address).replace(
+            QRegularExpression(QStringLiteral("^([A-Za-z]+://[^/@:]*):[^@/]*@")),
+            QStringLiteral("\\1@"));
+        return fail(cannotOpen, why);
+    }
+    m_path = parsed->display();
+    if (isOpen())
+        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+
+    QSqlDatabase db = server::addConnection(*parsed, m_connection);
+    auto abandon = [&](const QString &reason) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        return fail(cannotOpen, reason);
+    };
+    if (!db.open())
+        return abandon(server::describe(db.lastError()));
+    if (!server::startSession(db, &why) || !server::prepareSchema(db, &why))
+        return abandon(why);
+    m_server = true;
+    m_lost = false;
+    m_dialect = &kServerDialect;
+    return true;
+}
+
 bool Catalogue::open(const QString &path)
 {
     m_error.clear();
+    if (server::isAddress(path))
+        return openServer(path);
     m_path = QFileInfo(path).absoluteFilePath();
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
 
@@ -289,9 +398,9 @@ struct Statement {
 } // namespace
 
 #define QUORV_RUN(name, text, ...)                                                                 \
-    Statement name(database(), text, QVariantList{__VA_ARGS__});                                   \
+    Statement name(connection(), text, QVariantList{__VA_ARGS__});                                 \
     if (!name.ok)                                                                                  \
-        (void)fail(QStringLiteral("Le catalogue"), describe(name.query.lastError()));
+        (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
 
 QStringList Catalogue::games()
 {
@@ -362,18 +471,18 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
             numbers.append(int(value));
     }
 
-    // One statement for the whole list: the numbers travel as one bound JSON array,
-    // built from validated integers.
+    // One statement for the whole list: the numbers travel as one bound array value
+    // (JSON for the file, an array literal for the server), built from validated integers.
     QString array;
     array.reserve(numbers.size() * 6 + 2);
-    array += QLatin1Char('[');
+    array += QLatin1Char(m_dialect->open);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         if (i)
             array += QLatin1Char(',');
         array += QString::number(numbers[i]);
     }
-    array += QLatin1Char(']');
-    QUORV_RUN(s, sql::kResolve, array);
+    array += QLatin1Char(m_dialect->close);
+    QUORV_RUN(s, m_dialect->resolve, array);
     if (!s.ok)
         return {};
     QHash<int, QString> names;
@@ -401,6 +510,71 @@ bool Catalogue::setChosen(const QString &character, const QString &chosen)
         return fail(QStringLiteral("Le catalogue"),
                     QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
     return true;
+}
+
+ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &readFrom,
+                                     const QString &chosen)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
+    if (!s.ok)
+        return ChosenWrite::Failed;
+    if (s.query.numRowsAffected() >= 1)
+        return ChosenWrite::Written;
+    const std::optional<bool> present = characterExists(character);
+    if (!present)
+        return ChosenWrite::Failed;
+    if (!*present) {
+        fail(QStringLiteral("Le catalogue"),
+             QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+        return ChosenWrite::Failed;
+    }
+    return ChosenWrite::Changed;
+}
+
+std::optional<QList<SpellRef>>
+Catalogue::changeKnown(const QString &character, const QString &readFrom,
+                       const std::function<void(QList<SpellRef> &)> &change)
+{
+    QString base = readFrom;
+    // Each round loses only to a write that came in between; a few rounds settle
+    // any real contention, and endless contention is reported rather than waited out.
+    for (int round = 0; round < 8; ++round) {
+        m_error.clear();
+        QList<SpellRef> known;
+        if (!base.isEmpty()) {
+            known = resolve(bQuorv::Decouper(base, QStringLiteral(",")));
+            if (!m_error.isEmpty())
+                return std::nullopt;
+        }
+        change(known);
+        sortByName(known);
+        QList<int> numbers;
+        numbers.reserve(known.size());
+        for (const SpellRef &s : known)
+            numbers.append(s.num);
+        switch (replaceChosen(character, base, buildChosenList(numbers))) {
+        case ChosenWrite::Written:
+            return known;
+        case ChosenWrite::Failed:
+            return std::nullopt;
+        case ChosenWrite::Changed:
+            break;
+        }
+        const std::optional<QString> stored = chosenOf(character);
+        if (!stored) {
+            if (m_error.isEmpty())
+                fail(QStringLiteral("Le catalogue"),
+                     QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+            return std::nullopt;
+        }
+        base = *stored;
+    }
+    fail(QStringLiteral("Le catalogue"),
+         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de « %1 » ; "
+                        "réessayez")
+             .arg(character));
+    return std::nullopt;
 }
 
 int Catalogue::spellCount()
@@ -441,10 +615,10 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kAddGame, name, placeholderRtf);
+    QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
     if (!s.ok)
         return std::nullopt;
-    return s.query.lastInsertId().toInt();
+    return newNumber(s.query);
 }
 
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
@@ -456,27 +630,43 @@ bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 
 bool Catalogue::inTransaction(const std::function<bool()> &work)
 {
-    QSqlDatabase db = database();
+    QSqlDatabase db = connection();
     if (!db.transaction())
-        return fail(QStringLiteral("Le catalogue"), describe(db.lastError()));
-    if (!work()) {
+        return fail(QStringLiteral("Le catalogue"), explain(db.lastError()));
+    m_inTransaction = true;
+    const bool worked = work();
+    m_inTransaction = false;
+    if (!worked) {
         const QString error = m_error;
         db.rollback();
         m_error = error;
         return false;
     }
     if (!db.commit()) {
-        const QString error = describe(db.lastError());
+        const QString error = explain(db.lastError());
         db.rollback();
         return fail(QStringLiteral("Le catalogue"), error);
     }
     return true;
 }
 
+bool Catalogue::lockGames()
+{
+    if (!m_dialect->lockGames)
+        return true;
+    // A lock takes no value and cannot be prepared on the server.
+    QSqlQuery q(connection());
+    if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
+        return true;
+    return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+}
+
 bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
     m_error.clear();
     return inTransaction([&] {
+        if (!lockGames())
+            return false;
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
         if (!spells.ok)
             return false;
@@ -489,6 +679,8 @@ bool Catalogue::deleteGame(const QString &name)
 {
     m_error.clear();
     return inTransaction([&] {
+        if (!lockGames())
+            return false;
         QUORV_RUN(spells, sql::kDeleteGameSpells, name);
         if (!spells.ok)
             return false;
@@ -534,14 +726,25 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
     return true;
 }
 
+std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
+{
+    if (!m_dialect->insertReturnsNumber)
+        return insert.lastInsertId().toInt();
+    if (!insert.next()) {
+        fail(QStringLiteral("Le catalogue"), QStringLiteral("le numéro du nouveau sort manque"));
+        return std::nullopt;
+    }
+    return insert.value(0).toInt();
+}
+
 std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
                                        const QString &description)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kAddSpell, game, name, description);
+    QUORV_RUN(s, m_dialect->addSpell, game, name, description);
     if (!s.ok)
         return std::nullopt;
-    return s.query.lastInsertId().toInt();
+    return newNumber(s.query);
 }
 
 } // namespace quorv

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +40,20 @@ struct Spell {
     QString description;
 };
 
-// The catalogue: one SQLite file with the tables Quorv (spells) and Personnages
-// (characters). Every statement the program issues is one named operation here,
-// run with bound values. Operations that fail return false / nullopt and leave
-// the engine's message, in French, in lastError(); nothing is half-written.
+struct Dialect;
+
+// How a guarded write of a chosen-spell list ended.
+enum class ChosenWrite {
+    Written,
+    Changed, // the stored list was no longer the one the new list was built from
+    Failed,  // see lastError()
+};
+
+// The catalogue: the tables Quorv (spells) and Personnages (characters), in one
+// SQLite file or in a database on a PostgreSQL server. Every statement the program
+// issues is one named operation here, run with bound values. Operations that fail
+// return false / nullopt and leave the engine's message, in French, in lastError();
+// nothing is half-written.
 class Catalogue
 {
 public:
@@ -57,8 +69,15 @@ public:
 
     // Opens (and on first start creates) the catalogue file. A file that exists
     // but is no usable catalogue is never changed; the message names it and says why.
+    // A location of the form postgresql://user@host:port/database opens a catalogue
+    // on a server instead: an empty database receives the tables, one that holds
+    // other tables is refused untouched. The password, when the server asks for one,
+    // comes from PostgreSQL's own password file (~/.pgpass, PGPASSFILE) or PGPASSWORD.
     bool open(const QString &path);
+    // Whether a location names a catalogue on a server rather than a file.
+    static bool isServerLocation(const QString &location);
     bool isOpen() const;
+    // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
     QString lastError() const { return m_error; }
 
@@ -76,6 +95,18 @@ public:
     QList<SpellRef> resolve(const QStringList &pieces);
     // Writes a character's chosen-spell list. False when no such character exists.
     bool setChosen(const QString &character, const QString &chosen);
+    // Writes a character's chosen-spell list only over `readFrom`, the stored list
+    // the new one was built from, so that another user's write in between is never lost.
+    ChosenWrite replaceChosen(const QString &character, const QString &readFrom,
+                              const QString &chosen);
+    // Applies `change` to a character's known spells and writes them as a chosen-spell
+    // list, over `readFrom` (the stored list the caller's spells came from). When
+    // someone else wrote the list meanwhile, it is read again and `change` applied to
+    // that list instead. Returns the known spells as written, in the lists' order;
+    // nullopt on failure (lastError()).
+    std::optional<QList<SpellRef>>
+    changeKnown(const QString &character, const QString &readFrom,
+                const std::function<void(QList<SpellRef> &)> &change);
     // Number of spell records; -1 on failure.
     int spellCount();
     // Whether a game or a character of that exact name exists.
@@ -107,7 +138,14 @@ public:
 
 private:
     bool fail(const QString &what, const QString &engineMessage);
+    QString explain(const QSqlError &error);
+    bool openServer(const QString &address);
+    // The connection for the next statement; a server connection that was lost is
+    // opened again first, unless a transaction was under way on it.
+    QSqlDatabase connection();
+    std::optional<int> newNumber(QSqlQuery &insert);
     bool inTransaction(const std::function<bool()> &work);
+    bool lockGames();
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
@@ -115,6 +153,10 @@ private:
     QString m_connection;
     QString m_path;
     QString m_error;
+    const Dialect *m_dialect = nullptr;
+    bool m_server = false;
+    bool m_lost = false;
+    bool m_inTransaction = false;
 };
 
 } // namespace quorv
