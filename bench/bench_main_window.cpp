@@ -3,6 +3,7 @@
 #include "ratio_reporter.h"
 
 #include "commands/bquorv.h"
+#include "commands/install_commands.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
@@ -32,6 +33,7 @@ struct Fixture {
     quorv::Catalogue catalogue;
     quorv::ScriptedDialogs dialogs;
     quorv::ScriptedHelpOpener help;
+    quorv::Services services{catalogue, dialogs, help};
     std::unique_ptr<quorv::fQUORV> window;
 
     Fixture()
@@ -53,6 +55,7 @@ struct Fixture {
         catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
         db.commit();
         window = std::make_unique<quorv::fQUORV>(catalogue, dialogs, help);
+        quorv::installCommands(*window, services);
         window->show();
         QCoreApplication::processEvents();
     }
@@ -83,7 +86,7 @@ void chargerJeu(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        quorv::bQuorv::ChargerJeu(*f.window, f.catalogue, kGame);
+        quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
         // Let the list lay out and paint what it shows.
         QCoreApplication::processEvents();
         if (f.window->LS[0]->count() != kSpells)
@@ -108,8 +111,8 @@ BENCHMARK(storeKnownSpells)->Unit(benchmark::kMillisecond);
 void selectCharacter(benchmark::State &state)
 {
     Fixture &f = fixture();
-    quorv::bQuorv::ChargerJeu(*f.window, f.catalogue, kGame);
-    quorv::bQuorv::ChargerListe(*f.window, f.catalogue, 1);
+    quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
+    quorv::bQuorv::ChargerListe(*f.window, f.services, 1);
     f.window->LM[1]->setCurrentRow(0);
     for (auto _ : state) {
         f.window->LM_Click(1);

@@ -1,32 +1,95 @@
+#include "commands/install_commands.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/window_watch.h"
 #include "store/catalogue.h"
+#include "store/catalogue_copy.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+const char *const kCopyOption = "copy-catalogue";
+
+// Copying a catalogue is work for the command line: it needs no screen.
+bool asksForCopy(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--copy-catalogue") == 0 ||
+            std::strncmp(argv[i], "--copy-catalogue=", 17) == 0)
+            return true;
+    return false;
+}
+
+struct Options {
+    QCommandLineOption catalogue{QStringLiteral("catalogue"),
+                                 QStringLiteral("Fichier du catalogue."),
+                                 QStringLiteral("FICHIER")};
+    QCommandLineOption copy{QLatin1String(kCopyOption),
+                            QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
+                                           "DESTINATION, nouveau ou vide, puis quitter."),
+                            QStringLiteral("SOURCE")};
+    // For start-up measurements: leave as soon as the main window is shown.
+    QCommandLineOption hiddenExit{QStringLiteral("exit-after-start"),
+                                  QStringLiteral("Quitter une fois la fenêtre montrée.")};
+
+    explicit Options(QCommandLineParser &parser)
+    {
+        parser.setApplicationDescription(QStringLiteral("QUORV, catalogue de sorts"));
+        parser.addHelpOption();
+        hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(catalogue);
+        parser.addOption(copy);
+        parser.addOption(hiddenExit);
+        parser.addPositionalArgument(QStringLiteral("DESTINATION"),
+                                     QStringLiteral("Avec --copy-catalogue : le catalogue où "
+                                                    "copier."),
+                                     QStringLiteral("[DESTINATION]"));
+    }
+};
+
+int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
+{
+    const QStringList rest = parser.positionalArguments();
+    if (rest.size() != 1) {
+        std::fputs("Utilisation : quorv --copy-catalogue SOURCE DESTINATION\n", stderr);
+        return 2;
+    }
+    const quorv::CopyFileResult result =
+        quorv::copyCatalogueFile(parser.value(options.copy), rest.front());
+    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
+    return result.ok ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (asksForCopy(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        QCommandLineParser parser;
+        const Options options(parser);
+        parser.process(app);
+        return copyCatalogueMain(parser, options);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("QUORV, catalogue de sorts"));
-    parser.addHelpOption();
-    const QCommandLineOption catalogueOption(QStringLiteral("catalogue"),
-                                             QStringLiteral("Fichier du catalogue."),
-                                             QStringLiteral("FICHIER"));
-    // For start-up measurements: leave as soon as the main window is shown.
-    QCommandLineOption hiddenExit(QStringLiteral("exit-after-start"),
-                                  QStringLiteral("Quitter une fois la fenêtre montrée."));
-    hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(catalogueOption);
-    parser.addOption(hiddenExit);
+    const Options options(parser);
+    const QCommandLineOption &catalogueOption = options.catalogue;
+    const QCommandLineOption &hiddenExit = options.hiddenExit;
     parser.process(app);
 
     quorv::MessageBoxDialogs dialogs;
@@ -41,6 +104,7 @@ int main(int argc, char *argv[])
     quorv::DesktopHelpOpener help;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
+    quorv::installCommands(main, {catalogue, dialogs, help});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -2,31 +2,42 @@
 
 #include <QString>
 
+#include "commands/services.h"
 #include "store/chosen_list.h"
 
 namespace quorv
 {
-class Catalogue;
+
 class fQUORV;
+
+// The kind a command works on; the command buttons are numbered 3 × kind + action.
+enum Genre : int { Jeu = 0, Perso = 1, Sort = 2 };
+
 } // namespace quorv
 
 // The procedures that several windows share. They work on the main window's
-// labels and lists and on the catalogue, both given by the caller.
+// labels and lists and on the catalogue, both given by the caller. A read that
+// fails shows the engine's message and leaves no character current, so that no
+// later change can write a known-spell list that was not read.
 namespace quorv::bQuorv
 {
 
 // Refills the game list (index 0) or the character list (any other index); the
-// refilled list has no selected item.
-void ChargerListe(fQUORV &f, Catalogue &catalogue, int index);
+// refilled list has no selected item. When the read fails the list keeps what it
+// showed.
+void ChargerListe(fQUORV &f, const Services &s, int index);
 
 // Makes a game current: L(0) and the window's caption take its name, LS(0) lists
-// its spells, LS(1) is emptied. The current character (L(1)) is left as it is:
-// a caller that keeps one current follows with ChargerConnus.
-void ChargerJeu(fQUORV &f, Catalogue &catalogue, const QString &jeu);
+// its spells. A character that stays current (L(1)) gets its known spells read
+// again into LS(1): every reload of the game's spells goes through here, so none
+// leaves LS(1) out of step with what is stored. False when a read failed; no game
+// and no character are current then.
+bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu);
 
 // Lists in LS(1) the spells that the current character knows, read from its stored
 // chosen-spell list; numbers that no spell carries any more are not shown. With no
-// current character LS(1) is emptied.
-void ChargerConnus(fQUORV &f, Catalogue &catalogue);
+// current character LS(1) is emptied. False when a read failed; no character is
+// current then.
+bool ChargerConnus(fQUORV &f, const Services &s);
 
 } // namespace quorv::bQuorv

@@ -1,6 +1,5 @@
 #include "main_window/fquorv.h"
 
-#include "commands/bquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/pictures.h"
@@ -174,8 +173,7 @@ void fQUORV::Form_Load()
     placeTwips(this, 0, 0, 12000, 9000);
     centreWindow(this);
     // The catalogue is opened by the program before any window exists.
-    bQuorv::ChargerListe(*this, m_catalogue, 0);
-    bQuorv::ChargerListe(*this, m_catalogue, 1);
+    emit loaded();
     const QRectF lm = twipsGeometry(LM[0]);
     const double innerHeight = height() * TwipsPerPixel;
     placeTwips(LM[0], lm.left(), lm.top(), lm.width(), innerHeight - lm.top() - 120);
@@ -242,22 +240,20 @@ void fQUORV::LM_Click(int Index)
         QListWidgetItem *item = LM[0]->selectedItem();
         if (!item || item->text() == L[0]->text())
             return;
-        bQuorv::ChargerJeu(*this, m_catalogue, item->text());
         L[1]->setText(QString());
+        emit gameChosen(item->text());
         return;
     }
     QListWidgetItem *item = LM[1]->selectedItem();
     if (!item)
         return;
+    // The item is the name, four tabs and the game.
     const QString text = item->text();
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
     if (tab < 0)
         return;
     L[1]->setText(text.left(tab));
-    const QString game = text.mid(tab + 4);
-    if (game != L[0]->text())
-        bQuorv::ChargerJeu(*this, m_catalogue, game);
-    bQuorv::ChargerConnus(*this, m_catalogue);
+    emit characterChosen(L[1]->text(), text.mid(tab + 4));
 }
 
 void fQUORV::LS_DblClick(int Index)
@@ -286,8 +282,9 @@ void fQUORV::LS_DblClick(int Index)
     }
     if (!m_catalogue.setChosen(L[1]->text(), buildChosenList(LS[1]->numbers()))) {
         m_dialogs.error(m_catalogue.lastError(), title);
-        // The list shows what is stored, never a change that was not written.
-        bQuorv::ChargerConnus(*this, m_catalogue);
+        // The list shows what is stored, never a change that was not written:
+        // the character's spells are read again, as choosing it again does.
+        emit characterChosen(L[1]->text(), L[0]->text());
     }
 }
 

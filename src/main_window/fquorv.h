@@ -17,8 +17,10 @@ class Catalogue;
 class Dialogs;
 class HelpOpener;
 
-// The main window: the catalogue browser and the home of every command. The
-// labels L[0] and L[1] hold the current game and character for the whole program.
+// The main window: the catalogue browser. The labels L[0] and L[1] hold the current
+// game and character for the whole program. The window reads and writes nothing of
+// the catalogue but a character's known spells: the lists are filled by the
+// commands installed on it, which answer its signals.
 class fQUORV : public BorderlessWindow
 {
     Q_OBJECT
@@ -43,6 +45,16 @@ public:
     Catalogue &catalogue() { return m_catalogue; }
     Dialogs &dialogs() { return m_dialogs; }
 
+signals:
+    // The load has placed the window: the game and character lists want filling.
+    void loaded();
+    // Another game was chosen; no character is current any more.
+    void gameChosen(const QString &game);
+    // A character was chosen (L[1] holds its name), or its known spells must be
+    // read again; game is the character's game, which may not be the current one.
+    void characterChosen(const QString &name, const QString &game);
+
+public:
     PictureButton *B[16];
     QLabel *zL[3];
     AutoSizeLabel *L[2];

@@ -112,7 +112,9 @@ QListWidgetItem *SpellList::selectedItem() const
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListWidget::mouseDoubleClickEvent(event);
-    emit doubleClickedAnywhere();
+    // Only the left button teaches or forgets a spell.
+    if (event->button() == Qt::LeftButton)
+        emit doubleClickedAnywhere();
 }
 
 } // namespace quorv

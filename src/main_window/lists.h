@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 
-#include "store/catalogue.h"
+#include "store/records.h"
 
 namespace quorv
 {
@@ -38,7 +38,8 @@ public:
 };
 
 // A spell list, kept in the French order of names (ties by number); each item
-// carries its spell's number as Qt::UserRole data. Reports any double click.
+// carries its spell's number as Qt::UserRole data. Reports a double click of the
+// left button, on an item or not.
 class SpellList : public QListWidget
 {
     Q_OBJECT

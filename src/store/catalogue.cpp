@@ -51,6 +51,15 @@ const char *const kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
 const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
 const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
 
+// Whole-catalogue copy.
+const char *const kAllSpells = "SELECT Num, Jeu, Nom, Description FROM Quorv ORDER BY Num";
+const char *const kIsEmpty = "SELECT NOT EXISTS (SELECT 1 FROM Quorv) "
+                             "AND NOT EXISTS (SELECT 1 FROM Personnages)";
+const char *const kAddNumberedSpell =
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) VALUES (?, ?, ?, ?)";
+const char *const kAddCharacterRecord =
+    "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, ?)";
+
 // AUTOINCREMENT: a deleted spell's number, which characters' lists may still
 // hold, never comes to name a new spell.
 const char *const kSchema[] = {
@@ -80,6 +89,13 @@ struct Dialect {
     // meanwhile is either changed with the game or added after it, never missed
     // (the file needs none: its writers already take turns over the whole file).
     const char *lockGames;
+    // Whole-catalogue copy: every character in a steady order; the highest spell
+    // number ever given; making new numbers start after a given one (raising the
+    // counter, bound twice, then starting it when there was none: file only).
+    const char *allCharacters;
+    const char *highestNumberGiven;
+    const char *raiseNumbering;
+    const char *startNumbering;
 };
 
 namespace
@@ -93,6 +109,12 @@ const Dialect kFileDialect{
     "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
     false,
     nullptr,
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
+    // The AUTOINCREMENT counter of the spell table.
+    "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'",
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
 };
 
 const Dialect kServerDialect{
@@ -103,6 +125,13 @@ const Dialect kServerDialect{
     "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
     true,
     "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
+    // The sequence that numbers the spells.
+    "SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS "
+    "regclass)), 0)",
+    "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
+    "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
+    nullptr,
 };
 
 QString quoted(const QString &path)
@@ -145,35 +174,6 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
 }
 
 } // namespace
-
-bool spellBefore(const SpellRef &a, const SpellRef &b)
-{
-    const int c = frenchCompare(a.name, b.name);
-    return c != 0 ? c < 0 : a.num < b.num;
-}
-
-void sortByName(QList<SpellRef> &spells)
-{
-    // Keys are built once; the full comparison is only needed between equal keys.
-    struct Keyed {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(size_t(spells.size()));
-    for (qsizetype i = 0; i < spells.size(); ++i)
-        keys.push_back({frenchPrimaryKey(spells[i].name), i});
-    std::sort(keys.begin(), keys.end(), [&spells](const Keyed &a, const Keyed &b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        return spellBefore(spells[a.index], spells[b.index]);
-    });
-    QList<SpellRef> sorted;
-    sorted.reserve(spells.size());
-    for (const Keyed &k : keys)
-        sorted.append(std::move(spells[k.index]));
-    spells = std::move(sorted);
-}
 
 Catalogue::Catalogue()
 {
@@ -245,13 +245,13 @@ QSqlDatabase Catalogue::connection()
         // The server went away since the last statement: a new session, then the statement.
         db.close();
         QString why;
-        if (db.open() && server::startSession(db, &why))
+        if (db.open() && server::startSession(db, m_readOnly, &why))
             m_lost = false;
     }
     return db;
 }
 
-bool Catalogue::openServer(const QString &address)
+bool Catalogue::openServer(const QString &address, OpenMode mode)
 {
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
     QString why;
@@ -276,19 +276,21 @@ bool Catalogue::openServer(const QString &address)
     };
     if (!db.open())
         return abandon(server::describe(db.lastError()));
-    if (!server::startSession(db, &why) || !server::prepareSchema(db, &why))
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!server::startSession(db, readOnly, &why) || !server::prepareSchema(db, !readOnly, &why))
         return abandon(why);
+    m_readOnly = readOnly;
     m_server = true;
     m_lost = false;
     m_dialect = &kServerDialect;
     return true;
 }
 
-bool Catalogue::open(const QString &path)
+bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
     if (server::isAddress(path))
-        return openServer(path);
+        return openServer(path, mode);
     m_path = QFileInfo(path).absoluteFilePath();
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
 
@@ -297,7 +299,9 @@ bool Catalogue::open(const QString &path)
 
     const QFileInfo info(m_path);
     const bool creating = !info.exists();
-    bool readOnly = false;
+    bool readOnly = mode == OpenMode::ReadOnly;
+    if (creating && readOnly)
+        return fail(cannotOpen, QStringLiteral("le fichier n'existe pas"));
     if (!creating) {
         if (!info.isFile())
             return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
@@ -323,7 +327,7 @@ bool Catalogue::open(const QString &path)
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
         const QFile::Permissions p = info.permissions();
         // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        readOnly = readOnly || !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
@@ -402,6 +406,14 @@ struct Statement {
     if (!name.ok)                                                                                  \
         (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
 
+// A read that stops on an error is no shorter list: it fails.
+bool Catalogue::readToTheEnd(const QSqlQuery &query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    return fail(QStringLiteral("Le catalogue"), explain(query.lastError()));
+}
+
 QStringList Catalogue::games()
 {
     m_error.clear();
@@ -411,6 +423,8 @@ QStringList Catalogue::games()
         return games;
     while (s.query.next())
         games.append(s.query.value(0).toString());
+    if (!readToTheEnd(s.query))
+        return {};
     std::sort(games.begin(), games.end(), frenchLess);
     return games;
 }
@@ -424,6 +438,8 @@ QList<CharacterRef> Catalogue::characters()
         return list;
     while (s.query.next())
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
         return frenchLess(a.name, b.name);
     });
@@ -439,6 +455,8 @@ QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
         return spells;
     while (s.query.next())
         spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
+    if (!readToTheEnd(s.query))
+        return {};
     sortByName(spells);
     return spells;
 }
@@ -447,8 +465,12 @@ std::optional<QString> Catalogue::chosenOf(const QString &character)
 {
     m_error.clear();
     QUORV_RUN(s, sql::kChosenOf, character);
-    if (!s.ok || !s.query.next())
+    if (!s.ok)
         return std::nullopt;
+    if (!s.query.next()) {
+        (void)readToTheEnd(s.query);
+        return std::nullopt;
+    }
     return s.query.value(0).toString();
 }
 
@@ -489,6 +511,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
     names.reserve(numbers.size());
     while (s.query.next())
         names.insert(s.query.value(0).toInt(), s.query.value(1).toString());
+    if (!readToTheEnd(s.query))
+        return {};
 
     QList<SpellRef> found;
     found.reserve(numbers.size());
@@ -745,6 +769,87 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
     if (!s.ok)
         return std::nullopt;
     return newNumber(s.query);
+}
+
+bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAllSpells);
+    if (!s.ok)
+        return false;
+    SpellRecord record;
+    while (s.query.next()) {
+        record.num = s.query.value(0).toInt();
+        record.game = s.query.value(1).toString();
+        record.name = s.query.value(2).toString();
+        record.description = s.query.value(3).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
+    return true;
+}
+
+bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+{
+    m_error.clear();
+    QUORV_RUN(s, m_dialect->allCharacters);
+    if (!s.ok)
+        return false;
+    CharacterRecord record;
+    while (s.query.next()) {
+        record.name = s.query.value(0).toString();
+        record.game = s.query.value(1).toString();
+        record.chosen = s.query.value(2).toString();
+        if (!visit(record))
+            return false;
+    }
+    if (s.query.lastError().isValid())
+        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
+    return true;
+}
+
+int Catalogue::highestNumberGiven()
+{
+    m_error.clear();
+    QUORV_RUN(s, m_dialect->highestNumberGiven);
+    if (!s.ok || !s.query.next())
+        return 0;
+    return s.query.value(0).toInt();
+}
+
+std::optional<bool> Catalogue::isEmpty()
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kIsEmpty);
+    if (!s.ok || !s.query.next())
+        return std::nullopt;
+    return s.query.value(0).toBool();
+}
+
+bool Catalogue::addNumberedSpell(const SpellRecord &spell)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
+    return s.ok;
+}
+
+bool Catalogue::addCharacterRecord(const CharacterRecord &character)
+{
+    m_error.clear();
+    QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
+    return s.ok;
+}
+
+bool Catalogue::numberNewSpellsAfter(int highest)
+{
+    m_error.clear();
+    QUORV_RUN(raise, m_dialect->raiseNumbering, highest, highest);
+    if (!raise.ok || !m_dialect->startNumbering)
+        return raise.ok;
+    QUORV_RUN(start, m_dialect->startNumbering, highest);
+    return start.ok;
 }
 
 } // namespace quorv

@@ -3,42 +3,19 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+class QSqlQuery;
+
+#include "store/catalogue_copy.h"
+#include "store/records.h"
 
 #include <functional>
 #include <optional>
 
 namespace quorv
 {
-
-// A spell as the lists show it: its name and the number that names it for good.
-struct SpellRef {
-    int num = 0;
-    QString name;
-    friend bool operator==(const SpellRef &, const SpellRef &) = default;
-};
-
-// The order of the spell lists: French order of names, equal names by number.
-bool spellBefore(const SpellRef &a, const SpellRef &b);
-// Sorts spells in that order.
-void sortByName(QList<SpellRef> &spells);
-
-// A character record: its name and its game, as stored (upper case).
-struct CharacterRef {
-    QString name;
-    QString game;
-    friend bool operator==(const CharacterRef &, const CharacterRef &) = default;
-};
-
-// A whole spell record, as the editor and the sheet read it.
-struct Spell {
-    int num = 0;
-    QString game;
-    QString name;
-    QString description;
-};
 
 struct Dialect;
 
@@ -54,7 +31,8 @@ enum class ChosenWrite {
 // issues is one named operation here, run with bound values. Operations that fail
 // return false / nullopt and leave the engine's message, in French, in lastError();
 // nothing is half-written.
-class Catalogue
+// It is also a source for copying a whole catalogue (catalogue_copy.h).
+class Catalogue : public CatalogueSource
 {
 public:
     Catalogue();
@@ -67,20 +45,26 @@ public:
     // user's data folder (quorv/quorv.mdb).
     static QString defaultPath();
 
+    enum class OpenMode {
+        ReadWrite, // creates the file on first start
+        ReadOnly,  // only an existing catalogue, never written
+    };
     // Opens (and on first start creates) the catalogue file. A file that exists
     // but is no usable catalogue is never changed; the message names it and says why.
     // A location of the form postgresql://user@host:port/database opens a catalogue
     // on a server instead: an empty database receives the tables, one that holds
     // other tables is refused untouched. The password, when the server asks for one,
     // comes from PostgreSQL's own password file (~/.pgpass, PGPASSFILE) or PGPASSWORD.
-    bool open(const QString &path);
+    bool open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     // Whether a location names a catalogue on a server rather than a file.
     static bool isServerLocation(const QString &location);
     bool isOpen() const;
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
-    QString lastError() const { return m_error; }
+    QString lastError() const override { return m_error; }
 
+    // The list reads below give an empty list when they fail; lastError() is empty
+    // after a read that succeeded and tells the two apart.
     // Game list: distinct games of the spell table, in French order.
     QStringList games();
     // Character list: every character with its game, in French order of names.
@@ -88,7 +72,7 @@ public:
     // Spells of one game, in French order of names (ties by number).
     QList<SpellRef> spellsOfGame(const QString &game);
     // The stored chosen-spell list of a character; nullopt when there is no such
-    // character (or on failure: see lastError()).
+    // character, or on failure, which leaves its message in lastError().
     std::optional<QString> chosenOf(const QString &character);
     // Resolves chosen-spell pieces ("0012") to spells, in the order of the pieces.
     // A piece that is not a number, or names no spell any more, gives nothing.
@@ -136,16 +120,31 @@ public:
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
 
+    // Whole-catalogue copy: reading every record, and writing records as they were.
+    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
+    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
+    int highestNumberGiven() override;
+    // Whether both tables are empty.
+    std::optional<bool> isEmpty();
+    // Adds a spell under the number it already has.
+    bool addNumberedSpell(const SpellRecord &spell);
+    // Adds a character with its chosen-spell list.
+    bool addCharacterRecord(const CharacterRecord &character);
+    // Spells added from now on are numbered after highest (and after every number given).
+    bool numberNewSpellsAfter(int highest);
+    // Runs work in one transaction: all of it is written, or none when it returns false.
+    bool inTransaction(const std::function<bool()> &work);
+
 private:
     bool fail(const QString &what, const QString &engineMessage);
     QString explain(const QSqlError &error);
-    bool openServer(const QString &address);
+    bool openServer(const QString &address, OpenMode mode);
     // The connection for the next statement; a server connection that was lost is
     // opened again first, unless a transaction was under way on it.
     QSqlDatabase connection();
     std::optional<int> newNumber(QSqlQuery &insert);
-    bool inTransaction(const std::function<bool()> &work);
     bool lockGames();
+    bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
@@ -157,6 +156,7 @@ private:
     bool m_server = false;
     bool m_lost = false;
     bool m_inTransaction = false;
+    bool m_readOnly = false;
 };
 
 } // namespace quorv

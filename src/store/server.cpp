@@ -165,19 +165,23 @@ QSqlDatabase addConnection(const Address &address, const QString &connectionName
     return db;
 }
 
-bool startSession(QSqlDatabase &db, QString *why)
+bool startSession(QSqlDatabase &db, bool readOnly, QString *why)
 {
+    QSqlQuery q(db);
     for (const char *statement : kSession) {
-        QSqlQuery q(db);
         if (!q.exec(QString::fromLatin1(statement))) {
             *why = describe(q.lastError());
             return false;
         }
     }
+    if (readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only = on"))) {
+        *why = describe(q.lastError());
+        return false;
+    }
     return true;
 }
 
-bool prepareSchema(QSqlDatabase &db, QString *why)
+bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
 {
     auto failed = [&](const QSqlError &error) {
         *why = describe(error);
@@ -207,6 +211,14 @@ bool prepareSchema(QSqlDatabase &db, QString *why)
 
     if (!q.exec(QString::fromLatin1(kUserTables)) || !q.next())
         return failed(q.lastError());
+    if (!create) {
+        db.rollback();
+        *why = q.value(0).toInt() != 0
+                   ? QStringLiteral("cette base de données contient d'autres tables, ce n'est "
+                                    "pas un catalogue QUORV")
+                   : QStringLiteral("cette base de données est vide, ce n'est pas un catalogue");
+        return false;
+    }
     if (q.value(0).toInt() != 0) {
         db.rollback();
         *why = QStringLiteral("cette base de données contient d'autres tables, ce n'est pas un "

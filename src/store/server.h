@@ -36,12 +36,13 @@ std::optional<Address> parseAddress(const QString &text, QString *why);
 // is left to the client library (~/.pgpass, PGPASSFILE, PGPASSWORD).
 QSqlDatabase addConnection(const Address &address, const QString &connectionName);
 
-// Settings of each new session; false with the reason in *why.
-bool startSession(QSqlDatabase &db, QString *why);
+// Settings of each new session (a read-only one refuses every change); false with
+// the reason in *why.
+bool startSession(QSqlDatabase &db, bool readOnly, QString *why);
 
-// Creates the schema in an empty database, or checks that the database holds a
-// catalogue. A database holding other tables is left untouched.
-bool prepareSchema(QSqlDatabase &db, QString *why);
+// Checks that the database holds a catalogue, or, when `create` allows it, creates
+// the schema in an empty database. A database holding other tables is left untouched.
+bool prepareSchema(QSqlDatabase &db, bool create, QString *why);
 
 // The server's refusal, or the lost connection, in words a user can act on.
 QString describe(const QSqlError &error);

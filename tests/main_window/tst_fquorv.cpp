@@ -1,17 +1,14 @@
 // The main window: its controls, its load, the button dispatch, the layouts and F1.
 
-#include "../support/catalogue_fixture.h"
+#include "../support/window_harness.h"
 
-#include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
 #include "shell/twips.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
+using Harness = quorv::testing::WindowHarness;
 
 namespace
 {
@@ -26,20 +23,6 @@ int depth(const QWidget *w)
 {
     return w->parentWidget()->children().indexOf(const_cast<QWidget *>(w));
 }
-
-struct Harness {
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    std::unique_ptr<fQUORV> window;
-
-    void show()
-    {
-        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-};
 
 } // namespace
 
@@ -339,7 +322,7 @@ void TestFQuorv::commandButtonsRunTheirCommand()
 void TestFQuorv::buttonWithoutCommandDoesNothing()
 {
     Harness h;
-    h.show();
+    h.show(Harness::Commands::None);
     fQUORV &f = *h.window;
     const QRect ls0 = f.LS[0]->geometry();
     for (int i = 0; i < fQUORV::CommandCount; ++i)

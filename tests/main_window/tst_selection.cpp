@@ -1,18 +1,15 @@
 // Choosing a game or a character in the main window, and teaching and removing
 // the current character's spells, checked in the window and in the catalogue file.
 
-#include "../support/catalogue_fixture.h"
+#include "../support/window_harness.h"
 
 #include "commands/bquorv.h"
-#include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
 
 #include <QSqlQuery>
 #include <QTest>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
+using quorv::testing::WindowHarness;
 
 namespace
 {
@@ -34,13 +31,9 @@ QList<QPair<QString, int>> itemsOf(const SpellList *list)
     return items;
 }
 
-class Scene
+class Scene : public WindowHarness
 {
 public:
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    std::unique_ptr<fQUORV> window;
     // Spells of ARS MAGICA and RÊVE DE DRAGON, by name.
     QHash<QString, int> num;
 
@@ -54,44 +47,6 @@ public:
         data.character(QStringLiteral("ALDO"), Ars, {num["Zèle"], num["Armure"]});
         data.character(QStringLiteral("BRUNE"), Ars);
         data.character(QStringLiteral("CÉLIA"), Reve, {num["Sommeil"]});
-    }
-
-    fQUORV &show()
-    {
-        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-        return *window;
-    }
-
-    // A real click on the item of LM(list) whose text starts with start.
-    void click(int list, const QString &start)
-    {
-        ChoiceList *lm = window->LM[list];
-        window->B_Click(11 + list);
-        for (int i = 0; i < lm->count(); ++i) {
-            if (lm->item(i)->text().startsWith(start)) {
-                const QRect r = lm->visualItemRect(lm->item(i));
-                QTest::mouseClick(lm->viewport(), Qt::LeftButton, {}, r.center());
-                return;
-            }
-        }
-        QFAIL(qPrintable("no item " + start));
-    }
-
-    // A real double click on the item of LS(list) named name.
-    void doubleClick(int list, const QString &name)
-    {
-        SpellList *ls = window->LS[list];
-        for (int i = 0; i < ls->count(); ++i) {
-            if (ls->item(i)->text() == name) {
-                const QRect r = ls->visualItemRect(ls->item(i));
-                QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {}, r.center());
-                return;
-            }
-        }
-        QFAIL(qPrintable("no spell " + name));
     }
 };
 
@@ -122,6 +77,8 @@ private slots:
     void refusedWriteLeavesTheStoredList();
     void doubleClickWithoutSelectedItemDoesNothing_data();
     void doubleClickWithoutSelectedItemDoesNothing();
+    void onlyTheLeftButtonTeachesAndForgets_data();
+    void onlyTheLeftButtonTeachesAndForgets();
     void reloadOfGameKeepsKnownSpells();
     void chargerListeRefills_data();
     void chargerListeRefills();
@@ -438,19 +395,48 @@ void TestSelection::doubleClickWithoutSelectedItemDoesNothing()
     QCOMPARE(s.data.chosen(character), before);
 }
 
+void TestSelection::onlyTheLeftButtonTeachesAndForgets_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("spell");
+    QTest::newRow("right double click in the game's spells") << Qt::RightButton << 0 << "Lumière";
+    QTest::newRow("middle double click in the game's spells") << Qt::MiddleButton << 0 << "Lumière";
+    QTest::newRow("right double click in the known spells") << Qt::RightButton << 1 << "Zèle";
+    QTest::newRow("middle double click in the known spells") << Qt::MiddleButton << 1 << "Zèle";
+}
+
+void TestSelection::onlyTheLeftButtonTeachesAndForgets()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, list);
+    QFETCH(QString, spell);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    const QString before = s.data.chosen(QStringLiteral("ALDO"));
+    const auto known = itemsOf(f.LS[1]);
+    s.doubleClick(list, spell, button);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(itemsOf(f.LS[1]), known);
+    QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
+    // The left button still does.
+    s.doubleClick(list, spell);
+    QVERIFY(itemsOf(f.LS[1]) != known);
+    QVERIFY(s.data.chosen(QStringLiteral("ALDO")) != before);
+}
+
 void TestSelection::reloadOfGameKeepsKnownSpells()
 {
     // After a reload of the game's spells (a spell deleted, an editor closed) the
-    // character stays current and its known spells are read again, so the next
-    // change does not write a list that lost them.
+    // character stays current and its known spells are read again by the reload
+    // itself, so the next change does not write a list that lost them.
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     QVERIFY(s.data.catalogue.deleteSpell(s.num["Armure"]));
-    bQuorv::ChargerJeu(f, s.data.catalogue, Ars);
-    QCOMPARE(f.LS[1]->count(), 0);
+    QVERIFY(bQuorv::ChargerJeu(f, s.services, Ars));
     QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    bQuorv::ChargerConnus(f, s.data.catalogue);
     const QList<QPair<QString, int>> known = {{"Zèle", s.num["Zèle"]}};
     QCOMPARE(itemsOf(f.LS[1]), known);
     QCOMPARE(f.LS[0]->count(), 3);
@@ -480,7 +466,7 @@ void TestSelection::chargerListeRefills()
     s.click(1, QStringLiteral("ALDO"));
     QVERIFY(s.data.character(QStringLiteral("AAA"), QStringLiteral("NOUVEAU")));
     s.data.spell(QStringLiteral("NOUVEAU"), QStringLiteral("Sort"));
-    bQuorv::ChargerListe(f, s.data.catalogue, index);
+    bQuorv::ChargerListe(f, s.services, index);
     QStringList expected;
     if (list == 0) {
         expected = s.data.catalogue.games();

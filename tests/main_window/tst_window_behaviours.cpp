@@ -2,17 +2,13 @@
 // pressed look of the picture buttons. Mouse events go through the native window,
 // as the platform delivers them, so that presses land on whatever lies under them.
 
-#include "../support/catalogue_fixture.h"
-
-#include "main_window/fquorv.h"
-#include "shell/dialogs.h"
-#include "shell/help_opener.h"
+#include "../support/window_harness.h"
 
 #include <QTest>
 #include <QWindow>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
+using quorv::testing::WindowHarness;
 
 namespace
 {
@@ -20,23 +16,17 @@ namespace
 // A point of the window that no control covers: between the first two button columns.
 const QPoint Bare(46, 100);
 
-struct Harness {
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    std::unique_ptr<fQUORV> window;
+struct Harness : WindowHarness {
     QList<int> ran;
 
     Harness()
     {
         data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Lumière"));
         data.character(QStringLiteral("ALDO"), QStringLiteral("ARS MAGICA"));
-        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
+        create();
         for (int i = 0; i < fQUORV::CommandCount; ++i)
             window->setCommand(i, [this, i] { ran.append(i); });
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
+        show();
     }
     QWindow *native() { return window->windowHandle(); }
     QPoint centreOf(QWidget *w) { return w->mapTo(window.get(), w->rect().center()); }

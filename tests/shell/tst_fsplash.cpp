@@ -1,12 +1,9 @@
 // The start-up screen: its load, its timer and the ways it closes. The timer is
 // stopped at once and driven by hand, so that each state is reached on purpose.
 
-#include "../support/catalogue_fixture.h"
+#include "../support/window_harness.h"
 
-#include "main_window/fquorv.h"
-#include "shell/dialogs.h"
 #include "shell/fsplash.h"
-#include "shell/help_opener.h"
 #include "shell/twips.h"
 
 #include <QPointer>
@@ -15,29 +12,25 @@
 #include <QWindow>
 
 using namespace quorv;
-using quorv::testing::CatalogueFixture;
+using quorv::testing::WindowHarness;
 
 namespace
 {
 
-struct Harness {
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    std::unique_ptr<fQUORV> main;
+struct Harness : WindowHarness {
+    fQUORV *main = &create();
     QPointer<fSplash> splash;
 
     Harness()
     {
-        main = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        splash = new fSplash(main.get(), help);
+        splash = new fSplash(main, help);
         splash->Timer1->stop();
         splash->Form_Load();
         if (!QTest::qWaitForWindowExposed(splash.data()))
             qWarning("start-up screen not exposed");
         // The main window, shown last by the load, takes the focus once the window
         // system has answered; the first tick comes a second later.
-        if (!QTest::qWaitForWindowActive(main.get()))
+        if (!QTest::qWaitForWindowActive(main))
             qWarning("main window not active");
     }
     ~Harness() { delete splash.data(); }
@@ -102,11 +95,8 @@ void TestFSplash::labelShowsFiveLines()
 
 void TestFSplash::timerTicksEverySecondFromCreation()
 {
-    CatalogueFixture data;
-    ScriptedDialogs dialogs;
-    ScriptedHelpOpener help;
-    fQUORV main(data.catalogue, dialogs, help);
-    fSplash s(&main, help);
+    WindowHarness h;
+    fSplash s(&h.create(), h.help);
     QVERIFY(s.Timer1->isActive());
     QCOMPARE(s.Timer1->interval(), 1000);
     s.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -175,8 +165,8 @@ void TestFSplash::focusLossBeforeFirstTickKeepsItOpen()
 {
     Harness h;
     QVERIFY(h.activate(h.splash.data()));
-    QVERIFY(h.activate(h.main.get()));
-    QTest::mouseClick(h.main.get(), Qt::LeftButton, {}, QPoint(46, 100));
+    QVERIFY(h.activate(h.main));
+    QTest::mouseClick(h.main, Qt::LeftButton, {}, QPoint(46, 100));
     QTest::qWait(20);
     QVERIFY(h.splash);
     QVERIFY(h.splash->isVisible());
@@ -187,7 +177,7 @@ void TestFSplash::focusLossAfterTickClosesIt()
     Harness h;
     h.splash->Timer1_Timer();
     QTRY_VERIFY(h.splash->isActiveWindow());
-    QVERIFY(h.activate(h.main.get()));
+    QVERIFY(h.activate(h.main));
     QTRY_VERIFY(h.splash.isNull());
     QVERIFY(h.main->isVisible());
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace quorv
+{
+
+class Catalogue;
+class Dialogs;
+class HelpOpener;
+
+// What the commands of the main window work with besides the window itself. The
+// program passes the real ones, the tests their scripted stand-ins; each must
+// outlive the window the commands are installed on.
+struct Services {
+    Catalogue &catalogue;
+    Dialogs &dialogs;
+    HelpOpener &help;
+};
+
+} // namespace quorv

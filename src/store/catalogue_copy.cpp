@@ -1,0 +1,168 @@
+#include "store/catalogue_copy.h"
+
+#include "store/catalogue.h"
+#include "store/chosen_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace quorv
+{
+
+namespace
+{
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+}
+
+// The highest spell number a chosen-spell list names; 0 when it names none.
+int highestNumberNamed(const QString &chosen)
+{
+    int highest = 0;
+    for (const QString &piece : bQuorv::Decouper(chosen, QStringLiteral(","))) {
+        bool ok = false;
+        const qlonglong value = piece.toLongLong(&ok);
+        if (ok && value > highest)
+            highest = int(std::min<qlonglong>(value, INT_MAX));
+    }
+    return highest;
+}
+
+} // namespace
+
+std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QString *error)
+{
+    const std::optional<bool> empty = to.isEmpty();
+    if (!empty) {
+        *error = to.lastError();
+        return std::nullopt;
+    }
+    if (!*empty) {
+        *error = QStringLiteral("Le catalogue %1 n'est pas vide : un catalogue n'est copié que "
+                                "dans un catalogue vide, pour que rien n'y soit mêlé ni écrasé.")
+                     .arg(quoted(to.path()));
+        return std::nullopt;
+    }
+
+    CopyCount count;
+    QString why;
+    // A number a character still knows after its spell was deleted must not come
+    // to name a new spell: new numbers start after every number in use anywhere.
+    int highest = std::max(0, from.highestNumberGiven());
+    const bool copied = to.inTransaction([&] {
+        bool writeFailed = false;
+        const bool spellsRead = from.readSpells([&](const SpellRecord &spell) {
+            if (!to.addNumberedSpell(spell)) {
+                writeFailed = true;
+                return false;
+            }
+            highest = std::max(highest, spell.num);
+            ++count.spells;
+            return true;
+        });
+        if (!spellsRead) {
+            why = writeFailed ? to.lastError() : from.lastError();
+            return false;
+        }
+
+        // Character names are unique in a catalogue; say which one is not, rather
+        // than let the engine refuse it in its own words.
+        QSet<QString> names;
+        const bool charactersRead = from.readCharacters([&](const CharacterRecord &character) {
+            if (names.contains(character.name)) {
+                why = QStringLiteral("Le personnage « %1 » y figure deux fois ; un catalogue "
+                                     "QUORV ne connaît chaque personnage qu'une fois.")
+                          .arg(character.name);
+                writeFailed = true;
+                return false;
+            }
+            names.insert(character.name);
+            if (!to.addCharacterRecord(character)) {
+                why = to.lastError();
+                writeFailed = true;
+                return false;
+            }
+            highest = std::max(highest, highestNumberNamed(character.chosen));
+            ++count.characters;
+            return true;
+        });
+        if (!charactersRead) {
+            if (!writeFailed)
+                why = from.lastError();
+            return false;
+        }
+        if (!to.numberNewSpellsAfter(highest)) {
+            why = to.lastError();
+            return false;
+        }
+        return true;
+    });
+    if (!copied) {
+        *error = why.isEmpty() ? to.lastError() : why;
+        return std::nullopt;
+    }
+    return count;
+}
+
+namespace
+{
+
+QString copiedReport(const CopyCount &count, const QString &from, const QString &to)
+{
+    const QString spells =
+        count.spells == 1 ? QStringLiteral("1 sort") : QStringLiteral("%1 sorts").arg(count.spells);
+    const QString characters = count.characters == 1
+                                   ? QStringLiteral("1 personnage")
+                                   : QStringLiteral("%1 personnages").arg(count.characters);
+    return QStringLiteral("Catalogue %1 copié dans %2 : %3, %4.")
+        .arg(quoted(from), quoted(to), spells, characters);
+}
+
+} // namespace
+
+CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
+{
+    const QString from = QFileInfo(fromPath).absoluteFilePath();
+    const QString to = QFileInfo(toPath).absoluteFilePath();
+    auto notCopied = [&](const QString &why) {
+        return QStringLiteral("Le catalogue %1 n'a pas été copié dans %2.\n%3")
+            .arg(quoted(from), quoted(to), why);
+    };
+
+    if (!QFileInfo(from).isFile())
+        return {false, notCopied(QStringLiteral("Ce fichier n'existe pas."))};
+    if (QFileInfo(to).exists() &&
+        QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return {false, notCopied(QStringLiteral("C'est le même fichier."))};
+
+    Catalogue source;
+    if (!source.open(from, Catalogue::OpenMode::ReadOnly))
+        return {false, notCopied(source.lastError())};
+
+    const bool created = !QFileInfo::exists(to);
+    std::optional<CopyCount> count;
+    QString error;
+    {
+        Catalogue target;
+        if (!target.open(to))
+            return {false, notCopied(target.lastError())};
+        count = copyCatalogue(source, target, &error);
+    }
+    if (!count) {
+        // Nothing of a failed copy stays behind.
+        if (created)
+            QFile::remove(to);
+        return {false, notCopied(error)};
+    }
+    return {true, copiedReport(*count, from, to)};
+}
+
+} // namespace quorv

@@ -1,0 +1,91 @@
+#pragma once
+
+// The main window as the program builds it, for the window tests: a real catalogue
+// file in a temporary folder, scripted dialogs and help, the commands installed
+// by the one function the program calls. Header only: each test program includes it.
+
+#include "catalogue_fixture.h"
+
+#include "commands/install_commands.h"
+#include "main_window/fquorv.h"
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace quorv::testing
+{
+
+class WindowHarness
+{
+public:
+    enum class Commands { Installed, None };
+
+    CatalogueFixture data;
+    ScriptedDialogs dialogs;
+    ScriptedHelpOpener help;
+    Services services{data.catalogue, dialogs, help};
+    // Last, so that the window goes first.
+    std::unique_ptr<fQUORV> window;
+
+    // Builds the main window, with its commands unless told otherwise; not shown.
+    fQUORV &create(Commands commands = Commands::Installed)
+    {
+        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
+        if (commands == Commands::Installed)
+            installCommands(*window, services);
+        return *window;
+    }
+
+    // Builds the window if it is not built yet, shows it (which loads it) and waits
+    // until it is on the screen.
+    fQUORV &show(Commands commands = Commands::Installed)
+    {
+        if (!window)
+            create(commands);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("main window not exposed");
+        return *window;
+    }
+
+    // A real click on the item of LM(list) whose text starts with start; the list
+    // is brought to the front first, as its menu button does.
+    void click(int list, const QString &start)
+    {
+        ChoiceList *lm = window->LM[list];
+        window->B_Click(11 + list);
+        for (int i = 0; i < lm->count(); ++i) {
+            if (lm->item(i)->text().startsWith(start)) {
+                const QRect r = lm->visualItemRect(lm->item(i));
+                QTest::mouseClick(lm->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        }
+        QFAIL(qPrintable("no item " + start));
+    }
+
+    // A real double click on the first item of LS(list) named name.
+    void doubleClick(int list, const QString &name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        SpellList *ls = window->LS[list];
+        for (int i = 0; i < ls->count(); ++i) {
+            if (ls->item(i)->text() == name) {
+                const QRect r = ls->visualItemRect(ls->item(i));
+                QTest::mouseDClick(ls->viewport(), button, {}, r.center());
+                return;
+            }
+        }
+        QFAIL(qPrintable("no spell " + name));
+    }
+
+    // A real click on a picture button.
+    void press(int button)
+    {
+        QTest::mouseClick(window->B[button], Qt::LeftButton, {}, QPoint(10, 10));
+    }
+};
+
+} // namespace quorv::testing
