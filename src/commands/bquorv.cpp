@@ -28,6 +28,7 @@ void forgetCharacter(fQUORV &f)
 {
     f.L[1]->setText(QString());
     f.LS[1]->clear();
+    f.chosenRead.clear();
 }
 
 } // namespace
@@ -72,6 +73,7 @@ bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu)
 bool ChargerConnus(fQUORV &f, const Services &s)
 {
     f.LS[1]->clear();
+    f.chosenRead.clear();
     const QString character = f.L[1]->text();
     if (character.isEmpty())
         return true;
@@ -89,6 +91,7 @@ bool ChargerConnus(fQUORV &f, const Services &s)
     }
     sortByName(known);
     f.LS[1]->fillSorted(known);
+    f.chosenRead = *chosen;
     return true;
 }
 

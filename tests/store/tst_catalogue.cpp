@@ -56,21 +56,6 @@ struct RawConnection {
     }
 };
 
-// Makes every statement that changes a table of the catalogue fail, as the engine would.
-bool refuseChanges(QSqlDatabase db, const QString &table, const QString &operation)
-{
-    QSqlQuery q(db);
-    if (testing::onServer())
-        return q.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
-                                     "AS $$ BEGIN RAISE EXCEPTION 'refusé par le test'; END $$")) &&
-               q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
-                                     "EXECUTE FUNCTION refuse()")
-                          .arg(operation, table));
-    return q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 "
-                                 "BEGIN SELECT RAISE(ABORT, 'refusé par le test'); END")
-                      .arg(operation, table));
-}
-
 } // namespace
 
 // For the behaviours of a catalogue file as a file (its bytes, its permissions).
@@ -629,7 +614,8 @@ void TestCatalogue::renameGameIsAllOrNothing()
     QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
     QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
     // The characters' half is refused by the engine, after the spells' half ran.
-    QVERIFY(refuseChanges(c.database(), QStringLiteral("Personnages"), QStringLiteral("UPDATE")));
+    QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                   QStringLiteral("UPDATE")));
     QVERIFY(!c.renameGame(QStringLiteral("A"), QStringLiteral("B")));
     QVERIFY2(c.lastError().contains(QStringLiteral("refusé par le test")),
              qPrintable(c.lastError()));
@@ -644,7 +630,8 @@ void TestCatalogue::deleteGameIsAllOrNothing()
     QVERIFY(c.open(path()));
     QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
     QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
-    QVERIFY(refuseChanges(c.database(), QStringLiteral("Personnages"), QStringLiteral("DELETE")));
+    QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                   QStringLiteral("DELETE")));
     QVERIFY(!c.deleteGame(QStringLiteral("A")));
     QCOMPARE(c.games(), QStringList{"A"});
     QCOMPARE(c.spellCount(), 1);

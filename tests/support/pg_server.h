@@ -135,6 +135,24 @@ private:
     QString m_server;
 };
 
+// Makes every statement that changes a table fail with the message given, as the
+// engine under test would refuse it.
+inline bool refuseChanges(QSqlDatabase db, const QString &table, const QString &operation,
+                          const QString &message = QStringLiteral("refusé par le test"))
+{
+    QSqlQuery q(db);
+    if (onServer())
+        return q.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
+                                     "AS $$ BEGIN RAISE EXCEPTION '%1'; END $$")
+                          .arg(message)) &&
+               q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
+                                     "EXECUTE FUNCTION refuse()")
+                          .arg(operation, table));
+    return q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 "
+                                 "BEGIN SELECT RAISE(ABORT, '%3'); END")
+                      .arg(operation, table, message));
+}
+
 // A server of a test's own, which the test may stop and start again.
 class PrivateServer
 {
