@@ -5,6 +5,7 @@
 #include "shell/help_opener.h"
 #include "shell/window_watch.h"
 #include "store/catalogue.h"
+#include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
 
 #include <QApplication>
@@ -30,9 +31,13 @@ bool asksForCopy(int argc, char *argv[])
 }
 
 struct Options {
-    QCommandLineOption catalogue{QStringLiteral("catalogue"),
-                                 QStringLiteral("Fichier du catalogue."),
-                                 QStringLiteral("FICHIER")};
+    QCommandLineOption catalogue{
+        QStringLiteral("catalogue"),
+        QStringLiteral(
+            "Fichier du catalogue, ou adresse postgresql://utilisateur@serveur:port/base "
+            "d'un catalogue partagé sur un serveur, retenue pour les démarrages "
+            "suivants."),
+        QStringLiteral("CATALOGUE")};
     QCommandLineOption copy{QLatin1String(kCopyOption),
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
@@ -94,12 +99,20 @@ int main(int argc, char *argv[])
 
     quorv::MessageBoxDialogs dialogs;
     quorv::Catalogue catalogue;
-    const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
-                                                       : quorv::Catalogue::defaultPath();
-    if (!catalogue.open(path)) {
-        dialogs.error(catalogue.lastError(), QStringLiteral("QUORV"));
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named =
+        parser.isSet(catalogueOption) ? std::optional(parser.value(catalogueOption)) : std::nullopt;
+    if (!catalogue.open(choice.location(named))) {
+        QString message = catalogue.lastError();
+        if (choice.remembered(named))
+            message += QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
+                                      "précédent. Pour revenir au catalogue de cet ordinateur, "
+                                      "lancez « quorv --catalogue %1 ».")
+                           .arg(quorv::Catalogue::defaultPath());
+        dialogs.error(message, QStringLiteral("QUORV"));
         return 1;
     }
+    choice.opened(named);
 
     quorv::DesktopHelpOpener help;
     quorv::fQUORV main(catalogue, dialogs, help);
