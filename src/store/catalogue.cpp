@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -96,6 +95,9 @@ struct Dialect {
     const char *highestNumberGiven;
     const char *raiseNumbering;
     const char *startNumbering;
+    // Many spells with their numbers in one statement, from four bound arrays
+    // (numbers, games, names, descriptions); none: one statement per spell.
+    const char *addNumberedSpells;
 };
 
 namespace
@@ -115,6 +117,7 @@ const Dialect kFileDialect{
     "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
     "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
+    nullptr,
 };
 
 const Dialect kServerDialect{
@@ -132,6 +135,8 @@ const Dialect kServerDialect{
     "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
     "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
     nullptr,
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS integer[]), "
+    "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
 };
 
 QString quoted(const QString &path)
@@ -238,6 +243,12 @@ bool Catalogue::isServerLocation(const QString &location)
     return server::isAddress(location);
 }
 
+QString Catalogue::shownLocation(const QString &location)
+{
+    return server::isAddress(location) ? server::shown(location)
+                                       : QFileInfo(location).absoluteFilePath();
+}
+
 QSqlDatabase Catalogue::connection()
 {
     QSqlDatabase db = database();
@@ -257,10 +268,7 @@ bool Catalogue::openServer(const QString &address, OpenMode mode)
     QString why;
     const std::optional<server::Address> parsed = server::parseAddress(address, &why);
     if (!parsed) {
-        // Whatever was written after "user:" stays out of messages.
-        m_path = QString(address).replace(
-            QRegularExpression(QStringLiteral("^([A-Za-z]+://[^/@:]*):[^@/]*@")),
-            QStringLiteral("\\1@"));
+        m_path = server::shown(address);
         return fail(cannotOpen, why);
     }
     m_path = parsed->display();
@@ -832,6 +840,41 @@ bool Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     m_error.clear();
     QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
+    return s.ok;
+}
+
+bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
+{
+    if (!m_dialect->addNumberedSpells) {
+        for (const SpellRecord &spell : spells)
+            if (!addNumberedSpell(spell))
+                return false;
+        return true;
+    }
+    // The whole batch in one statement: four bound arrays, one element per spell.
+    auto textArray = [](QString &array, const QString &value) {
+        array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+        array += QLatin1Char('"');
+        for (const QChar c : value) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                array += QLatin1Char('\\');
+            array += c;
+        }
+        array += QLatin1Char('"');
+    };
+    QString nums, games, names, descriptions;
+    for (const SpellRecord &spell : spells) {
+        nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(spell.num);
+        textArray(games, spell.game);
+        textArray(names, spell.name);
+        textArray(descriptions, spell.description);
+    }
+    if (spells.isEmpty())
+        return true;
+    for (QString *array : {&nums, &games, &names, &descriptions})
+        *array += QLatin1Char('}');
+    m_error.clear();
+    QUORV_RUN(s, m_dialect->addNumberedSpells, nums, games, names, descriptions);
     return s.ok;
 }
 

@@ -58,6 +58,8 @@ public:
     bool open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     // Whether a location names a catalogue on a server rather than a file.
     static bool isServerLocation(const QString &location);
+    // A location as messages show it: a file's absolute path, a server's address.
+    static QString shownLocation(const QString &location);
     bool isOpen() const;
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
@@ -128,6 +130,8 @@ public:
     std::optional<bool> isEmpty();
     // Adds a spell under the number it already has.
     bool addNumberedSpell(const SpellRecord &spell);
+    // Adds spells under their numbers, as one statement where the engine allows.
+    bool addNumberedSpells(const QList<SpellRecord> &spells);
     // Adds a character with its chosen-spell list.
     bool addCharacterRecord(const CharacterRecord &character);
     // Spells added from now on are numbered after highest (and after every number given).

@@ -1,6 +1,7 @@
 #include "store/server.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -83,6 +84,16 @@ bool isAddress(const QString &text)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+QString shown(const QString &text)
+{
+    QString why;
+    if (const std::optional<Address> a = parseAddress(text, &why))
+        return a->display();
+    return QString(text).replace(
+        QRegularExpression(QStringLiteral("^([A-Za-z]+://[^/@:]*):[^@/]*@")),
+        QStringLiteral("\\1@"));
 }
 
 std::optional<Address> parseAddress(const QString &text, QString *why)

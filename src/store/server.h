@@ -28,6 +28,10 @@ struct Address {
 // Whether the text names a server rather than a file.
 bool isAddress(const QString &text);
 
+// How an address is shown in messages: as display() when it reads, else as written
+// but without anything that follows "user:".
+QString shown(const QString &text);
+
 // Reads an address; nullopt with the reason, in French, in *why.
 std::optional<Address> parseAddress(const QString &text, QString *why);
 
