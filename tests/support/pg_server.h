@@ -170,6 +170,7 @@ public:
     PrivateServer &operator=(const PrivateServer &) = delete;
 
     QString url() const { return serverUrlIn(m_folder); }
+    QString folder() const { return m_folder; }
 
     // Stops the server at once, as a machine that goes down would, or starts it again.
     bool halt()
