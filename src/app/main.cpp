@@ -4,6 +4,7 @@
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/window_watch.h"
+#include "startup/open_catalogue.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
@@ -102,14 +103,19 @@ int main(int argc, char *argv[])
     quorv::CatalogueChoice choice(quorv::programSettings());
     const std::optional<QString> named =
         parser.isSet(catalogueOption) ? std::optional(parser.value(catalogueOption)) : std::nullopt;
-    if (!catalogue.open(choice.location(named))) {
-        QString message = catalogue.lastError();
-        if (choice.remembered(named))
-            message += QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
-                                      "précédent. Pour revenir au catalogue de cet ordinateur, "
-                                      "lancez « quorv --catalogue %1 ».")
-                           .arg(quorv::Catalogue::defaultPath());
-        dialogs.error(message, QStringLiteral("QUORV"));
+    if (choice.remembered(named)) {
+        // A shared catalogue remembered from an earlier start: when it cannot be
+        // opened, the message also says how to go back to this computer's file.
+        if (!catalogue.open(choice.location(named))) {
+            dialogs.error(catalogue.lastError() +
+                              QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
+                                             "précédent. Pour revenir au catalogue de cet "
+                                             "ordinateur, lancez « quorv --catalogue %1 ».")
+                                  .arg(quorv::Catalogue::defaultPath()),
+                          QStringLiteral("QUORV"));
+            return 1;
+        }
+    } else if (!quorv::openCatalogueAtStart(catalogue, choice.location(named), dialogs)) {
         return 1;
     }
     choice.opened(named);

@@ -40,4 +40,17 @@ bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu);
 // current then.
 bool ChargerConnus(fQUORV &f, const Services &s);
 
+// Creates a game (kind 0) or a character of the current game (kind 1) from a name
+// the user types. Kind 2, a new spell, belongs to the spell editor.
+void Nouveau(fQUORV &f, const Services &s, Genre genre);
+
+// Renames the current game (kind 0) or the current character (kind 1). Kind 2, a
+// spell, belongs to the spell editor.
+void Modifier(fQUORV &f, const Services &s, Genre genre);
+
+// Deletes the current game with its spells and characters (kind 0), the current
+// character (kind 1) or the selected spell of the current game (kind 2), once the
+// user has confirmed.
+void Supprimer(fQUORV &f, const Services &s, Genre genre);
+
 } // namespace quorv::bQuorv

@@ -11,9 +11,20 @@ void installCommands(fQUORV &f, const Services &services)
     const Services s = services;
     fQUORV *w = &f;
 
+    // Buttons 0 to 8: 3 × kind + action (0 new, 1 modify, 2 delete).
+    f.setCommand(0, [w, s] { bQuorv::Nouveau(*w, s, Jeu); });
+    f.setCommand(1, [w, s] { bQuorv::Modifier(*w, s, Jeu); });
+    f.setCommand(2, [w, s] { bQuorv::Supprimer(*w, s, Jeu); });
+    f.setCommand(3, [w, s] { bQuorv::Nouveau(*w, s, Perso); });
+    f.setCommand(4, [w, s] { bQuorv::Modifier(*w, s, Perso); });
+    f.setCommand(5, [w, s] { bQuorv::Supprimer(*w, s, Perso); });
+    // Buttons 6 and 7 (new spell, modify spell) open the spell editor, 9 and 10
+    // show and print the sheet: each is installed here with its window.
+    f.setCommand(8, [w, s] { bQuorv::Supprimer(*w, s, Sort); });
+
     QObject::connect(&f, &fQUORV::loaded, &f, [w, s] {
-        bQuorv::ChargerListe(*w, s, Genre::Jeu);
-        bQuorv::ChargerListe(*w, s, Genre::Perso);
+        bQuorv::ChargerListe(*w, s, Jeu);
+        bQuorv::ChargerListe(*w, s, Perso);
     });
     QObject::connect(&f, &fQUORV::gameChosen, &f,
                      [w, s](const QString &game) { bQuorv::ChargerJeu(*w, s, game); });

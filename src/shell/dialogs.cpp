@@ -32,17 +32,32 @@ void MessageBoxDialogs::error(const QString &text, const QString &title)
     showOk(m_owner, QMessageBox::Critical, text, title);
 }
 
-bool MessageBoxDialogs::question(const QString &text, const QString &title)
+namespace
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_owner);
+
+bool askYesNo(QWidget *owner, const QString &text, const QString &title, bool yesIsDefault)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+    QPushButton *yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    box.setDefaultButton(yesIsDefault ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     // Only an explicit "Non" cancels; Escape is "Non" as well.
     return box.clickedButton() != no;
+}
+
+} // namespace
+
+bool MessageBoxDialogs::question(const QString &text, const QString &title)
+{
+    return askYesNo(m_owner, text, title, false);
+}
+
+bool MessageBoxDialogs::questionDefaultYes(const QString &text, const QString &title)
+{
+    return askYesNo(m_owner, text, title, true);
 }
 
 QString MessageBoxDialogs::input(const QString &prompt, const QString &title,
@@ -74,6 +89,12 @@ bool ScriptedDialogs::question(const QString &text, const QString &title)
 {
     shown.append({Kind::Question, text, title, QString()});
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
+bool ScriptedDialogs::questionDefaultYes(const QString &text, const QString &title)
+{
+    shown.append({Kind::QuestionDefaultYes, text, title, QString()});
+    return questionAnswers.isEmpty() ? true : questionAnswers.dequeue();
 }
 
 QString ScriptedDialogs::input(const QString &prompt, const QString &title,

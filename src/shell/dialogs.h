@@ -21,6 +21,8 @@ public:
     virtual void error(const QString &text, const QString &title) = 0;
     // Exclamation icon, "Oui" and "Non", "Non" the default; true unless the answer is "Non".
     virtual bool question(const QString &text, const QString &title) = 0;
+    // The same question with "Oui" the default, for a step the user is expected to take.
+    virtual bool questionDefaultYes(const QString &text, const QString &title) = 0;
     // Prompt, title and default answer with "OK" and "Annuler"; cancelling gives the empty text.
     virtual QString input(const QString &prompt, const QString &title,
                           const QString &defaultText) = 0;
@@ -36,6 +38,7 @@ public:
     void warning(const QString &text, const QString &title) override;
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
 
 private:
@@ -43,11 +46,11 @@ private:
 };
 
 // Records every box it is asked to show and answers from queues; a question with
-// no queued answer is answered "Non", an input box with none is cancelled.
+// no queued answer gets its default button, an input box with none is cancelled.
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, Input };
+    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input };
     struct Box {
         Kind kind;
         QString text;
@@ -58,6 +61,7 @@ public:
     void warning(const QString &text, const QString &title) override;
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
 
     QList<Box> shown;

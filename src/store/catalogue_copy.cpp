@@ -1,5 +1,6 @@
 #include "store/catalogue_copy.h"
 
+#include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
@@ -157,9 +158,19 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
         return {false, notCopied(QStringLiteral("C'est le même fichier."))};
 
-    Catalogue source;
-    if (!source.open(from, Catalogue::OpenMode::ReadOnly))
-        return {false, notCopied(source.lastError())};
+    // The catalogue of the Windows program is read as it is, never written.
+    std::unique_ptr<CatalogueSource> source;
+    if (AccessCatalogue::isAccessFile(from)) {
+        auto access = std::make_unique<AccessCatalogue>();
+        if (!access->open(from))
+            return {false, notCopied(access->lastError())};
+        source = std::move(access);
+    } else {
+        auto catalogue = std::make_unique<Catalogue>();
+        if (!catalogue->open(from, Catalogue::OpenMode::ReadOnly))
+            return {false, notCopied(catalogue->lastError())};
+        source = std::move(catalogue);
+    }
 
     const bool created = !toServer && !QFileInfo::exists(to);
     std::optional<CopyCount> count;
@@ -168,7 +179,7 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         Catalogue target;
         if (!target.open(to))
             return {false, notCopied(target.lastError())};
-        count = copyCatalogue(source, target, &error);
+        count = copyCatalogue(*source, target, &error);
     }
     if (!count) {
         // Nothing of a failed copy stays behind.

@@ -135,8 +135,13 @@ void TestShell::scriptedDialogsRecordAndAnswer()
     QCOMPARE(d.input(QStringLiteral("e"), QStringLiteral("T5"), QStringLiteral("déf")),
              QStringLiteral("GURPS"));
     QCOMPARE(d.input(QStringLiteral("f"), QStringLiteral("T6"), QString()), QString()); // cancelled
+    // None queued: the default button, "Oui" here.
+    QCOMPARE(d.questionDefaultYes(QStringLiteral("g ?"), QStringLiteral("T7")), true);
+    d.questionAnswers << false;
+    QCOMPARE(d.questionDefaultYes(QStringLiteral("h ?"), QStringLiteral("T8")), false);
     using K = ScriptedDialogs::Kind;
-    const QList<K> kinds = {K::Warning, K::Error, K::Question, K::Question, K::Input, K::Input};
+    const QList<K> kinds = {K::Warning, K::Error, K::Question,           K::Question,
+                            K::Input,   K::Input, K::QuestionDefaultYes, K::QuestionDefaultYes};
     QCOMPARE(d.shown.size(), kinds.size());
     for (int i = 0; i < kinds.size(); ++i) {
         QCOMPARE(d.shown[i].kind, kinds[i]);
@@ -184,16 +189,21 @@ void TestShell::warningBox()
 
 void TestShell::questionBox_data()
 {
+    QTest::addColumn<bool>("yesIsDefault");
     QTest::addColumn<QString>("press"); // a button's text, or "Escape"
     QTest::addColumn<bool>("yes");
-    QTest::newRow("Oui answers yes") << "Oui" << true;
-    QTest::newRow("Non answers no") << "Non" << false;
-    QTest::newRow("Escape answers no") << "Escape" << false;
-    QTest::newRow("Return takes the default, Non") << "Return" << false;
+    QTest::newRow("Oui answers yes") << false << "Oui" << true;
+    QTest::newRow("Non answers no") << false << "Non" << false;
+    QTest::newRow("Escape answers no") << false << "Escape" << false;
+    QTest::newRow("Return takes the default, Non") << false << "Return" << false;
+    QTest::newRow("Oui default: Return answers yes") << true << "Return" << true;
+    QTest::newRow("Oui default: Non answers no") << true << "Non" << false;
+    QTest::newRow("Oui default: Escape still answers no") << true << "Escape" << false;
 }
 
 void TestShell::questionBox()
 {
+    QFETCH(bool, yesIsDefault);
     QFETCH(QString, press);
     QFETCH(bool, yes);
     MessageBoxDialogs dialogs;
@@ -215,12 +225,13 @@ void TestShell::questionBox()
                 if (b->text() == press)
                     b->click();
     });
-    QCOMPARE(
-        dialogs.question(QStringLiteral("Supprimer le Perso ALDO\u00a0?"), QStringLiteral("QUORV")),
-        yes);
+    const QString text = QStringLiteral("Supprimer le Perso ALDO\u00a0?");
+    QCOMPARE(yesIsDefault ? dialogs.questionDefaultYes(text, QStringLiteral("QUORV"))
+                          : dialogs.question(text, QStringLiteral("QUORV")),
+             yes);
     seenButtons.sort();
     QCOMPARE(seenButtons, (QStringList{QStringLiteral("Non"), QStringLiteral("Oui")}));
-    QCOMPARE(defaultText, QStringLiteral("Non"));
+    QCOMPARE(defaultText, yesIsDefault ? QStringLiteral("Oui") : QStringLiteral("Non"));
     QCOMPARE(seenIcon, int(QMessageBox::Warning));
 }
 

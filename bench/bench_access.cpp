@@ -1,0 +1,166 @@
+// Converting the Windows program's catalogue (Access 97) against mdb-export of the
+// same two tables to /dev/null: the reading that any conversion needs, done by the
+// mdbtools programs themselves.
+#include "ratio_reporter.h"
+
+#include "store/access_catalogue.h"
+#include "store/catalogue.h"
+#include "store/catalogue_copy.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace
+{
+
+constexpr int kSpells = 10000;
+constexpr int kCharacters = 300;
+constexpr int kDescription = 2048;
+
+QJsonObject column(const char *name, const char *type)
+{
+    return QJsonObject{{"name", name}, {"type", type}};
+}
+
+// A description of kDescription characters of French RTF, different for each spell.
+QString description(int num)
+{
+    QString text = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
+                                  "Arial;}}\\pard\\f0\\fs20 ");
+    const QString para = QStringLiteral("Sort n° %1 : une sph\\'e8re de feu jaillit, dégâts 6d6, "
+                                        "portée 30 mètres ; l'été brûle.\\par\r\n")
+                             .arg(num);
+    while (text.size() < kDescription - 1)
+        text += para;
+    text.truncate(kDescription - 1);
+    return text + QLatin1Char('}');
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString access;
+    bool ok = false;
+
+    Fixture()
+    {
+        access = dir.filePath(QStringLiteral("quorv.mdb"));
+        QJsonArray spells;
+        for (int num = 1; num <= kSpells; ++num)
+            spells.append(QJsonObject{{"Num", num},
+                                      {"Jeu", QStringLiteral("JEU %1").arg(num % 10)},
+                                      {"Nom", QStringLiteral("Sort d'Éole %1").arg(num)},
+                                      {"Description", description(num)}});
+        QJsonArray characters;
+        for (int c = 0; c < kCharacters; ++c) {
+            QString chosen;
+            for (int k = 1; k <= 20; ++k)
+                chosen += QStringLiteral("%1,").arg((c * 31 + k * 17) % kSpells + 1, 4, 10,
+                                                    QLatin1Char('0'));
+            characters.append(QJsonObject{{"Perso", QStringLiteral("PERSO %1").arg(c)},
+                                          {"Jeu", QStringLiteral("JEU %1").arg(c % 10)},
+                                          {"Choisis", chosen}});
+        }
+        QJsonObject num = column("Num", "long");
+        num.insert("autonumber", true);
+        const QJsonObject spec{
+            {"tables",
+             QJsonArray{
+                 QJsonObject{
+                     {"name", "Quorv"},
+                     {"columns", QJsonArray{num, column("Jeu", "text"), column("Nom", "text"),
+                                            column("Description", "memo")}},
+                     {"rows", spells}},
+                 QJsonObject{{"name", "Personnages"},
+                             {"columns", QJsonArray{column("Perso", "text"), column("Jeu", "text"),
+                                                    column("Choisis", "memo")}},
+                             {"rows", characters}}}}};
+        const QString specPath = dir.filePath(QStringLiteral("spec.json"));
+        QFile f(specPath);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+        f.close();
+        QProcess tool;
+        tool.start(QStringLiteral("python3"), {QStringLiteral(QUORV_MAKE_JET3), access, specPath});
+        ok = tool.waitForFinished(600000) && tool.exitCode() == 0;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The whole conversion: every record read from the Access file and written,
+// in one transaction, to a new catalogue file.
+void convertAccessCatalogue(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the Access file could not be written");
+        return;
+    }
+    const QString target = f.dir.filePath(QStringLiteral("converted.mdb"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        const quorv::CopyFileResult result = quorv::copyCatalogueFile(f.access, target);
+        if (!result.ok)
+            state.SkipWithError(qPrintable(result.message));
+    }
+}
+BENCHMARK(convertAccessCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Reading alone, through the store's Access reader, for the record.
+void readAccessCatalogue(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        quorv::AccessCatalogue old;
+        qsizetype characters = 0;
+        if (!old.open(f.access) || !old.readSpells([&](const quorv::SpellRecord &s) {
+                characters += s.description.size();
+                return true;
+            }) ||
+            !old.readCharacters([](const quorv::CharacterRecord &) { return true; }))
+            state.SkipWithError(qPrintable(old.lastError()));
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(readAccessCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// mdb-export of the same two tables, its output thrown away.
+void mdbExportBothTables(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        for (const char *table : {"Quorv", "Personnages"}) {
+            QProcess exporter;
+            exporter.setStandardOutputFile(QProcess::nullDevice());
+            exporter.start(QStringLiteral("mdb-export"), {f.access, QLatin1String(table)});
+            if (!exporter.waitForFinished(600000) || exporter.exitCode() != 0)
+                state.SkipWithError("mdb-export failed");
+        }
+    }
+}
+BENCHMARK(mdbExportBothTables)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return quorv::bench::ratioMain(argc, argv,
+                                   {{"convertAccessCatalogue/min_time:3.000/real_time",
+                                     "mdbExportBothTables/min_time:3.000/real_time"},
+                                    {"readAccessCatalogue/min_time:3.000/real_time",
+                                     "mdbExportBothTables/min_time:3.000/real_time"}},
+                                   2.0);
+}

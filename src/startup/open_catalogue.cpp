@@ -1,0 +1,59 @@
+#include "startup/open_catalogue.h"
+
+#include "shell/dialogs.h"
+#include "store/access_catalogue.h"
+#include "store/access_conversion.h"
+#include "store/catalogue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorv
+{
+
+namespace
+{
+
+const QString kTitle = QStringLiteral("QUORV");
+
+QString conversionQuestion(const QString &path, const QString &backupPath)
+{
+    return QStringLiteral("Ce catalogue vient de la version Windows de QUORV :\n« %1 »\n\n"
+                          "Le convertir pour cette version ? L'ancien fichier sera gardé tel "
+                          "quel à côté du nouveau, sous le nom « %2 ».")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+             QFileInfo(backupPath).fileName());
+}
+
+} // namespace
+
+bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &dialogs)
+{
+    if (AccessCatalogue::isAccessFile(path)) {
+        {
+            // Only a file that holds the old catalogue's tables is offered.
+            AccessCatalogue old;
+            if (!old.open(path)) {
+                dialogs.error(old.lastError(), kTitle);
+                return false;
+            }
+        }
+        const QString backupPath = accessBackupPath(path);
+        // "Non" changes nothing: the file is then refused below like any file
+        // that is not a catalogue.
+        if (dialogs.questionDefaultYes(conversionQuestion(path, backupPath), kTitle)) {
+            const AccessConversion conversion = convertAccessCatalogue(path, backupPath);
+            if (!conversion.ok) {
+                dialogs.error(conversion.message, kTitle);
+                return false;
+            }
+        }
+    }
+    if (!catalogue.open(path)) {
+        dialogs.error(catalogue.lastError(), kTitle);
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorv

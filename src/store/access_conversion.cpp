@@ -1,0 +1,129 @@
+#include "store/access_conversion.h"
+
+#include "store/access_catalogue.h"
+#include "store/catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorv
+{
+
+namespace
+{
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+}
+
+// The new catalogue is written beside the old file under a name of its own and
+// takes the old file's name only once it is complete.
+QString workPath(const QFileInfo &target)
+{
+    const QDir folder = target.absoluteDir();
+    for (int n = 1;; ++n) {
+        const QString candidate = folder.filePath(
+            QStringLiteral(".%1.conversion-%2-%3")
+                .arg(target.fileName(), QString::number(QCoreApplication::applicationPid()),
+                     QString::number(n)));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void removeWork(const QString &work)
+{
+    QFile::remove(work);
+    QFile::remove(work + QStringLiteral("-journal"));
+}
+
+} // namespace
+
+QString accessBackupPath(const QString &path)
+{
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QDir folder = info.absoluteDir();
+    for (int n = 1;; ++n) {
+        const QString name =
+            n == 1 ? QStringLiteral("%1-access%2").arg(base, suffix)
+                   : QStringLiteral("%1-access-%2%3").arg(base, QString::number(n), suffix);
+        const QString candidate = folder.filePath(name);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
+{
+    const QFileInfo target(QFileInfo(path).absoluteFilePath());
+    const QString oldPath = target.absoluteFilePath();
+    AccessConversion result;
+    auto failed = [&](const QString &why) {
+        result.message = QStringLiteral("Le catalogue %1 n'a pas été converti ; il est resté tel "
+                                        "quel.\n%2")
+                             .arg(quoted(oldPath), why);
+        return result;
+    };
+
+    AccessCatalogue old;
+    if (!old.open(oldPath))
+        return failed(old.lastError());
+    if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink())
+        return failed(QStringLiteral("Le fichier %1, où l'ancien catalogue devait être gardé, "
+                                     "existe déjà.")
+                          .arg(quoted(backupPath)));
+
+    if (!QFileInfo(target.absolutePath()).isWritable())
+        return failed(QStringLiteral("Son dossier %1 n'accepte pas d'écriture : le nouveau "
+                                     "catalogue ne peut pas y être créé.")
+                          .arg(quoted(target.absolutePath())));
+
+    const QString work = workPath(target);
+    {
+        Catalogue fresh;
+        if (!fresh.open(work)) {
+            removeWork(work);
+            return failed(fresh.lastError().replace(quoted(work), quoted(oldPath)));
+        }
+        QString why;
+        const std::optional<CopyCount> count = copyCatalogue(old, fresh, &why);
+        if (!count) {
+            // The half-written file goes, whatever stopped the copy. It was to become
+            // the catalogue: the message names it so.
+            removeWork(work);
+            return failed(why.replace(quoted(work), quoted(oldPath)));
+        }
+        result.count = *count;
+    }
+
+    // Two renames in the same folder: the old file keeps every byte, and the
+    // catalogue's name never points at a half-written file.
+    if (!QFile::rename(oldPath, backupPath)) {
+        removeWork(work);
+        return failed(QStringLiteral("L'ancien catalogue ne peut pas être renommé en %1.")
+                          .arg(quoted(backupPath)));
+    }
+    if (!QFile::rename(work, oldPath)) {
+        const bool restored = QFile::rename(backupPath, oldPath);
+        removeWork(work);
+        if (!restored) {
+            result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
+                                            "catalogue n'a pas pu prendre sa place ; l'ancien, "
+                                            "intact, est sous le nom %2.")
+                                 .arg(quoted(oldPath), quoted(backupPath));
+            return result;
+        }
+        return failed(QStringLiteral("Le nouveau catalogue n'a pas pu prendre la place de "
+                                     "l'ancien."));
+    }
+    result.ok = true;
+    result.backupPath = backupPath;
+    return result;
+}
+
+} // namespace quorv

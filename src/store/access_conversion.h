@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/catalogue_copy.h"
+
+#include <QString>
+
+namespace quorv
+{
+
+// The name under which the Windows program's catalogue is kept once converted,
+// beside it: quorv.mdb gives quorv-access.mdb, then quorv-access-2.mdb and so on,
+// never the name of a file that exists.
+QString accessBackupPath(const QString &path);
+
+struct AccessConversion {
+    bool ok = false;
+    QString backupPath; // where the old file now is, on success
+    CopyCount count;
+    QString message; // why it failed, in French
+};
+
+// Turns the Access catalogue at path into a QUORV catalogue at the same path, with
+// every record. The old file is kept byte for byte under backupPath. All or nothing:
+// on failure the old file is still at path, unchanged, and nothing new remains.
+AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath);
+
+} // namespace quorv
