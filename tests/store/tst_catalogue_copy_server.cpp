@@ -1,4 +1,5 @@
-// Copying whole catalogues between a file and a server, both ways.
+// The program's command line with a server: copying whole catalogues between a
+// file and a server, both ways, and the server catalogue remembered between starts.
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
@@ -57,6 +58,7 @@ private slots:
     void failureHalfWayLeavesTheServerEmpty();
     void commandLine_data();
     void commandLine();
+    void programRemembersTheServer();
 
 private:
     // A catalogue file of 10000 spells over a few games, numbers with gaps, texts
@@ -219,6 +221,43 @@ void TestCatalogueCopyServer::commandLine()
     const QString to = toServer ? shown.path() : file;
     QCOMPARE(out, QStringLiteral("Catalogue « %1 » copié dans « %2 » : 1 sort, 1 personnage.\n")
                       .arg(from, to));
+}
+
+void TestCatalogueCopyServer::programRemembersTheServer()
+{
+    // The program's settings go in the test's folder.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto start = [&](const QStringList &arguments) {
+        QProcess quorv;
+        quorv.setProcessEnvironment(env);
+        quorv.start(QStringLiteral(QUORV_PROGRAM),
+                    arguments + QStringList{QStringLiteral("--exit-after-start")});
+        return quorv.waitForFinished(60000) && quorv.exitStatus() == QProcess::NormalExit &&
+               quorv.exitCode() == 0;
+    };
+    QVERIFY(start({QStringLiteral("--catalogue"), m_db->url}));
+    QFile settings(m_dir->filePath(QStringLiteral("config/quorv/quorv.conf")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(settings.readAll());
+    QVERIFY2(text.contains(m_db->url), qPrintable(text));
+    settings.close();
+    {
+        // The program created the catalogue there; a spell shows it is that one.
+        Catalogue c;
+        QVERIFY(c.open(m_db->url));
+        QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("a"), {}));
+    }
+    // The next start opens it without the option.
+    QVERIFY(start({}));
+    Catalogue c;
+    QVERIFY(c.open(m_db->url));
+    QCOMPARE(c.games(), QStringList{"A"});
+    // Naming a file goes back to files.
+    QVERIFY(start({QStringLiteral("--catalogue"), m_dir->filePath(QStringLiteral("q.mdb"))}));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(!QString::fromUtf8(settings.readAll()).contains(QStringLiteral("postgresql")));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueCopyServer)
