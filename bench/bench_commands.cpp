@@ -1,6 +1,8 @@
 // Renaming and deleting a game of 10000 spells and 100 characters through the main
 // window's buttons, each against the bare statements that do the same in one
-// transaction, in the same run.
+// transaction, in the same run. Both end in a commit whose disk flush varies
+// with what else the machine does: the cases are repeated, their repetitions
+// interleaved at random, and the medians compared.
 #include "ratio_reporter.h"
 
 #include "commands/bquorv.h"
@@ -8,6 +10,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "store/catalogue.h"
 
 #include <QApplication>
@@ -15,6 +18,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace
 {
@@ -29,7 +34,8 @@ struct Fixture {
     quorv::Catalogue catalogue;
     quorv::ScriptedDialogs dialogs;
     quorv::ScriptedHelpOpener help;
-    quorv::Services services{catalogue, dialogs, help};
+    quorv::ScriptedPrinter printer;
+    quorv::Services services{catalogue, dialogs, help, printer};
     std::unique_ptr<quorv::fQUORV> window;
     bool ready = false;
 
@@ -76,6 +82,13 @@ struct Fixture {
         return db.commit();
     }
 
+    // Gives the game back its spells when a deletion took them.
+    void ensureFilled()
+    {
+        if (catalogue.spellsOfGame(kGame).isEmpty())
+            fill(kGame);
+    }
+
     // The same work as the commands, as bare statements in one transaction.
     bool bare(const char *spells, const char *characters, const QVariantList &values)
     {
@@ -116,6 +129,7 @@ Fixture &fixture()
 void renameGameCommand(benchmark::State &state)
 {
     Fixture &f = fixture();
+    f.ensureFilled();
     f.choose(kGame);
     QString names[2] = {kOtherName, kGame};
     int turn = 0;
@@ -135,11 +149,15 @@ void renameGameCommand(benchmark::State &state)
     }
     f.dialogs.shown.clear();
 }
-BENCHMARK(renameGameCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(renameGameCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void renameGameBare(benchmark::State &state)
 {
     Fixture &f = fixture();
+    f.ensureFilled();
     QString names[2] = {kGame, kOtherName};
     int turn = 0;
     for (auto _ : state) {
@@ -152,15 +170,17 @@ void renameGameBare(benchmark::State &state)
         f.bare("UPDATE Quorv SET Jeu = ? WHERE Jeu = ?",
                "UPDATE Personnages SET Jeu = ? WHERE Jeu = ?", {kGame, kOtherName});
 }
-BENCHMARK(renameGameBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(renameGameBare)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void deleteGameCommand(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        if (f.catalogue.spellsOfGame(kGame).isEmpty())
-            f.fill(kGame);
+        f.ensureFilled();
         f.choose(kGame);
         f.dialogs.questionAnswers.enqueue(true);
         state.ResumeTiming();
@@ -173,22 +193,27 @@ void deleteGameCommand(benchmark::State &state)
     }
     f.dialogs.shown.clear();
 }
-BENCHMARK(deleteGameCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(deleteGameCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void deleteGameBare(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        if (f.catalogue.spellsOfGame(kGame).isEmpty())
-            f.fill(kGame);
+        f.ensureFilled();
         state.ResumeTiming();
         if (!f.bare("DELETE FROM Quorv WHERE Jeu = ?", "DELETE FROM Personnages WHERE Jeu = ?",
                     {kGame}))
             state.SkipWithError("the deletion did not happen");
     }
 }
-BENCHMARK(deleteGameBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(deleteGameBare)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -197,7 +222,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the four cases take turns, so that a busy spell of the disk
+    // falls on all of them alike.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     if (!fixture().ready) {
         std::fprintf(stderr, "the catalogue could not be filled\n");
         return 1;
@@ -205,7 +236,9 @@ int main(int argc, char **argv)
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios(
-        {{"renameGameCommand", "renameGameBare"}, {"deleteGameCommand", "deleteGameBare"}}, 1.5);
+        {{"renameGameCommand/repeats:9_median", "renameGameBare/repeats:9_median"},
+         {"deleteGameCommand/repeats:9_median", "deleteGameBare/repeats:9_median"}},
+        1.5);
     benchmark::Shutdown();
     theFixture.reset();
     return 0;

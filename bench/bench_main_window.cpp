@@ -7,6 +7,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
@@ -33,7 +34,8 @@ struct Fixture {
     quorv::Catalogue catalogue;
     quorv::ScriptedDialogs dialogs;
     quorv::ScriptedHelpOpener help;
-    quorv::Services services{catalogue, dialogs, help};
+    quorv::ScriptedPrinter printer;
+    quorv::Services services{catalogue, dialogs, help, printer};
     std::unique_ptr<quorv::fQUORV> window;
 
     Fixture()

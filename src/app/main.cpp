@@ -3,6 +3,7 @@
 #include "shell/dialogs.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
 #include "store/catalogue.h"
@@ -121,9 +122,10 @@ int main(int argc, char *argv[])
     choice.opened(named);
 
     quorv::DesktopHelpOpener help;
+    quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
-    quorv::installCommands(main, {catalogue, dialogs, help});
+    quorv::installCommands(main, {catalogue, dialogs, help, printer});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

@@ -1,6 +1,7 @@
 #include "commands/install_commands.h"
 
 #include "commands/bquorv.h"
+#include "commands/feuille.h"
 #include "main_window/fquorv.h"
 
 namespace quorv
@@ -37,6 +38,9 @@ void installCommands(fQUORV &f, const Services &services)
                          else
                              bQuorv::ChargerConnus(*w, s);
                      });
+
+    f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
+    f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
 }
 
 } // namespace quorv

@@ -6,6 +6,7 @@ namespace quorv
 class Catalogue;
 class Dialogs;
 class HelpOpener;
+class Printer;
 
 // What the commands of the main window work with besides the window itself. The
 // program passes the real ones, the tests their scripted stand-ins; each must
@@ -14,6 +15,7 @@ struct Services {
     Catalogue &catalogue;
     Dialogs &dialogs;
     HelpOpener &help;
+    Printer &printer;
 };
 
 } // namespace quorv

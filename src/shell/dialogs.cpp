@@ -1,5 +1,6 @@
 #include "shell/dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,6 +76,19 @@ QString MessageBoxDialogs::input(const QString &prompt, const QString &title,
     return box.textValue();
 }
 
+QString MessageBoxDialogs::saveFileName(const QString &title, const QString &suggested,
+                                        const QString &filter)
+{
+    QFileDialog box(m_owner, title, suggested, filter);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setLabelText(QFileDialog::Accept, QStringLiteral("Enregistrer"));
+    box.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return QString();
+    return box.selectedFiles().constFirst();
+}
+
 void ScriptedDialogs::warning(const QString &text, const QString &title)
 {
     shown.append({Kind::Warning, text, title, QString()});
@@ -102,6 +116,13 @@ QString ScriptedDialogs::input(const QString &prompt, const QString &title,
 {
     shown.append({Kind::Input, prompt, title, defaultText});
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &suggested,
+                                      const QString &filter)
+{
+    shown.append({Kind::SaveFile, title, filter, suggested});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
 } // namespace quorv

@@ -26,6 +26,10 @@ public:
     // Prompt, title and default answer with "OK" and "Annuler"; cancelling gives the empty text.
     virtual QString input(const QString &prompt, const QString &title,
                           const QString &defaultText) = 0;
+    // A file dialog that asks where to save a file: title, suggested path and
+    // name filter ("Documents PDF (*.pdf)"); cancelling gives the empty text.
+    virtual QString saveFileName(const QString &title, const QString &suggested,
+                                 const QString &filter) = 0;
 };
 
 // The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
@@ -40,17 +44,21 @@ public:
     bool question(const QString &text, const QString &title) override;
     bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString saveFileName(const QString &title, const QString &suggested,
+                         const QString &filter) override;
 
 private:
     QWidget *m_owner;
 };
 
 // Records every box it is asked to show and answers from queues; a question with
-// no queued answer gets its default button, an input box with none is cancelled.
+// no queued answer gets its default button, an input box or a file dialog with
+// none is cancelled. A file dialog is recorded with its title as text, its filter
+// as title and its suggested path as default text.
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input };
+    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
     struct Box {
         Kind kind;
         QString text;
@@ -63,10 +71,13 @@ public:
     bool question(const QString &text, const QString &title) override;
     bool questionDefaultYes(const QString &text, const QString &title) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString saveFileName(const QString &title, const QString &suggested,
+                         const QString &filter) override;
 
     QList<Box> shown;
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers;
+    QQueue<QString> fileAnswers;
 };
 
 } // namespace quorv

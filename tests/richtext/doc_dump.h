@@ -90,13 +90,4 @@ inline QByteArray readFixture(const QString &name)
     return f.readAll();
 }
 
-// What the sheet does for each spell: cut "}\r\n" off the current RTF and
-// append the name paragraph and the description without its "{\rtf1".
-inline QByteArray spliceSpell(const QByteArray &sheet, const QByteArray &name,
-                              const QByteArray &description)
-{
-    return sheet.left(sheet.size() - 3) + "\r\n\r\n\\par\\pard\\plain\\fs16\\b " + name +
-           " \\plain\\par" + description.mid(6);
-}
-
 } // namespace quorv::test

@@ -1,5 +1,6 @@
 #include "doc_dump.h"
 #include "richtext/rich_text_box.h"
+#include "sheet/sheet.h"
 
 #include <QPdfWriter>
 #include <QSignalSpy>
@@ -42,28 +43,16 @@ template <typename T> QString shown(const std::optional<T> &v)
         return QString::number(*v);
 }
 
-// The sheet's construction, step by step as the main window performs it.
+// The sheet's construction, as the main window performs it.
 void buildSheet(RichTextBox &box, const QString &game, const QString &character,
                 const QList<std::pair<QString, QByteArray>> &spells)
 {
-    box.setBaseFontName(QStringLiteral("verdana"));
+    box.setBaseFontName(QString::fromLatin1(sheet::BaseFamily));
     box.setBaseFontBold(true);
-    box.setText(game + " - " + character + "\r\n");
-    box.setSelStart(0);
-    box.setSelLength(int(box.Text().size()));
-    box.setSelAlignment(2);
-    box.setSelFontSize(14);
-    box.setSelStart(int(box.Text().size()) - 2);
-    box.setSelLength(int(box.Text().size()));
-    box.setSelAlignment(0);
-    box.setSelFontSize(8);
-    for (const auto &[name, description] : spells) {
-        const QString current = box.TextRTF();
-        const QString next = current.left(current.size() - 3) + "\r\n\r\n" +
-                             "\\par\\pard\\plain\\fs16\\b " + name + " \\plain\\par" +
-                             QString::fromLatin1(description).mid(6);
-        box.setTextRTF(next);
-    }
+    QList<SheetSpell> list;
+    for (const auto &[name, description] : spells)
+        list.append({name, QString::fromLatin1(description)});
+    box.setTextRTF(sheet::composeRtf(box.document()->defaultFont(), game, character, list));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "doc_dump.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
+#include "sheet/sheet.h"
 
 #include <QDir>
 #include <QTextCursor>
@@ -9,7 +10,6 @@
 using namespace quorv;
 using quorv::test::dumpDocument;
 using quorv::test::readFixture;
-using quorv::test::spliceSpell;
 
 namespace
 {
@@ -351,7 +351,8 @@ void TestRtfReader::splicedSheet()
     QByteArray sheet = RtfWriter::write(&doc);
     for (const auto &[name, file] : {std::pair{"BOULE DE FEU", "desc-boule-de-feu.rtf"},
                                      std::pair{"Soins", "desc-soins.rtf"}}) {
-        sheet = spliceSpell(sheet, name, readFixture(file));
+        sheet = quorv::sheet::spliceSpell(sheet, QString::fromLatin1(name),
+                                          QString::fromLatin1(readFixture(file)));
         if (rewriteBetweenSplices) {
             RtfReader::read(sheet, &doc);
             sheet = RtfWriter::write(&doc);

@@ -5,6 +5,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 #include "startup/open_catalogue.h"
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
@@ -226,7 +227,8 @@ void TestOpenCatalogue::convertedCatalogueShowsInTheMainWindow()
     QVERIFY(openCatalogueAtStart(catalogue, path("quorv.mdb"), dialogs));
 
     ScriptedHelpOpener help;
-    Services services{catalogue, dialogs, help};
+    ScriptedPrinter printer;
+    Services services{catalogue, dialogs, help, printer};
     fQUORV window(catalogue, dialogs, help);
     installCommands(window, services);
     window.show();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window as the program builds it, for the window tests: a real catalogue
-// file in a temporary folder, scripted dialogs and help, the commands installed
+// file in a temporary folder, scripted dialogs, help and printer, the commands installed
 // by the one function the program calls. Header only: each test program includes it.
 
 #include "catalogue_fixture.h"
@@ -10,6 +10,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/printer.h"
 
 #include <QTest>
 
@@ -26,7 +27,8 @@ public:
     CatalogueFixture data;
     ScriptedDialogs dialogs;
     ScriptedHelpOpener help;
-    Services services{data.catalogue, dialogs, help};
+    ScriptedPrinter printer;
+    Services services{data.catalogue, dialogs, help, printer};
     // Last, so that the window goes first.
     std::unique_ptr<fQUORV> window;
 

@@ -1,0 +1,186 @@
+// The character sheet of a character who knows 500 spells, each with a
+// description of about 2 KB of RTF: building it in one pass, against loading
+// the same final document with setHtml (goal: at most as long), and against
+// splicing the spells one by one onto the re-read sheet (the ratio is reported).
+#include "ratio_reporter.h"
+
+#include "richtext/rich_text_box.h"
+#include "richtext/rtf_writer.h"
+#include "sheet/sheet.h"
+
+#include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+
+using namespace quorv;
+
+namespace
+{
+
+constexpr int SpellCount = 500;
+constexpr int DescriptionBytes = 2 * 1024;
+
+// A description as the editor makes them: a centred title in colour, then
+// paragraphs in several fonts, sizes and styles, accented French text.
+QString makeDescription(int seed)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    const QStringList fonts{"Verdana", "Times New Roman", "Arial", "Courier New"};
+    const QList<QColor> colors{Qt::red, Qt::blue, QColor(0, 128, 0), QColor(128, 0, 128)};
+    const QString words = QStringLiteral(
+        "Le lanceur projette une sphère de feu qui explose à l’impact ; les créatures "
+        "prises dans la zone subissent des dégâts, un jet de réflexes réussi les réduit "
+        "de moitié. Portée : 30 mètres, durée : instantanée, composantes : V, S, M.");
+    QTextBlockFormat title;
+    title.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(title);
+    QTextCharFormat titleFormat;
+    titleFormat.setFontFamilies({fonts[seed % 4]});
+    titleFormat.setFontPointSize(12);
+    titleFormat.setFontWeight(QFont::Bold);
+    titleFormat.setForeground(colors[seed % 4]);
+    c.insertText(QStringLiteral("Sort numéro %1").arg(seed), titleFormat);
+    for (int i = 0; RtfWriter::write(&doc).size() < DescriptionBytes; ++i) {
+        QTextBlockFormat block;
+        block.setAlignment(i % 5 == 4 ? Qt::AlignRight : Qt::AlignLeft);
+        c.insertBlock(block);
+        for (int run = 0; run < 3; ++run) {
+            const int k = seed + i * 3 + run;
+            QTextCharFormat f;
+            f.setFontFamilies({fonts[k % fonts.size()]});
+            f.setFontPointSize(8 + k % 4 * 1.5);
+            f.setFontWeight(k % 3 == 0 ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(k % 5 == 0);
+            f.setFontUnderline(k % 7 == 0);
+            if (k % 4 == 1)
+                f.setForeground(colors[k % colors.size()]);
+            c.insertText(words.mid(k * 13 % 120, 30 + run * 9), f);
+        }
+    }
+    return QString::fromLatin1(RtfWriter::write(&doc));
+}
+
+const QList<SheetSpell> &spells()
+{
+    static const QList<SheetSpell> list = [] {
+        QList<SheetSpell> made;
+        for (int i = 0; i < SpellCount; ++i)
+            made.append(
+                {QStringLiteral("SORT %1").arg(i, 3, 10, QLatin1Char('0')), makeDescription(i)});
+        return made;
+    }();
+    return list;
+}
+
+// The box's document as the main window designs it.
+void designFont(QTextDocument &doc)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(8.25);
+    doc.setDefaultFont(f);
+}
+
+const QString Game = QStringLiteral("ROYAUMES OUBLIÉS");
+const QString Character = QStringLiteral("ÉLODIE");
+
+const QString &finalHtml()
+{
+    static const QString html = [] {
+        QTextDocument doc;
+        designFont(doc);
+        sheet::compose(&doc, Game, Character, spells());
+        return doc.toHtml();
+    }();
+    return html;
+}
+
+void composeSheet(benchmark::State &state)
+{
+    const QList<SheetSpell> &list = spells();
+    for (auto _ : state) {
+        QTextDocument doc;
+        designFont(doc);
+        sheet::compose(&doc, Game, Character, list);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+void setHtmlSameSheet(benchmark::State &state)
+{
+    const QString &html = finalHtml();
+    for (auto _ : state) {
+        QTextDocument doc;
+        designFont(doc);
+        doc.setHtml(html);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+void composeStepByStep(benchmark::State &state)
+{
+    const QList<SheetSpell> &list = spells();
+    for (auto _ : state) {
+        QTextDocument doc;
+        designFont(doc);
+        sheet::composeStepByStep(&doc, Game, Character, list);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+// The same in the box that shows the sheet, whose layout follows the load.
+void composeSheetInBox(benchmark::State &state)
+{
+    const QList<SheetSpell> &list = spells();
+    RichTextBox box;
+    box.resize(660, 584);
+    for (auto _ : state) {
+        box.setBaseFontName(QString::fromLatin1(sheet::BaseFamily));
+        box.setBaseFontBold(true);
+        box.setTextRTF(sheet::composeRtf(box.document()->defaultFont(), Game, Character, list));
+        benchmark::DoNotOptimize(box.document()->characterCount());
+    }
+}
+
+void setHtmlInBox(benchmark::State &state)
+{
+    const QString &html = finalHtml();
+    RichTextBox box;
+    box.resize(660, 584);
+    for (auto _ : state) {
+        box.setHtml(html);
+        benchmark::DoNotOptimize(box.document()->characterCount());
+    }
+}
+
+} // namespace
+
+BENCHMARK(composeSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(setHtmlSameSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(composeStepByStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(composeSheetInBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(setHtmlInBox)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qsizetype bytes = 0;
+    for (const SheetSpell &s : spells())
+        bytes += s.description.size();
+    std::printf("%d spells, %lld bytes of descriptions (%lld on average), final HTML %lld "
+                "characters\n",
+                SpellCount, static_cast<long long>(bytes),
+                static_cast<long long>(bytes / SpellCount),
+                static_cast<long long>(finalHtml().size()));
+    // The one-pass sheet against setHtml of the same document (goal), and the
+    // splice-by-splice sheet against the one-pass one (its ratio shows the gain).
+    return quorv::bench::ratioMain(argc, argv,
+                                   {{"composeSheet", "setHtmlSameSheet"},
+                                    {"composeSheetInBox", "setHtmlInBox"},
+                                    {"composeSheet", "composeStepByStep/iterations:1"}},
+                                   1.0);
+}

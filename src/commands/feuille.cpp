@@ -1,0 +1,150 @@
+#include "commands/feuille.h"
+
+#include "main_window/fquorv.h"
+#include "sheet/sheet.h"
+#include "shell/dialogs.h"
+#include "shell/printer.h"
+#include "store/catalogue.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace quorv::bQuorv
+{
+
+namespace
+{
+
+const QString SheetTitle = QStringLiteral("QUORV");
+const QString PrintTitle = QStringLiteral("Impression");
+
+// A file name made of the sheet's heading, without the characters that no file
+// name may hold.
+QString pdfFileName(const QString &heading)
+{
+    QString name = heading.simplified();
+    for (QChar &c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+            c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("Feuille");
+    return name + QStringLiteral(".pdf");
+}
+
+// Asks where to save the sheet as a PDF file, and saves it there.
+void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &heading)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"),
+                                        QDir(folder).filePath(pdfFileName(heading)),
+                                        QStringLiteral("Documents PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
+        dialogs.warning(QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.")
+                            .arg(QDir::toNativeSeparators(path)),
+                        PrintTitle);
+}
+
+// The wait cursor while a long sheet is built or printed.
+class Busy
+{
+public:
+    Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy() { QGuiApplication::restoreOverrideCursor(); }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+};
+
+} // namespace
+
+void Feuille(fQUORV &f, const Services &s)
+{
+    Catalogue &catalogue = s.catalogue;
+    Dialogs &dialogs = s.dialogs;
+    RichTextBox &box = *f.R;
+    if (!box.isHidden()) {
+        box.hide(); // the content stays in the box
+        return;
+    }
+    const QString character = f.L[1]->text();
+    if (character.isEmpty()) {
+        dialogs.warning(QStringLiteral("Choisissez le perso dont vous voulez afficher la Feuille."),
+                        SheetTitle);
+        return;
+    }
+    const QList<int> numbers = f.LS[1]->numbers();
+    if (numbers.isEmpty()) {
+        dialogs.warning(QStringLiteral("Choisissez au moins un quorv pour le personnage."),
+                        SheetTitle);
+        return;
+    }
+
+    std::optional<Busy> busy(std::in_place);
+    QList<SheetSpell> spells;
+    spells.reserve(numbers.size());
+    for (const int num : numbers) {
+        std::optional<Spell> spell = catalogue.spell(num);
+        if (!spell) {
+            if (!catalogue.lastError().isEmpty()) {
+                // The catalogue could not be read: no half-built sheet.
+                busy.reset();
+                dialogs.error(catalogue.lastError(), SheetTitle);
+                return;
+            }
+            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+        }
+        spells.append({std::move(spell->name), std::move(spell->description)});
+    }
+
+    box.setBaseFontName(QString::fromLatin1(sheet::BaseFamily));
+    box.setBaseFontBold(true);
+    box.setTextRTF(
+        sheet::composeRtf(box.document()->defaultFont(), f.L[0]->text(), character, spells));
+    box.show();
+}
+
+void Imprimer(fQUORV &f, const Services &s)
+{
+    Dialogs &dialogs = s.dialogs;
+    RichTextBox &box = *f.R;
+    if (box.isHidden()) {
+        dialogs.warning(QStringLiteral("Affichez la feuille que vous voulez Imprimer."),
+                        PrintTitle);
+        return;
+    }
+    const int caret = box.SelStart();
+    // Selecting the whole sheet scrolls the box; the reader's place is kept.
+    const int vertical = box.verticalScrollBar()->value();
+    const int horizontal = box.horizontalScrollBar()->value();
+    box.setSelStart(0);
+    box.setSelLength(int(box.Text().size()));
+    const std::unique_ptr<QTextDocument> sheet = box.selectionDocument();
+    const QString heading = box.document()->firstBlock().text();
+    const Printer::Outcome outcome =
+        s.printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
+    box.setSelStart(caret);
+    box.verticalScrollBar()->setValue(vertical);
+    box.horizontalScrollBar()->setValue(horizontal);
+    if (outcome == Printer::Outcome::Printed)
+        return;
+
+    const QString problem = outcome == Printer::Outcome::NoPrinter
+                                ? QStringLiteral("Aucune imprimante par défaut n'est installée.")
+                                : QStringLiteral("L'impression de la Feuille a échoué.");
+    if (dialogs.question(problem + QStringLiteral("\r\nVoulez-vous enregistrer la Feuille dans "
+                                                  "un fichier PDF\u00A0?"),
+                         PrintTitle))
+        saveAsPdf(dialogs, *sheet, heading);
+}
+
+} // namespace quorv::bQuorv

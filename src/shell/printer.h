@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+class QTextDocument;
+
+namespace quorv
+{
+
+// The printer of the program: prints a document on the system's default
+// printer, with no dialog. Windows receive one at construction: the
+// application passes a SystemPrinter, tests a ScriptedPrinter.
+class Printer
+{
+public:
+    enum class Outcome {
+        Printed,   // handed to the printing system
+        NoPrinter, // the system has no default printer
+        Failed,    // the printer refused the job
+    };
+    virtual ~Printer() = default;
+    // Prints doc, named jobName in the printer's queue.
+    virtual Outcome print(const QTextDocument &doc, const QString &jobName) = 0;
+};
+
+// Qt's printing onto the system's default printer (CUPS on Linux).
+class SystemPrinter : public Printer
+{
+public:
+    Outcome print(const QTextDocument &doc, const QString &jobName) override;
+    // The default printer's name; empty when there is none.
+    static QString defaultPrinterName();
+};
+
+// Records every document it is asked to print and answers from a queue; with
+// none queued the job is printed.
+class ScriptedPrinter : public Printer
+{
+public:
+    struct Job {
+        QString jobName;
+        QString text;   // the document's plain text
+        QByteArray rtf; // the document as RTF, formats included
+        Outcome outcome;
+    };
+    Outcome print(const QTextDocument &doc, const QString &jobName) override;
+
+    QList<Job> jobs;
+    QQueue<Outcome> outcomes;
+};
+
+// Writes doc as a PDF file of A4 pages titled title; false when the file could
+// not be written.
+bool savePdf(const QTextDocument &doc, const QString &path, const QString &title);
+
+} // namespace quorv

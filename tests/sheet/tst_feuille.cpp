@@ -1,0 +1,446 @@
+// The sheet button and the print button of the main window: the real window with
+// its installed commands, a real catalogue file, scripted dialogs and printer.
+
+#include "../richtext/doc_dump.h"
+#include "../support/window_harness.h"
+
+#include "richtext/rtf_writer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QtTest>
+
+using namespace quorv;
+using quorv::test::dumpDocument;
+using quorv::testing::WindowHarness;
+
+namespace
+{
+
+const QString Game = QStringLiteral("ROYAUMES");
+const QString Other = QStringLiteral("ARS MAGICA");
+using Kind = ScriptedDialogs::Kind;
+using Outcome = Printer::Outcome;
+
+QString fixture(const QString &file)
+{
+    for (const QString &dir : {QStringLiteral(QUORV_TEST_DATA "/fixtures/"),
+                               QStringLiteral(QUORV_RICHTEXT_FIXTURES "/")}) {
+        QFile f(dir + file);
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(f.readAll());
+    }
+    qFatal("missing fixture %s", qPrintable(file));
+    return {};
+}
+
+// The words of a text, in order: what a PDF's text must give back.
+QStringList words(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The text of a PDF file as poppler's pdftotext reads it.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The words of a PDF file's text, without the page number printed at the foot
+// of each page.
+QStringList pdfWords(const QString &path)
+{
+    QStringList all;
+    const QStringList pages = pdfText(path).split(u'\f');
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QStringList page = words(pages[i]);
+        if (!page.isEmpty() && page.constLast() == QString::number(i + 1))
+            page.removeLast();
+        all += page;
+    }
+    return all;
+}
+
+// ÉLODIE knows three spells of ROYAUMES, stored in another order than their names';
+// BRUNO knows one spell of ARS MAGICA; CÉLIA knows none.
+class Scene : public WindowHarness
+{
+public:
+    QHash<QString, int> num;
+
+    Scene()
+    {
+        num["Soins"] = add(Game, "Soins", "desc-soins.rtf");
+        num["Boule de feu"] = add(Game, "Boule de feu", "desc-boule-de-feu.rtf");
+        num["Lueur"] = add(Game, "Lueur", "desc-ends-with-format-change.rtf");
+        num["Armure"] = add(Other, "Armure", "desc-soins.rtf");
+        data.character(QStringLiteral("ÉLODIE"), Game,
+                       {num["Soins"], num["Lueur"], num["Boule de feu"]});
+        data.character(QStringLiteral("BRUNO"), Other, {num["Armure"]});
+        data.character(QStringLiteral("CÉLIA"), Game);
+    }
+
+    int add(const QString &game, const QString &name, const QString &file)
+    {
+        return data.catalogue.addSpell(game, name, fixture(file)).value_or(0);
+    }
+
+    // Shows the window, makes character current and presses the sheet button.
+    fQUORV &showSheetOf(const QString &character)
+    {
+        fQUORV &f = show();
+        click(1, character);
+        press(9);
+        return f;
+    }
+};
+
+} // namespace
+
+class TestFeuille : public QObject
+{
+    Q_OBJECT
+private slots:
+    void warningsLeaveTheSheetHidden_data();
+    void warningsLeaveTheSheetHidden();
+    void sheetOfTheCurrentCharacter();
+    void sheetLiesOverTheSpellLists();
+    void spellDeletedElsewhereIsLeftOut();
+    void unreadableCatalogueShowsNoSheet();
+    void pressesHideAndRebuild();
+    void sheetKeepsItsBuildWhileShown();
+    void printingNeedsTheSheetShown_data();
+    void printingNeedsTheSheetShown();
+    void printsTheWholeSheet_data();
+    void printsTheWholeSheet();
+    void printingKeepsTheScrolledPlace();
+    void noPrinterOffersAPdf_data();
+    void noPrinterOffersAPdf();
+};
+
+void TestFeuille::warningsLeaveTheSheetHidden_data()
+{
+    QTest::addColumn<QString>("character"); // clicked first; empty for none
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no current character")
+        << ""
+        << "Choisissez le perso dont vous voulez afficher la Feuille.";
+    QTest::newRow("no current character, game chosen")
+        << "game"
+        << "Choisissez le perso dont vous voulez afficher la Feuille.";
+    QTest::newRow("character without spells") << "CÉLIA"
+                                              << "Choisissez au moins un quorv pour le personnage.";
+}
+
+void TestFeuille::warningsLeaveTheSheetHidden()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, warning);
+    Scene s;
+    fQUORV &f = s.show();
+    if (character == "game")
+        s.click(0, Game);
+    else if (!character.isEmpty())
+        s.click(1, character);
+    s.dialogs.shown.clear();
+    s.press(9);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Warning);
+    QCOMPARE(s.dialogs.shown[0].text, warning);
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QVERIFY(f.R->isHidden());
+    QCOMPARE(f.R->Text(), QString());
+}
+
+// The heading, then each known spell in the order of LS(1) (by name, whatever the
+// stored order), its name bold at 8 points, its description in its own formats.
+void TestFeuille::sheetOfTheCurrentCharacter()
+{
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QVERIFY(f.R->isVisible());
+    const QStringList expected{
+        "center|[ROYAUMES - ÉLODIE]{verdana 14 b}",
+        "left|(empty){verdana 8 b}",
+        "left|(empty){verdana 8 b}",
+        "left|[Boule de feu ]{verdana 8 b}",
+        "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
+        "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
+        "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
+        "left|(empty){Courier New 8.5}",
+        "left|[Lueur ]{verdana 8 b}",
+        "center|[Lueur mauve]{Georgia 11 i fg#800080}",
+        "right|[Durée : 1 tour]{Arial 9 b i fg#800080}",
+        "right|(empty){Arial 9 b i fg#800080}",
+        "left|[Soins ]{verdana 8 b}",
+        "right|[Soins légers]{Arial 12 u fg#008000}",
+        "left|[Rend 1d8 points de vie — “sans effort”.]{Times New Roman 8.5}",
+    };
+    const QString diff = quorv::test::lineDifference(dumpDocument(*f.R->document()), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    // The box's base font is bold verdana now; its size is the designed one.
+    QCOMPARE(f.R->font().family(), QStringLiteral("verdana"));
+    QVERIFY(f.R->font().bold());
+    QCOMPARE(f.R->font().pointSizeF(), 8.25);
+}
+
+// Shown, the sheet covers the spell lists, the layout and close buttons and the
+// two labels: a click there reaches the sheet.
+void TestFeuille::sheetLiesOverTheSpellLists()
+{
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    QVERIFY(f.R->isVisible());
+    const QList<QWidget *> covered{f.LS[0], f.LS[1], f.B[13], f.B[14], f.B[15], f.L[0], f.L[1]};
+    for (QWidget *w : covered) {
+        const QPoint centre = w->geometry().center();
+        QVERIFY2(f.R->geometry().contains(w->geometry()), qPrintable(w->objectName()));
+        QWidget *top = f.childAt(centre);
+        QVERIFY2(top == f.R || f.R->isAncestorOf(top), qPrintable(w->objectName()));
+    }
+    // The command buttons stay reachable.
+    for (int i : {0, 9, 10, 12}) {
+        QWidget *top = f.childAt(f.B[i]->geometry().center());
+        QVERIFY(top == f.B[i] || f.B[i]->isAncestorOf(top));
+    }
+}
+
+// A spell that another program deleted after LS(1) was filled has no place on
+// the sheet; the others are there.
+void TestFeuille::spellDeletedElsewhereIsLeftOut()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ÉLODIE"));
+    QCOMPARE(f.LS[1]->count(), 3);
+    QVERIFY(s.data.catalogue.deleteSpell(s.num["Lueur"]));
+    s.press(9);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QVERIFY(f.R->isVisible());
+    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nBoule de feu \r\n")));
+    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nSoins \r\n")));
+    QVERIFY(!f.R->Text().contains(QStringLiteral("Lueur")));
+}
+
+// When the catalogue cannot be read, its message says why and no sheet shows.
+void TestFeuille::unreadableCatalogueShowsNoSheet()
+{
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ÉLODIE"));
+    s.data.catalogue.database().close();
+    s.press(9);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Error);
+    QVERIFY(!s.dialogs.shown[0].text.isEmpty());
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
+    QVERIFY(f.R->isHidden());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A second press hides the sheet and keeps its content; a third builds it again
+// from the catalogue.
+void TestFeuille::pressesHideAndRebuild()
+{
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    const QString first = f.R->Text();
+    s.press(9);
+    QVERIFY(f.R->isHidden());
+    QCOMPARE(f.R->Text(), first);
+    QVERIFY(s.data.catalogue.updateSpell(s.num["Lueur"], Game, QStringLiteral("Lueur"),
+                                         QStringLiteral("{\\rtf1 Nouvelle lueur\\par}")));
+    s.press(9);
+    QVERIFY(f.R->isVisible());
+    QVERIFY(f.R->Text().contains(QStringLiteral("Lueur \r\nNouvelle lueur\r\n")));
+    QVERIFY(!f.R->Text().contains(QStringLiteral("Lueur mauve")));
+    QVERIFY(s.dialogs.shown.isEmpty());
+}
+
+// Another character made current while the sheet is shown leaves the old sheet
+// on view; the next press hides it, the one after shows the new character's.
+void TestFeuille::sheetKeepsItsBuildWhileShown()
+{
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    const QString elodie = f.R->Text();
+    s.click(1, QStringLiteral("BRUNO"));
+    QCOMPARE(f.L[1]->text(), QStringLiteral("BRUNO"));
+    QVERIFY(f.R->isVisible());
+    QCOMPARE(f.R->Text(), elodie);
+    s.press(9);
+    QVERIFY(f.R->isHidden());
+    s.press(9);
+    QVERIFY(f.R->isVisible());
+    QVERIFY(f.R->Text().startsWith(QStringLiteral("ARS MAGICA - BRUNO\r\n\r\n\r\nArmure \r\n")));
+}
+
+void TestFeuille::printingNeedsTheSheetShown_data()
+{
+    QTest::addColumn<int>("sheetPresses");
+    QTest::newRow("right after the start") << 0;
+    QTest::newRow("after the sheet was hidden again") << 2;
+}
+
+void TestFeuille::printingNeedsTheSheetShown()
+{
+    QFETCH(int, sheetPresses);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ÉLODIE"));
+    for (int i = 0; i < sheetPresses; ++i)
+        s.press(9);
+    s.press(10);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Warning);
+    QCOMPARE(s.dialogs.shown[0].text,
+             QStringLiteral("Affichez la feuille que vous voulez Imprimer."));
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("Impression"));
+    QVERIFY(s.printer.jobs.isEmpty());
+    QVERIFY(f.R->isHidden());
+}
+
+void TestFeuille::printsTheWholeSheet_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("caret at the start") << 0 << 0;
+    QTest::newRow("caret inside") << 40 << 0;
+    QTest::newRow("part of the sheet selected") << 30 << 25;
+    QTest::newRow("everything selected") << 0 << 100000;
+    QTest::newRow("caret at the end") << 100000 << 0;
+}
+
+// One press prints the whole sheet with its formats, whatever was selected; the
+// caret is back where it stood, nothing is selected, the sheet is unchanged.
+void TestFeuille::printsTheWholeSheet()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    const QByteArray shown = RtfWriter::write(f.R->document());
+    f.R->setSelStart(start);
+    f.R->setSelLength(length);
+    const int caret = f.R->SelStart();
+    s.press(10);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(s.printer.jobs.size(), 1);
+    const ScriptedPrinter::Job &job = s.printer.jobs[0];
+    QCOMPARE(job.text, f.R->document()->toPlainText());
+    QCOMPARE(job.rtf, shown);
+    QCOMPARE(job.jobName, QStringLiteral("Feuille - ROYAUMES - ÉLODIE"));
+    QCOMPARE(f.R->SelStart(), caret);
+    QCOMPARE(f.R->SelLength(), 0);
+    QVERIFY(f.R->isVisible());
+    QCOMPARE(RtfWriter::write(f.R->document()), shown);
+}
+
+// A sheet longer than the box, scrolled to its middle with the caret at its
+// start: printing leaves the box showing the same place.
+void TestFeuille::printingKeepsTheScrolledPlace()
+{
+    Scene s;
+    QList<int> known;
+    for (int i = 0; i < 40; ++i)
+        known << s.add(Game, QStringLiteral("Sort %1").arg(i, 2, 10, QLatin1Char('0')),
+                       "desc-boule-de-feu.rtf");
+    s.data.character(QStringLiteral("ZOÉ"), Game, known);
+    fQUORV &f = s.showSheetOf(QStringLiteral("ZOÉ"));
+    QScrollBar *bar = f.R->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    f.R->setSelStart(0);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    s.press(10);
+    QCOMPARE(s.printer.jobs.size(), 1);
+    QCOMPARE(f.R->SelStart(), 0);
+    QCOMPARE(bar->value(), place);
+}
+
+void TestFeuille::noPrinterOffersAPdf_data()
+{
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("file"); // answer of the file dialog, "" to cancel
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("warning"); // after the file dialog, "" for none
+
+    QTest::newRow("no printer, offer declined") << Outcome::NoPrinter << false << "" << false << "";
+    QTest::newRow("no printer, saved as PDF")
+        << Outcome::NoPrinter << true << "feuille.pdf" << true << "";
+    QTest::newRow("no printer, .pdf added to the name")
+        << Outcome::NoPrinter << true << "feuille" << true << "";
+    QTest::newRow("no printer, file dialog cancelled")
+        << Outcome::NoPrinter << true << "" << false << "";
+    QTest::newRow("printing failed, saved as PDF")
+        << Outcome::Failed << true << "échec.pdf" << true << "";
+    QTest::newRow("file cannot be written")
+        << Outcome::NoPrinter << true << "pas/de/dossier.pdf" << false
+        << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.";
+}
+
+// Without a default printer, or when printing fails, a question says so and
+// offers a PDF file instead; the sheet and the caret are as after printing.
+void TestFeuille::noPrinterOffersAPdf()
+{
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, accept);
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    QFETCH(QString, warning);
+    Scene s;
+    fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
+    const QString sheetText = f.R->Text();
+    f.R->setSelStart(12);
+    s.printer.outcomes.enqueue(outcome);
+    s.dialogs.questionAnswers.enqueue(accept);
+    const QString path = file.isEmpty() ? QString() : s.data.dir.filePath(file);
+    s.dialogs.fileAnswers.enqueue(path);
+    s.press(10);
+
+    QCOMPARE(s.printer.jobs.size(), 1);
+    QVERIFY(s.dialogs.shown.size() >= 1);
+    const QString problem = outcome == Outcome::NoPrinter
+                                ? QStringLiteral("Aucune imprimante par défaut n'est installée.")
+                                : QStringLiteral("L'impression de la Feuille a échoué.");
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Question);
+    QCOMPARE(s.dialogs.shown[0].text,
+             problem + "\r\nVoulez-vous enregistrer la Feuille dans un fichier PDF\u00A0?");
+    QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("Impression"));
+    if (accept) {
+        QVERIFY(s.dialogs.shown.size() >= 2);
+        QCOMPARE(s.dialogs.shown[1].kind, Kind::SaveFile);
+        QCOMPARE(s.dialogs.shown[1].text, QStringLiteral("Enregistrer la Feuille en PDF"));
+        QCOMPARE(s.dialogs.shown[1].title, QStringLiteral("Documents PDF (*.pdf)"));
+        QVERIFY2(s.dialogs.shown[1].defaultText.endsWith(QStringLiteral("/ROYAUMES - ÉLODIE.pdf")),
+                 qPrintable(s.dialogs.shown[1].defaultText));
+    }
+    const QString pdf = path.endsWith(QStringLiteral(".pdf")) ? path : path + ".pdf";
+    if (warning.isEmpty()) {
+        QCOMPARE(s.dialogs.shown.size(), accept ? 2 : 1);
+    } else {
+        QCOMPARE(s.dialogs.shown.size(), 3);
+        QCOMPARE(s.dialogs.shown[2].kind, Kind::Warning);
+        QCOMPARE(s.dialogs.shown[2].text, warning.arg(pdf));
+        QCOMPARE(s.dialogs.shown[2].title, QStringLiteral("Impression"));
+    }
+    QCOMPARE(!path.isEmpty() && QFile::exists(pdf), written);
+    if (written) // the file holds the whole sheet's text
+        QCOMPARE(pdfWords(pdf), words(sheetText));
+    QCOMPARE(f.R->Text(), sheetText);
+    QCOMPARE(f.R->SelStart(), 12);
+    QVERIFY(f.R->isVisible());
+}
+
+QTEST_MAIN(TestFeuille)
+#include "tst_feuille.moc"

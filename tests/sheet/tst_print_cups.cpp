@@ -1,0 +1,165 @@
+// Printing the sheet for real: Qt's printing onto the system's default printer.
+// CTest runs this program against a CUPS server of its own whose default queue is
+// a cups-pdf printer (cups-pdf-queue.sh); QUORV_PRINT_OUT names the folder where
+// the queue writes the printed PDF files, QUORV_PRINT_SPOOL the server's spool,
+// which keeps the document of each job. cups-pdf prints through PostScript and
+// Ghostscript, whose PDF draws the glyphs as Type 3 procedures that carry no
+// text; the text is read from the job's document, the page count from both. A second run points
+// CUPS_SERVER at a server that does not exist: the system has no default printer then.
+
+#include "../support/window_harness.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace quorv;
+using quorv::testing::WindowHarness;
+
+namespace
+{
+
+QString fixture(const QString &file)
+{
+    QFile f(QStringLiteral(QUORV_RICHTEXT_FIXTURES "/") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(file));
+    return QString::fromLatin1(f.readAll());
+}
+
+QStringList words(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The words of a PDF file as poppler's pdftotext reads them, without the page
+// number at the foot of each page.
+QStringList pdfWords(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("<pdftotext failed>")};
+    QStringList all;
+    const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QStringList page = words(pages[i]);
+        if (!page.isEmpty() && page.constLast() == QString::number(i + 1))
+            page.removeLast();
+        all += page;
+    }
+    return all;
+}
+
+// The number of pages of a PDF file as poppler's pdfinfo counts them; 0 if unreadable.
+int pdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return 0;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QStringList files(const QString &dir, const QString &pattern)
+{
+    QStringList files;
+    QDirIterator it(dir, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// The main window on the system's printer; ÉLODIE knows two spells.
+class Scene : public WindowHarness
+{
+public:
+    SystemPrinter systemPrinter;
+    Services real{data.catalogue, dialogs, help, systemPrinter};
+
+    fQUORV &showSheet()
+    {
+        const int feu = data.catalogue
+                            .addSpell(QStringLiteral("ROYAUMES"), QStringLiteral("Boule de feu"),
+                                      fixture(QStringLiteral("desc-boule-de-feu.rtf")))
+                            .value_or(0);
+        const int soins = data.catalogue
+                              .addSpell(QStringLiteral("ROYAUMES"), QStringLiteral("Soins"),
+                                        fixture(QStringLiteral("desc-soins.rtf")))
+                              .value_or(0);
+        data.character(QStringLiteral("ÉLODIE"), QStringLiteral("ROYAUMES"), {soins, feu});
+        create(Commands::None);
+        installCommands(*window, real);
+        show();
+        click(1, QStringLiteral("ÉLODIE"));
+        press(9);
+        return *window;
+    }
+};
+
+} // namespace
+
+class TestPrintCups : public QObject
+{
+    Q_OBJECT
+private slots:
+    void printsOnTheDefaultPrinter();
+    void noDefaultPrinter();
+};
+
+// The print button puts the whole sheet, whatever is selected, on the default
+// printer: the PDF that the queue writes holds the sheet's whole text.
+void TestPrintCups::printsOnTheDefaultPrinter()
+{
+    const QString out = qEnvironmentVariable("QUORV_PRINT_OUT");
+    if (out.isEmpty())
+        QSKIP("runs under CTest, with the CUPS server of cups-pdf-queue.sh");
+    QVERIFY(!SystemPrinter::defaultPrinterName().isEmpty());
+    QVERIFY(files(out, QStringLiteral("*.pdf")).isEmpty());
+
+    Scene s;
+    fQUORV &f = s.showSheet();
+    QVERIFY(f.R->isVisible());
+    f.R->setSelStart(20);
+    f.R->setSelLength(7);
+    const int caret = f.R->SelStart();
+    s.press(10);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(f.R->SelStart(), caret);
+    QCOMPARE(f.R->SelLength(), 0);
+
+    // The queue converts and writes the job on its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(!files(out, QStringLiteral("*.pdf")).isEmpty(), 120000);
+    const QString printed = files(out, QStringLiteral("*.pdf")).constFirst();
+    const QStringList jobs = files(qEnvironmentVariable("QUORV_PRINT_SPOOL"), QStringLiteral("d*"));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(pdfWords(jobs[0]), words(f.R->Text()));
+    QTRY_VERIFY_WITH_TIMEOUT(pdfPages(printed) > 0, 10000);
+    QCOMPARE(pdfPages(printed), pdfPages(jobs[0]));
+}
+
+// With no default printer, the real printer says so and the sheet is offered as
+// a PDF file instead.
+void TestPrintCups::noDefaultPrinter()
+{
+    if (qEnvironmentVariable("QUORV_PRINT_OUT") != QStringLiteral("none"))
+        QSKIP("runs under CTest, with CUPS_SERVER naming no server");
+    QVERIFY(SystemPrinter::defaultPrinterName().isEmpty());
+    Scene s;
+    fQUORV &f = s.showSheet();
+    s.dialogs.questionAnswers.enqueue(false);
+    s.press(10);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].text,
+             QStringLiteral("Aucune imprimante par défaut n'est installée.\r\n"
+                            "Voulez-vous enregistrer la Feuille dans un fichier PDF\u00A0?"));
+    QVERIFY(f.R->isVisible());
+}
+
+QTEST_MAIN(TestPrintCups)
+#include "tst_print_cups.moc"

@@ -1,0 +1,319 @@
+#include "../richtext/doc_dump.h"
+#include "richtext/rtf_writer.h"
+#include "sheet/sheet.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace quorv;
+using quorv::test::dumpDocument;
+using quorv::test::lineDifference;
+
+namespace
+{
+
+// A description from this folder's fixtures or from the RTF codec's.
+QString description(const QString &file)
+{
+    for (const QString &dir : {QStringLiteral(QUORV_TEST_DATA "/fixtures/"),
+                               QStringLiteral(QUORV_RICHTEXT_FIXTURES "/")}) {
+        QFile f(dir + file);
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(f.readAll());
+    }
+    qFatal("missing fixture %s", qPrintable(file));
+    return {};
+}
+
+QString formatText(const QTextFormat &format)
+{
+    QStringList parts;
+    const QMap<int, QVariant> props = format.properties();
+    for (auto it = props.cbegin(); it != props.cend(); ++it) {
+        QString value;
+        QDebug(&value).nospace() << it.value();
+        parts << QString::number(it.key()) + u'=' + value;
+    }
+    return parts.join(u' ');
+}
+
+// Every block with its block format and character format, and every run with
+// its text and every property of its format.
+QStringList fullDump(const QTextDocument &doc)
+{
+    QStringList lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        lines << QStringLiteral("block {%1} char {%2}")
+                     .arg(formatText(b.blockFormat()), formatText(b.charFormat()));
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            lines << QStringLiteral("  [%1] {%2}")
+                         .arg(it.fragment().text(), formatText(it.fragment().charFormat()));
+    }
+    return lines;
+}
+
+// A box's document as the main window designs it: Times New Roman 8.25 points.
+void designFont(QTextDocument &doc)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(8.25);
+    doc.setDefaultFont(f);
+}
+
+using Spells = QList<SheetSpell>;
+
+SheetSpell spell(const QString &name, const QString &file)
+{
+    return {name, description(file)};
+}
+
+} // namespace
+
+class TestSheet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void heading_data();
+    void heading();
+    void baseFontKeepsSize();
+    void spliceText();
+    void onePassEqualsStepByStep_data();
+    void onePassEqualsStepByStep();
+    void onePassEqualsStepByStepOnMixes();
+    void namesShownAsTyped_data();
+    void namesShownAsTyped();
+    void eachSpellUnderItsName();
+};
+
+void TestSheet::heading_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("game and character") << "JEU"
+                                        << "PERSO"
+                                        << "JEU - PERSO";
+    QTest::newRow("spaces are kept") << " D&D "
+                                     << "  ÉLODIE"
+                                     << " D&D  -   ÉLODIE";
+    QTest::newRow("full 20-character names") << "ABCDEFGHIJKLMNOPQRST"
+                                             << "TSRQPONMLKJIHGFEDCBA"
+                                             << "ABCDEFGHIJKLMNOPQRST - TSRQPONMLKJIHGFEDCBA";
+}
+
+// The heading: its line centred in bold verdana at 14 points, then an empty
+// left-aligned paragraph at 8 points, which the first spell's break ends.
+void TestSheet::heading()
+{
+    QFETCH(QString, game);
+    QFETCH(QString, character);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    designFont(doc);
+    doc.setDefaultFont(sheet::baseFont(doc.defaultFont()));
+    sheet::writeHeading(&doc, game, character);
+    QCOMPARE(dumpDocument(doc),
+             (QStringList{"center|[" + text + "]{14}", QStringLiteral("left|(empty){8}")}));
+    QCOMPARE(doc.toPlainText(), text + u'\n');
+
+    // Written as RTF, the heading is what the sheet's splices start from.
+    QByteArray heading = sheet::nameRtf(text);
+    QCOMPARE(RtfWriter::write(&doc),
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+             "verdana;}}\r\n\\viewkind4\\uc1\\pard\\qc\\b\\f0\\fs28 " +
+                 heading + "\\par\r\n\\pard\\fs16\\par\r\n}\r\n");
+}
+
+void TestSheet::baseFontKeepsSize()
+{
+    QFont designed(QStringLiteral("Times New Roman"));
+    designed.setPointSizeF(8.25);
+    const QFont base = sheet::baseFont(designed);
+    QCOMPARE(base.family(), QStringLiteral("verdana"));
+    QVERIFY(base.bold());
+    QCOMPARE(base.pointSizeF(), 8.25);
+}
+
+void TestSheet::spliceText()
+{
+    const QByteArray sheetRtf = "{\\rtf1 JEU - PERSO\\par\r\n}\r\n";
+    const QString desc = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 d\\'e9j\\'e0 "
+                                        "vu\\par\r\n}\r\n");
+    QCOMPARE(sheet::spliceSpell(sheetRtf, u"BOULE DE FEU", desc),
+             QByteArray("{\\rtf1 JEU - PERSO\\par\r\n\r\n\r\n\\par\\pard\\plain\\fs16\\b BOULE DE "
+                        "FEU \\plain\\par\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 d\\'e9j\\'e0 "
+                        "vu\\par\r\n}\r\n"));
+    // Characters beyond ASCII in a stored description become bytes of cp1252,
+    // or \uN? escapes where cp1252 has none, as the box loads such a text.
+    QCOMPARE(sheet::spliceSpell("{\\rtf1}\r\n", u"A", u"{\\rtf1 é\u0416}"),
+             QByteArray("{\\rtf1\r\n\r\n\\par\\pard\\plain\\fs16\\b A \\plain\\par \xe9\\u1046?}"));
+}
+
+void TestSheet::onePassEqualsStepByStep_data()
+{
+    QTest::addColumn<Spells>("spells");
+    const SheetSpell feu = spell("BOULE DE FEU", "desc-boule-de-feu.rtf");
+    const SheetSpell soins = spell("SOINS", "desc-soins.rtf");
+    const SheetSpell vide = spell("<vide>", "placeholder-vide.rtf");
+    const SheetSpell empty = spell("VIDE", "richedit-empty.rtf");
+    const SheetSpell lueur = spell("LUEUR", "desc-ends-with-format-change.rtf");
+    const SheetSpell noPar = spell("SANS FIN", "desc-no-final-par.rtf");
+    const SheetSpell group = spell("RIEN", "desc-empty-group.rtf");
+    const SheetSpell extra = spell("ACCOLADE", "desc-extra-brace.rtf");
+    const SheetSpell unclosed = spell("OUVERT", "desc-unclosed.rtf");
+    const SheetSpell odd = spell("ÉTAT", "desc-odd-state.rtf");
+    const SheetSpell oddities = spell("Bizarre", "oddities.rtf");
+    const SheetSpell codepages = spell("Пароль", "riched20-codepages.rtf");
+    const SheetSpell wordpad = spell("LISTE", "wordpad-list-link.rtf");
+
+    QTest::newRow("one spell") << Spells{feu};
+    QTest::newRow("two spells numbering fonts and colours differently") << Spells{feu, soins};
+    QTest::newRow("the same description twice") << Spells{soins, soins};
+    QTest::newRow("format changed after the last text") << Spells{lueur, feu, lueur};
+    QTest::newRow("no paragraph mark at the end") << Spells{noPar, soins, noPar};
+    QTest::newRow("description without any text") << Spells{group, group, feu};
+    QTest::newRow("empty paragraph only") << Spells{empty, vide, empty};
+    QTest::newRow("closing brace in the middle") << Spells{extra, feu};
+    QTest::newRow("groups left open") << Spells{unclosed, soins};
+    QTest::newRow("text before any size, other default font, \\uc0")
+        << Spells{odd, spell("Ω", "desc-boule-de-feu.rtf"), odd};
+    QTest::newRow("text before any size between two spells") << Spells{feu, odd, soins};
+    QTest::newRow("info, pictures, escapes, soft breaks") << Spells{oddities, vide, oddities};
+    QTest::newRow("code pages of several fonts") << Spells{codepages, feu, codepages};
+    QTest::newRow("lists, links and a Symbol font") << Spells{wordpad, lueur, wordpad};
+    QTest::newRow("description shorter than its opening")
+        << Spells{{QStringLiteral("COURT"), QStringLiteral("{\\rt")},
+                  feu,
+                  {QStringLiteral("VIDE"), QString()}};
+    QTest::newRow("names with backslashes and braces")
+        << Spells{{QStringLiteral("\\par{\\b}"), description("desc-soins.rtf")},
+                  {QStringLiteral("}{"), description("desc-boule-de-feu.rtf")}};
+    const SheetSpell noColours = spell("COULEUR", "desc-undefined-colour.rtf");
+    const SheetSpell noFonts = spell("POLICE", "desc-undefined-font.rtf");
+    QTest::newRow("colour numbers without a colour table")
+        << Spells{feu, noColours, soins, noColours};
+    QTest::newRow("font numbers without a font table") << Spells{codepages, noFonts, feu, noFonts};
+    QTest::newRow("every fixture in a row")
+        << Spells{feu, soins,    vide,      empty,   lueur,     noPar,   group,   extra,
+                  odd, oddities, codepages, wordpad, noColours, noFonts, unclosed};
+}
+
+// The sheet built in one pass is, run for run and format for format, the one
+// that splicing each spell onto the re-read sheet gives.
+void TestSheet::onePassEqualsStepByStep()
+{
+    QFETCH(Spells, spells);
+    QTextDocument stepByStep;
+    designFont(stepByStep);
+    sheet::composeStepByStep(&stepByStep, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
+    QTextDocument onePass;
+    designFont(onePass);
+    sheet::compose(&onePass, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
+
+    QCOMPARE(onePass.defaultFont(), stepByStep.defaultFont());
+    QCOMPARE(onePass.toPlainText(), stepByStep.toPlainText());
+    QString diff = lineDifference(dumpDocument(onePass), dumpDocument(stepByStep));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    diff = lineDifference(fullDump(onePass), fullDump(stepByStep));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(RtfWriter::write(&onePass), RtfWriter::write(&stepByStep));
+}
+
+// Two hundred sequences drawn from every fixture, with a fixed seed: what one
+// description leaves set must never reach the next one differently.
+void TestSheet::onePassEqualsStepByStepOnMixes()
+{
+    const QStringList files{"desc-boule-de-feu.rtf",  "desc-soins.rtf",
+                            "placeholder-vide.rtf",   "richedit-empty.rtf",
+                            "oddities.rtf",           "riched20-codepages.rtf",
+                            "wordpad-list-link.rtf",  "desc-ends-with-format-change.rtf",
+                            "desc-no-final-par.rtf",  "desc-empty-group.rtf",
+                            "desc-extra-brace.rtf",   "desc-unclosed.rtf",
+                            "desc-odd-state.rtf",     "desc-undefined-colour.rtf",
+                            "desc-undefined-font.rtf"};
+    QList<QString> descriptions;
+    for (const QString &file : files)
+        descriptions.append(description(file));
+    const QStringList names{"A", "Éclair", "\\b{}", "Ступор", "Z Z"};
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 200; ++round) {
+        Spells spells;
+        const int count = random.bounded(1, 7);
+        for (int i = 0; i < count; ++i)
+            spells.append({names[random.bounded(int(names.size()))],
+                           descriptions[random.bounded(int(descriptions.size()))]});
+        QTextDocument stepByStep;
+        designFont(stepByStep);
+        sheet::composeStepByStep(&stepByStep, QStringLiteral("J"), QStringLiteral("P"), spells);
+        QTextDocument onePass;
+        designFont(onePass);
+        sheet::compose(&onePass, QStringLiteral("J"), QStringLiteral("P"), spells);
+        const QString diff = lineDifference(fullDump(onePass), fullDump(stepByStep));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + diff));
+        QCOMPARE(RtfWriter::write(&onePass), RtfWriter::write(&stepByStep));
+    }
+}
+
+void TestSheet::namesShownAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("backslash") << "A\\B";
+    QTest::newRow("a control word's look") << "\\par\\b0";
+    QTest::newRow("braces") << "{SORT}";
+    QTest::newRow("lone closing brace") << "FIN}";
+    QTest::newRow("lone opening brace") << "{DÉBUT";
+    QTest::newRow("accents") << "ÉCLAIR GLACÉ";
+    QTest::newRow("outside cp1252") << "СТУПОР Ω";
+    QTest::newRow("escape-like text") << "\\'e9\\u1046?";
+}
+
+// Backslashes and braces in a name are shown as typed, and the descriptions
+// after it keep their place: the name does not open or close a group.
+void TestSheet::namesShownAsTyped()
+{
+    QFETCH(QString, name);
+    const Spells spells{{name, description("desc-soins.rtf")},
+                        {name, description("desc-boule-de-feu.rtf")}};
+    QTextDocument doc;
+    designFont(doc);
+    sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
+    const QStringList lines = dumpDocument(doc);
+    QCOMPARE(lines.size(), 11);
+    QCOMPARE(lines.at(3), "left|[" + name + " ]{verdana 8 b}");
+    QCOMPARE(lines.at(4), QStringLiteral("right|[Soins légers]{Arial 12 u fg#008000}"));
+    QCOMPARE(lines.at(7), "left|[" + name + " ]{verdana 8 b}");
+    QCOMPARE(lines.at(8), QStringLiteral("center|[Boule de feu]{Verdana 10 b fg#ff0000}"));
+}
+
+// Each name stands bold at 8 points on its own paragraph, its description after
+// it with its own fonts, colours and alignment, in the order given.
+void TestSheet::eachSpellUnderItsName()
+{
+    QTextDocument doc;
+    designFont(doc);
+    sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"),
+                   {spell("LUEUR", "desc-ends-with-format-change.rtf"),
+                    spell("BOULE DE FEU", "desc-boule-de-feu.rtf")});
+    const QStringList expected{
+        "center|[JEU - PERSO]{verdana 14 b}",
+        "left|(empty){verdana 8 b}",
+        "left|(empty){verdana 8 b}",
+        "left|[LUEUR ]{verdana 8 b}",
+        "center|[Lueur mauve]{Georgia 11 i fg#800080}",
+        "right|[Durée : 1 tour]{Arial 9 b i fg#800080}",
+        // The spell's break carries the format of the text before it.
+        "right|(empty){Arial 9 b i fg#800080}",
+        "left|[BOULE DE FEU ]{verdana 8 b}",
+        "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
+        "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
+        "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
+    };
+    const QString diff = lineDifference(dumpDocument(doc), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+QTEST_MAIN(TestSheet)
+#include "tst_sheet.moc"
