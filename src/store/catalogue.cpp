@@ -98,6 +98,10 @@ struct Dialect {
     // Many spells with their numbers in one statement, from four bound arrays
     // (numbers, games, names, descriptions); none: one statement per spell.
     const char *addNumberedSpells;
+    // The engine's texts cannot hold the character NUL (U+0000): it is left out of
+    // texts written. It means nothing in a name or in RTF, whose readers skip it
+    // (descriptions of the old program ended with one).
+    bool textsWithoutNul;
 };
 
 namespace
@@ -118,6 +122,7 @@ const Dialect kFileDialect{
     "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
     nullptr,
+    false,
 };
 
 const Dialect kServerDialect{
@@ -137,6 +142,7 @@ const Dialect kServerDialect{
     nullptr,
     "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS integer[]), "
     "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
+    true,
 };
 
 QString quoted(const QString &path)
@@ -392,7 +398,8 @@ namespace
 struct Statement {
     QSqlQuery query;
     bool ok;
-    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values) : query(db)
+    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
+        : query(db)
     {
         query.setForwardOnly(true);
         ok = query.prepare(QString::fromLatin1(text));
@@ -400,6 +407,9 @@ struct Statement {
             // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
             if (v.typeId() == QMetaType::QString && v.toString().isNull())
                 query.addBindValue(QString(QLatin1String("")));
+            else if (withoutNul && v.typeId() == QMetaType::QString &&
+                     v.toString().contains(QChar(0)))
+                query.addBindValue(QString(v.toString()).remove(QChar(0)));
             else
                 query.addBindValue(v);
         }
@@ -410,7 +420,7 @@ struct Statement {
 } // namespace
 
 #define QUORV_RUN(name, text, ...)                                                                 \
-    Statement name(connection(), text, QVariantList{__VA_ARGS__});                                 \
+    Statement name(connection(), text, QVariantList{__VA_ARGS__}, m_dialect->textsWithoutNul);     \
     if (!name.ok)                                                                                  \
         (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
 

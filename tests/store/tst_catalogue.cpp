@@ -104,6 +104,7 @@ private slots:
     void spellIsReadUpdatedAndAdded();
     void updateOfMissingSpellFails();
     void emptySpellNameIsStoredAndListed();
+    void descriptionEndingWithNul();
     void namesWithQuotesWorkEverywhere_data();
     void namesWithQuotesWorkEverywhere();
     void renameGameIsAllOrNothing();
@@ -558,6 +559,20 @@ void TestCatalogue::emptySpellNameIsStoredAndListed()
         c.addSpell(QStringLiteral("A"), QString(), QStringLiteral("{\\rtf1 }"));
     QVERIFY2(num, qPrintable(c.lastError()));
     QCOMPARE(c.spellsOfGame(QStringLiteral("A")), (QList<SpellRef>{{*num, QString()}}));
+}
+
+void TestCatalogue::descriptionEndingWithNul()
+{
+    // The old program's descriptions end with a NUL character. The file keeps it;
+    // a server's texts cannot hold one, so it is left out there (RTF ignores it).
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const QString rtf = QStringLiteral("{\\rtf1 \\'e9t\\'e9}") + QChar(0);
+    const std::optional<int> num = c.addSpell(QStringLiteral("A"), QStringLiteral("Été"), rtf);
+    QVERIFY2(num, qPrintable(c.lastError()));
+    QCOMPARE(c.spell(*num)->description, testing::onServer() ? rtf.chopped(1) : rtf);
+    QVERIFY(c.updateSpell(*num, QStringLiteral("A"), QStringLiteral("Été"), rtf + rtf));
+    QCOMPARE(c.spell(*num)->description.count(QChar(0)), testing::onServer() ? 0 : 2);
 }
 
 void TestCatalogue::namesWithQuotesWorkEverywhere_data()
