@@ -255,6 +255,20 @@ QString Catalogue::shownLocation(const QString &location)
                                        : QFileInfo(location).absoluteFilePath();
 }
 
+bool Catalogue::mayReadAgain(const char *statement, const QSqlError &error)
+{
+    // A server that went away and came back (restarted, or the network dropped the
+    // connection while the program was idle) is connected to again, and a read run
+    // again at once: it changes nothing. A change is never run twice, since it may
+    // have been done before the connection broke.
+    const QLatin1String text(statement);
+    if (!m_server || m_inTransaction || !server::connectionLost(error) ||
+        !text.startsWith(QLatin1String("SELECT")) || text.contains(QLatin1String("setval(")))
+        return false;
+    m_lost = true;
+    return true;
+}
+
 QSqlDatabase Catalogue::connection()
 {
     QSqlDatabase db = database();
@@ -399,8 +413,12 @@ struct Statement {
     QSqlQuery query;
     bool ok;
     Statement(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
-        : query(db)
     {
+        run(db, text, values, withoutNul);
+    }
+    void run(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
+    {
+        query = QSqlQuery(db);
         query.setForwardOnly(true);
         ok = query.prepare(QString::fromLatin1(text));
         for (const QVariant &v : values) {
@@ -420,7 +438,10 @@ struct Statement {
 } // namespace
 
 #define QUORV_RUN(name, text, ...)                                                                 \
-    Statement name(connection(), text, QVariantList{__VA_ARGS__}, m_dialect->textsWithoutNul);     \
+    const QVariantList name##Values{__VA_ARGS__};                                                  \
+    Statement name(connection(), text, name##Values, m_dialect->textsWithoutNul);                  \
+    if (!name.ok && mayReadAgain(text, name.query.lastError()))                                    \
+        name.run(connection(), text, name##Values, m_dialect->textsWithoutNul);                    \
     if (!name.ok)                                                                                  \
         (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
 
@@ -673,7 +694,14 @@ bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 bool Catalogue::inTransaction(const std::function<bool()> &work)
 {
     QSqlDatabase db = connection();
-    if (!db.transaction())
+    bool begun = db.transaction();
+    if (!begun && m_server && server::connectionLost(db.lastError())) {
+        // Nothing was done yet: on a connection made again, the work starts afresh.
+        m_lost = true;
+        db = connection();
+        begun = db.transaction();
+    }
+    if (!begun)
         return fail(QStringLiteral("Le catalogue"), explain(db.lastError()));
     m_inTransaction = true;
     const bool worked = work();

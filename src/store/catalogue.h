@@ -146,6 +146,7 @@ private:
     // The connection for the next statement; a server connection that was lost is
     // opened again first, unless a transaction was under way on it.
     QSqlDatabase connection();
+    bool mayReadAgain(const char *statement, const QSqlError &error);
     std::optional<int> newNumber(QSqlQuery &insert);
     bool lockGames();
     bool readToTheEnd(const QSqlQuery &query);

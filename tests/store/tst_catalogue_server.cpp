@@ -68,6 +68,7 @@ private slots:
     void anotherUsersLockIsWaitedForBriefly();
     void gameRenamedWhileAnotherUserAddsASpell();
     void serverStoppedInTheMiddleOfAGameRename();
+    void serverRestartedWhileIdleIsConnectedToAgain();
 
 private:
     QString m_server;
@@ -459,6 +460,39 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
     QCOMPARE(games, QStringList{"ANCIEN"});
     QCOMPARE(c.spellsOfGame(QStringLiteral("ANCIEN")).size(), 2);
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "ANCIEN"}}));
+}
+
+void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
+{
+    testing::PrivateServer own;
+    QVERIFY2(own.ok, qPrintable(own.output));
+    const QString url = own.url() + QStringLiteral("postgres");
+    Catalogue c;
+    QVERIFY2(c.open(url), qPrintable(c.lastError()));
+    QVERIFY(c.addSpell(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("{}")));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+
+    // A read finds the connection gone: it connects again and reads, unnoticed.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QCOMPARE(c.games(), QStringList{"G"});
+    QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+
+    // So does a change of a whole game, which had not begun.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QVERIFY2(c.renameGame(QStringLiteral("G"), QStringLiteral("H")), qPrintable(c.lastError()));
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "H"}}));
+
+    // A single change is not sent twice: the user is told, and the next one works.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
+    QVERIFY2(c.lastError().startsWith(
+                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
+                     .arg(c.path())),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
+    QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueServer)
