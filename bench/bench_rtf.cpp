@@ -1,13 +1,21 @@
-// The RTF codec against Qt's own HTML import and export of the same content:
-// reading a 64 KB description and a 2 MB sheet, and writing them.
-// Goals: reading takes at most as long as setHtml, writing at most half of toHtml.
-// After the run, one line per pair gives the ratio of the two mean CPU times.
+// The RTF codec in process.
+// - Reading into a QTextDocument against the floor of filling a document:
+//   setPlainText of the same text followed by the same format changes (one
+//   per run, one per paragraph). Goal: at most 2x that floor.
+// - Reading and writing against Qt's own HTML import and export of the same
+//   content. Goals: reading at most setHtml, writing at most half of toHtml.
+// - Pathological inputs against a plain document of the same size, so that a
+//   slow-down worse than linear shows as a ratio far above 1.
+// After the usual table, one line per pair gives the ratio of the two times,
+// by CPU time (on a shared machine the wall clock also counts the waits for a
+// processor) and by wall time beside it.
+#include "richtext/rich_text_box.h"
+#include "richtext/rtf_document_sink.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
-#include "richtext/rich_text_box.h"
-
 #include <QApplication>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -15,6 +23,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace quorv;
 
@@ -55,9 +65,37 @@ QTextDocument *makeDescription(int targetRtfBytes)
     return doc;
 }
 
+// What a reading gives, kept to be put into a document by other means: the
+// plain text, and per run and per paragraph the format the reader gives it.
+class RecordingSink final : public RtfSink
+{
+public:
+    struct Run {
+        int start, end;
+        QTextCharFormat format;
+    };
+    QString plain;
+    std::vector<Run> runs;
+    std::vector<QTextBlockFormat> blocks;
+
+    void text(QStringView s, const RtfCharStyle &style) override
+    {
+        const int start = int(plain.size());
+        plain.append(s);
+        runs.push_back({start, int(plain.size()), RtfDocumentSink::charFormat(style)});
+    }
+    void paragraphEnd(const RtfParStyle &par, const RtfCharStyle &) override
+    {
+        blocks.push_back(RtfDocumentSink::blockFormat(par));
+        plain.append(u'\n');
+    }
+};
+
 struct Content {
     QByteArray rtf;
     QString html;
+    RecordingSink read;
+    Content(QByteArray r, QString h) : rtf(std::move(r)), html(std::move(h)) {}
 };
 
 const Content &content(int size)
@@ -66,9 +104,10 @@ const Content &content(int size)
     auto it = cache.find(size);
     if (it == cache.end()) {
         QTextDocument *doc = makeDescription(size);
-        Content made{RtfWriter::write(doc), doc->toHtml()};
+        it = cache.try_emplace(size, RtfWriter::write(doc), doc->toHtml()).first;
         delete doc;
-        it = cache.emplace(size, std::move(made)).first;
+        RtfReader::read(it->second.rtf, it->second.read);
+        it->second.read.plain.chop(1); // setPlainText makes the last paragraph of itself
     }
     return it->second;
 }
@@ -85,6 +124,37 @@ void readRtf(benchmark::State &state)
         benchmark::DoNotOptimize(doc.characterCount());
     }
     state.SetBytesProcessed(state.iterations() * c.rtf.size());
+}
+
+// The floor of filling a document: the same text and the same format changes.
+void plainTextAndFormats(benchmark::State &state)
+{
+    const Content &c = content(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        doc.setPlainText(c.read.plain);
+        QTextCursor cursor(&doc);
+        cursor.beginEditBlock();
+        for (const RecordingSink::Run &run : c.read.runs) {
+            cursor.setPosition(run.start);
+            cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(run.format);
+        }
+        size_t i = 0;
+        for (QTextBlock b = doc.begin(); b.isValid() && i < c.read.blocks.size(); b = b.next())
+            QTextCursor(b).setBlockFormat(c.read.blocks[i++]);
+        cursor.endEditBlock();
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+// The text alone, as quorv-rtf text takes it: no document at all.
+void readRtfText(benchmark::State &state)
+{
+    const Content &c = content(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RtfReader::plainText(c.rtf));
 }
 
 void setHtml(benchmark::State &state)
@@ -138,29 +208,126 @@ void toHtml(benchmark::State &state)
         benchmark::DoNotOptimize(doc.toHtml());
 }
 
-// Keeps each benchmark's mean CPU time per iteration for the ratio lines: on a
-// shared machine it varies less than the wall clock.
+// --- pathological inputs ------------------------------------------------------
+
+enum Pathology { DeepNesting, TinyGroups, ManyFonts, HugeWord, PathologyCount };
+const char *const PathologyName[] = {"deep nesting", "a million tiny groups", "10000 fonts",
+                                     "one huge control word"};
+
+QByteArray pathological(int kind)
+{
+    switch (kind) {
+    case DeepNesting: // far past the depth cap, closed again
+        return "{\\rtf1 " + QByteArray(500000, '{') + "x" + QByteArray(500000, '}') + "}";
+    case TinyGroups:
+        return "{\\rtf1 " + QByteArray("{x}").repeated(1000000) + "}";
+    case ManyFonts: {
+        // The table, then paragraphs of ordinary text, each in another of its fonts.
+        QByteArray rtf = "{\\rtf1{\\fonttbl";
+        for (int i = 0; i < 10000; ++i)
+            rtf += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 Police " +
+                   QByteArray::number(i) + ";}";
+        rtf += "}";
+        const QByteArray line = QByteArray("un texte ordinaire ").repeated(15) + "\\par\r\n";
+        for (int i = 0; rtf.size() < 1000000; ++i)
+            rtf += "\\f" + QByteArray::number(i * 7 % 10000) + " " + line;
+        return rtf + "}";
+    }
+    case HugeWord:
+    default:
+        return "{\\rtf1\\" + QByteArray(1000000, 'x') + " ok}";
+    }
+}
+
+// A plain document of a given size: words and a paragraph every 300 bytes.
+QByteArray plainOfSize(qsizetype size)
+{
+    QByteArray rtf = "{\\rtf1 ";
+    const QByteArray line = QByteArray("un texte ordinaire ").repeated(15) + "\\par\r\n";
+    while (rtf.size() + line.size() < size)
+        rtf += line;
+    rtf += QByteArray(size - rtf.size() - 1, 'x');
+    return rtf + "}";
+}
+
+const QByteArray &pathologicalInput(int kind, bool plain)
+{
+    static std::map<std::pair<int, bool>, QByteArray> cache;
+    auto it = cache.find({kind, plain});
+    if (it == cache.end()) {
+        const QByteArray bad = pathological(kind);
+        it = cache.emplace(std::pair{kind, plain}, plain ? plainOfSize(bad.size()) : bad).first;
+    }
+    return it->second;
+}
+
+void readPathological(benchmark::State &state)
+{
+    const QByteArray &rtf = pathologicalInput(int(state.range(0)), false);
+    state.SetLabel(PathologyName[state.range(0)]);
+    for (auto _ : state) {
+        QTextDocument doc;
+        RtfReader::read(rtf, &doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+void readPlainOfSameSize(benchmark::State &state)
+{
+    const QByteArray &rtf = pathologicalInput(int(state.range(0)), true);
+    state.SetLabel(PathologyName[state.range(0)]);
+    for (auto _ : state) {
+        QTextDocument doc;
+        RtfReader::read(rtf, &doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+
+// Keeps each case's mean CPU and wall time per iteration for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                m_times[r.benchmark_name()] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
+        ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+
+    void printRatios(const std::vector<std::pair<std::string, std::string>> &pairs, double goal)
+    {
+        for (const auto &[measured, baseline] : pairs) {
+            const auto m = m_times.find(measured);
+            const auto b = m_times.find(baseline);
+            if (m == m_times.end() || b == m_times.end() || b->second.first <= 0) {
+                std::printf("  %-28s not measured\n", measured.c_str());
+                continue;
+            }
+            const double cpu = m->second.first / b->second.first;
+            const double wall = m->second.second / b->second.second;
+            std::printf("  %-26s / %-30s CPU %8.2fx (goal <= %.1fx, %s), wall %8.2fx\n",
+                        measured.c_str(), baseline.c_str(), cpu, goal,
+                        cpu <= goal ? "met" : "MISSED", wall);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_times;
 };
 
 } // namespace
 
 BENCHMARK(readRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainTextAndFormats)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(readRtfText)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(setHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(boxSetTextRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(editSetHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeRtf)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(toHtml)->Arg(Description)->Arg(Sheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(readPathological)->DenseRange(0, PathologyCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(readPlainOfSameSize)->DenseRange(0, PathologyCount - 1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -169,30 +336,35 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (int size : {Description, Sheet})
-        std::printf("content %d: RTF %lld bytes, HTML %lld characters\n", size,
-                    static_cast<long long>(content(size).rtf.size()),
+        std::printf("content %d: RTF %lld bytes, %zu runs, %zu paragraphs, HTML %lld characters\n",
+                    size, static_cast<long long>(content(size).rtf.size()),
+                    content(size).read.runs.size(), content(size).read.blocks.size(),
                     static_cast<long long>(content(size).html.size()));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char *what, const char *ours, const char *qt, int size,
-                           double goal) {
-        char a[64], b[64];
-        std::snprintf(a, sizeof a, "%s/%d", ours, size);
-        std::snprintf(b, sizeof b, "%s/%d", qt, size);
-        const auto ta = reporter.times.find(a);
-        const auto tb = reporter.times.find(b);
-        if (ta == reporter.times.end() || tb == reporter.times.end() || tb->second <= 0)
-            return;
-        const double r = ta->second / tb->second;
-        std::printf("ratio %-6s %-22s %.2f (goal <= %.1f) %s\n",
-                    size == Description ? "64 KB" : "2 MB", what, r, goal,
-                    r <= goal ? "met" : "MISSED");
+
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto pairs = [](const char *ours, const char *theirs) {
+        Pairs p;
+        for (int size : {Description, Sheet})
+            p.emplace_back(std::string(ours) + "/" + std::to_string(size),
+                           std::string(theirs) + "/" + std::to_string(size));
+        return p;
     };
-    for (int size : {Description, Sheet}) {
-        ratio("read RTF / setHtml", "readRtf", "setHtml", size, 1.0);
-        ratio("write RTF / toHtml", "writeRtf", "toHtml", size, 0.5);
-        ratio("box RTF / edit setHtml", "boxSetTextRtf", "editSetHtml", size, 1.0);
-    }
+    std::printf("\nReading into a document against the floor of filling one:\n");
+    reporter.printRatios(pairs("readRtf", "plainTextAndFormats"), 2.0);
+    std::printf("\nReading and writing against Qt's HTML:\n");
+    reporter.printRatios(pairs("readRtf", "setHtml"), 1.0);
+    reporter.printRatios(pairs("boxSetTextRtf", "editSetHtml"), 1.0);
+    reporter.printRatios(pairs("writeRtf", "toHtml"), 0.5);
+    std::printf("\nPathological inputs against a plain document of the same size "
+                "(0 deep nesting, 1 a million tiny groups, 2 10000 fonts, 3 one huge control "
+                "word):\n");
+    Pairs patho;
+    for (int k = 0; k < PathologyCount; ++k)
+        patho.emplace_back("readPathological/" + std::to_string(k),
+                           "readPlainOfSameSize/" + std::to_string(k));
+    reporter.printRatios(patho, 3.0);
     benchmark::Shutdown();
     return 0;
 }

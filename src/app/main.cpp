@@ -1,11 +1,16 @@
 #include "commands/install_commands.h"
+#include "editor/bcolordlg.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "shell/app_icon.h"
 #include "shell/dialogs.h"
+#include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
@@ -83,6 +88,7 @@ int main(int argc, char *argv[])
     if (asksForCopy(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        quorv::installFrenchTranslations(app);
         QCommandLineParser parser;
         const Options options(parser);
         parser.process(app);
@@ -92,6 +98,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    quorv::installFrenchTranslations(app);
+    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
+    QApplication::setWindowIcon(quorv::applicationIconSet());
 
     QCommandLineParser parser;
     const Options options(parser);
@@ -121,11 +131,22 @@ int main(int argc, char *argv[])
     }
     choice.opened(named);
 
+    // Once a day of use, a copy of the catalogue before its first change.
+    quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
+        dialogs.warning(message, QStringLiteral("QUORV"));
+    });
+    backup.install();
+
     quorv::DesktopHelpOpener help;
     quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);
-    quorv::installCommands(main, {catalogue, dialogs, help, printer});
+    // The editor's messages belong to the editor, the one window shown while it is open.
+    quorv::MessageBoxDialogs editorDialogs;
+    quorv::PlatformColourDialog colours;
+    quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
+    editorDialogs.setOwner(&editor);
+    quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

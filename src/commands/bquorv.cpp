@@ -1,5 +1,6 @@
 #include "commands/bquorv.h"
 
+#include "commands/editor_commands.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "store/catalogue.h"
@@ -118,8 +119,12 @@ bool ChargerConnus(fQUORV &f, const Services &s)
 
 void Nouveau(fQUORV &f, const Services &s, Genre genre)
 {
+    if (genre == Sort) {
+        NouveauSort(f, s); // a new spell is written in the spell editor
+        return;
+    }
     if (genre != Jeu && genre != Perso)
-        return; // a new spell is written in the spell editor
+        return;
     const QString game = f.L[0]->text();
     if (genre == Perso && game.isEmpty()) {
         s.dialogs.warning(QStringLiteral("Choisissez un jeu pour le nouveau Perso."),
@@ -170,8 +175,12 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
 
 void Modifier(fQUORV &f, const Services &s, Genre genre)
 {
+    if (genre == Sort) {
+        ModifierSort(f, s); // a spell is changed in the spell editor
+        return;
+    }
     if (genre != Jeu && genre != Perso)
-        return; // a spell is changed in the spell editor
+        return;
     const bool game = genre == Jeu;
     const QString title =
         game ? QStringLiteral("Modification Jeu") : QStringLiteral("Modification Perso");

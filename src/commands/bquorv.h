@@ -41,11 +41,11 @@ bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu);
 bool ChargerConnus(fQUORV &f, const Services &s);
 
 // Creates a game (kind 0) or a character of the current game (kind 1) from a name
-// the user types. Kind 2, a new spell, belongs to the spell editor.
+// the user types. Kind 2 opens a new spell in the spell editor (NouveauSort).
 void Nouveau(fQUORV &f, const Services &s, Genre genre);
 
-// Renames the current game (kind 0) or the current character (kind 1). Kind 2, a
-// spell, belongs to the spell editor.
+// Renames the current game (kind 0) or the current character (kind 1). Kind 2 opens
+// the selected spell in the spell editor (ModifierSort).
 void Modifier(fQUORV &f, const Services &s, Genre genre);
 
 // Deletes the current game with its spells and characters (kind 0), the current

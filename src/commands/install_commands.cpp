@@ -2,6 +2,7 @@
 
 #include "commands/bquorv.h"
 #include "commands/feuille.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
 namespace quorv
@@ -20,7 +21,7 @@ void installCommands(fQUORV &f, const Services &services)
     f.setCommand(4, [w, s] { bQuorv::Modifier(*w, s, Perso); });
     f.setCommand(5, [w, s] { bQuorv::Supprimer(*w, s, Perso); });
     // Buttons 6 and 7 (new spell, modify spell) open the spell editor, 9 and 10
-    // show and print the sheet: each is installed here with its window.
+    // show and print the sheet: each is installed below with its window.
     f.setCommand(8, [w, s] { bQuorv::Supprimer(*w, s, Sort); });
 
     QObject::connect(&f, &fQUORV::loaded, &f, [w, s] {
@@ -41,6 +42,14 @@ void installCommands(fQUORV &f, const Services &services)
 
     f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
     f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
+
+    if (s.editor) {
+        f.setCommand(6, [w, s] { bQuorv::Nouveau(*w, s, Sort); });
+        f.setCommand(7, [w, s] { bQuorv::Modifier(*w, s, Sort); });
+        // A closing that follows a change of name reloads the game's spells, and with
+        // them the known spells of a character that stays current.
+        s.editor->setChargerJeu([w, s](const QString &jeu) { bQuorv::ChargerJeu(*w, s, jeu); });
+    }
 }
 
 } // namespace quorv

@@ -7,6 +7,7 @@ class Catalogue;
 class Dialogs;
 class HelpOpener;
 class Printer;
+class fModif;
 
 // What the commands of the main window work with besides the window itself. The
 // program passes the real ones, the tests their scripted stand-ins; each must
@@ -16,6 +17,9 @@ struct Services {
     Dialogs &dialogs;
     HelpOpener &help;
     Printer &printer;
+    // The spell editor that the new-spell and modify-spell buttons open; without
+    // one those buttons do nothing.
+    fModif *editor = nullptr;
 };
 
 } // namespace quorv

@@ -7,8 +7,6 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
-#include <QKeyEvent>
-
 namespace quorv
 {
 
@@ -148,10 +146,6 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
 
     for (int i = 0; i <= 10; ++i)
         makeButton(i);
-
-    // The window sees every key release before the control that has the focus.
-    for (QWidget *child : findChildren<QWidget *>())
-        child->installEventFilter(this);
 }
 
 void fQUORV::setCommand(int index, std::function<void()> command)
@@ -313,30 +307,12 @@ void fQUORV::LS_DblClick(int Index)
     LS[1]->fillSorted(*written);
 }
 
-void fQUORV::Form_KeyUp(int keyCode)
+bool fQUORV::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers)
 {
-    if (keyCode == Qt::Key_F1)
-        m_help.open(this);
-}
-
-void fQUORV::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!event->isAutoRepeat())
-        Form_KeyUp(event->key());
-    event->accept();
-}
-
-bool fQUORV::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyRelease) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F1) {
-            if (!key->isAutoRepeat())
-                Form_KeyUp(key->key());
-            return true;
-        }
-    }
-    return BorderlessWindow::eventFilter(watched, event);
+    if (KeyCode != Qt::Key_F1)
+        return false;
+    m_help.open(this);
+    return true;
 }
 
 } // namespace quorv

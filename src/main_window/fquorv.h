@@ -68,12 +68,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // F1 opens the help page, wherever the focus is.
+    bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
 
 private:
     void layOutSpellLists(bool sideBySide);
-    void Form_KeyUp(int keyCode);
 
     Catalogue &m_catalogue;
     Dialogs &m_dialogs;

@@ -19,5 +19,8 @@ struct DoubleByteTable {
 // 128 entries for the bytes 0x80..0xFF, or nullptr for an unknown code page.
 const char16_t *singleByteHigh(int codepage);
 const DoubleByteTable *doubleByte(int codepage);
+// 256 entries by glyph code: the character each glyph draws, 0 for none.
+const char32_t *symbolGlyphs();
+const char32_t *wingdingsGlyphs();
 
 } // namespace quorv::codepage

@@ -3,6 +3,7 @@
 #include "richtext/codepage_tables.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace quorv::codepage
 {
@@ -51,19 +52,101 @@ int forCharset(int charset)
 
 bool isKnown(int codepage)
 {
-    return codepage == Symbol || singleByteHigh(codepage) || doubleByte(codepage);
+    return isSymbolFont(codepage) || singleByteHigh(codepage) || doubleByte(codepage);
+}
+
+bool isSymbolFont(int codepage)
+{
+    return codepage == Symbol || codepage == Wingdings || codepage == SymbolBytes;
+}
+
+bool isSymbolFontName(QStringView name)
+{
+    return name.compare(u"Symbol", Qt::CaseInsensitive) == 0 ||
+           name.startsWith(u"Wingdings", Qt::CaseInsensitive) ||
+           name.compare(u"Webdings", Qt::CaseInsensitive) == 0;
+}
+
+int forFont(QStringView name, int charsetCodepage)
+{
+    if (charsetCodepage != Symbol && !(charsetCodepage == 0 && isSymbolFontName(name)))
+        return charsetCodepage;
+    if (name.compare(u"Wingdings", Qt::CaseInsensitive) == 0)
+        return Wingdings;
+    if (isSymbolFontName(name) && name.compare(u"Symbol", Qt::CaseInsensitive) != 0)
+        return SymbolBytes; // Wingdings 2 and 3, Webdings: no table here
+    return Symbol;
+}
+
+namespace
+{
+
+const char32_t *glyphTable(int codepage)
+{
+    return codepage == Symbol      ? symbolGlyphs()
+           : codepage == Wingdings ? wingdingsGlyphs()
+                                   : nullptr;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (c > 0xFFFF) {
+        out.append(QChar::highSurrogate(c));
+        out.append(QChar::lowSurrogate(c));
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
+}
+
+} // namespace
+
+int toGlyph(int codepage, char32_t c)
+{
+    if (codepage == SymbolBytes)
+        return c < 0x100 ? int(c) : -1;
+    const char32_t *table = glyphTable(codepage);
+    if (!table)
+        return -1;
+    // Built once per table; where two glyphs draw one character the lower code serves.
+    static const auto reverse = [] {
+        std::array<std::unordered_map<char32_t, int>, 2> r;
+        for (int t = 0; t < 2; ++t) {
+            const char32_t *glyphs = t == 0 ? symbolGlyphs() : wingdingsGlyphs();
+            for (int b = 0xFF; b >= 0x20; --b)
+                if (glyphs[b])
+                    r[size_t(t)][glyphs[b]] = b;
+        }
+        return r;
+    }();
+    const auto &map = reverse[codepage == Symbol ? 0 : 1];
+    const auto it = map.find(c);
+    return it == map.end() ? -1 : it->second;
 }
 
 void decode(int codepage, QByteArrayView bytes, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    out.reserve(out.size() + n);
-    if (codepage == Symbol) {
-        for (qsizetype i = 0; i < n; ++i)
-            out.append(QChar(char16_t(p[i])));
+    if (isSymbolFont(codepage)) {
+        out.reserve(out.size() + n);
+        const char32_t *table = glyphTable(codepage);
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned char b = p[i];
+            if (!table || b < 0x20)
+                out.append(QChar(char16_t(b)));
+            else
+                appendCodePoint(out, table[b] ? table[b] : 0xFFFD);
+        }
         return;
     }
+    qsizetype ascii = 0;
+    while (ascii < n && p[ascii] < 0x80)
+        ++ascii;
+    if (ascii == n) { // most text of most documents
+        out.append(QLatin1StringView(bytes));
+        return;
+    }
+    out.reserve(out.size() + n);
     if (const DoubleByteTable *t = doubleByte(codepage)) {
         for (qsizetype i = 0; i < n; ++i) {
             const unsigned char b = p[i];

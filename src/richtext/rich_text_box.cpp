@@ -1,6 +1,7 @@
 #include "richtext/rich_text_box.h"
 
-#include "richtext/codepages.h"
+#include "richtext/rich_format.h"
+#include "richtext/rtf_bytes.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -8,6 +9,8 @@
 #include <QPagedPaintDevice>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+
+#include <vector>
 
 namespace quorv
 {
@@ -17,69 +20,11 @@ namespace
 
 constexpr QChar VerticalTab = u'\v';
 
-// Value of the char format's property, or the base font's when it has none.
-QString familyOf(const QTextCharFormat &f, const QFont &base)
+// SelAlignment: the control knows no justified paragraphs and reads them as left.
+int controlAlignment(const QTextBlockFormat &f)
 {
-    if (f.hasProperty(QTextFormat::FontFamilies)) {
-        const QStringList families = f.fontFamilies().toStringList();
-        if (!families.isEmpty())
-            return families.first();
-    }
-    return base.family();
-}
-
-double sizeOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
-}
-
-bool boldOf(const QTextCharFormat &f, const QFont &base)
-{
-    return (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : base.weight()) >=
-           QFont::DemiBold;
-}
-
-bool italicOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : base.italic();
-}
-
-bool underlineOf(const QTextCharFormat &f, const QFont &base)
-{
-    return f.hasProperty(QTextFormat::TextUnderlineStyle) ||
-                   f.hasProperty(QTextFormat::FontUnderline)
-               ? f.fontUnderline()
-               : base.underline();
-}
-
-int alignmentOf(const QTextBlockFormat &f)
-{
-    const Qt::Alignment a = f.alignment();
-    if (a & Qt::AlignRight)
-        return 1;
-    if (a & Qt::AlignHCenter)
-        return 2;
-    return 0;
-}
-
-// RTF for the reader from text that may hold any character: those outside
-// ASCII become cp1252 bytes or \uN? escapes, as a splice of QStrings needs.
-QByteArray toRtfBytes(const QString &rtf)
-{
-    QByteArray out;
-    out.reserve(rtf.size());
-    for (const QChar qc : rtf) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            out.append(char(c));
-        } else if (const unsigned char b = codepage::toAnsi(c)) {
-            out.append(char(b));
-        } else {
-            out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c))));
-            out.append('?');
-        }
-    }
-    return out;
+    const int code = richformat::alignmentCode(f.alignment());
+    return code == richformat::Justified ? richformat::Left : code;
 }
 
 } // namespace
@@ -237,35 +182,108 @@ template <typename T, typename Get> std::optional<T> RichTextBox::uniform(Get ge
 
 std::optional<QString> RichTextBox::SelFontName() const
 {
-    return uniform<QString>(familyOf);
+    return uniform<QString>(richformat::family);
 }
 std::optional<double> RichTextBox::SelFontSize() const
 {
-    return uniform<double>(sizeOf);
+    return uniform<double>(richformat::pointSize);
 }
 std::optional<bool> RichTextBox::SelBold() const
 {
-    return uniform<bool>(boldOf);
+    return uniform<bool>(richformat::bold);
 }
 std::optional<bool> RichTextBox::SelItalic() const
 {
-    return uniform<bool>(italicOf);
+    return uniform<bool>(richformat::italic);
 }
 std::optional<bool> RichTextBox::SelUnderline() const
 {
-    return uniform<bool>(underlineOf);
+    return uniform<bool>(richformat::underline);
 }
 
 std::optional<int> RichTextBox::SelAlignment() const
 {
     const auto [first, last] = selectedBlocks();
-    const int value = alignmentOf(first.blockFormat());
+    const int value = controlAlignment(first.blockFormat());
+    // Paragraphs share their formats: each one is looked at once.
+    int sameAs = first.blockFormatIndex();
     for (QTextBlock b = first; b.isValid() && b != last;) {
         b = b.next();
-        if (b.isValid() && alignmentOf(b.blockFormat()) != value)
+        if (!b.isValid() || b.blockFormatIndex() == sameAs)
+            continue;
+        if (controlAlignment(b.blockFormat()) != value)
             return std::nullopt;
+        sameAs = b.blockFormatIndex();
     }
     return value;
+}
+
+SelectionFormat RichTextBox::SelFormat() const
+{
+    SelectionFormat out;
+    out.alignment = SelAlignment();
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    auto readAll = [&](const QTextCharFormat &f) {
+        out.fontName = richformat::family(f, base);
+        out.fontSize = richformat::pointSize(f, base);
+        out.bold = richformat::bold(f, base);
+        out.italic = richformat::italic(f, base);
+        out.underline = richformat::underline(f, base);
+    };
+    if (!c.hasSelection()) {
+        readAll(c.charFormat());
+        return out;
+    }
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    // Each value is dropped at its first difference; mixed counts them.
+    int mixed = 0;
+    // Fragments share their formats: each format of the document is read once.
+    std::vector<bool> seen;
+    auto follow = [&mixed]<typename T>(std::optional<T> &value, const T &v) {
+        if (value && !(*value == v)) {
+            value.reset();
+            ++mixed;
+        }
+    };
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && mixed < 5; b = b.next()) {
+        const int blockStart = b.position();
+        if (blockStart >= end)
+            break;
+        // Within a paragraph that the selection covers, every fragment is selected:
+        // positions are looked up only in the first and the last paragraph.
+        const bool whole = blockStart >= start && blockStart + b.length() - 1 <= end;
+        for (auto it = b.begin(); !it.atEnd() && mixed < 5; ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!whole && (frag.position() + frag.length() <= start || frag.position() >= end))
+                continue;
+            const int index = frag.charFormatIndex();
+            if (index >= 0) {
+                const auto at = static_cast<size_t>(index);
+                if (at < seen.size() && seen[at])
+                    continue;
+                if (at >= seen.size())
+                    seen.resize(at + 1);
+                seen[at] = true;
+            }
+            const QTextCharFormat f = frag.charFormat();
+            if (first) {
+                readAll(f);
+                first = false;
+                continue;
+            }
+            follow(out.fontName, richformat::family(f, base));
+            follow(out.fontSize, richformat::pointSize(f, base));
+            follow(out.bold, richformat::bold(f, base));
+            follow(out.italic, richformat::italic(f, base));
+            follow(out.underline, richformat::underline(f, base));
+        }
+    }
+    if (first) // only paragraph breaks selected: the format they carry
+        readAll(c.charFormat());
+    return out;
 }
 
 std::pair<QTextBlock, QTextBlock> RichTextBox::selectedBlocks() const
@@ -327,9 +345,8 @@ void RichTextBox::setSelUnderline(bool on)
 void RichTextBox::setSelAlignment(int alignment)
 {
     QTextBlockFormat f;
-    f.setAlignment(alignment == 1   ? Qt::AlignRight
-                   : alignment == 2 ? Qt::AlignHCenter
-                                    : Qt::AlignLeft);
+    // The control offers left, right and centre only.
+    f.setAlignment(richformat::alignmentOf(alignment == richformat::Justified ? 0 : alignment));
     const auto [first, last] = selectedBlocks();
     QTextCursor c(document());
     c.setPosition(first.position());

@@ -12,6 +12,17 @@ class QPagedPaintDevice;
 namespace quorv
 {
 
+// The selection's format as one reading: each value is empty when the selection
+// holds more than one value of it.
+struct SelectionFormat {
+    std::optional<QString> fontName;
+    std::optional<double> fontSize;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<int> alignment;
+};
+
 // The rich-text box of the spell editor and of the character sheet: a
 // QTextEdit that offers the operations of the Windows RichTextBox control,
 // under their names. Positions and lengths count characters of the plain
@@ -57,6 +68,9 @@ public:
     std::optional<bool> SelItalic() const;
     std::optional<bool> SelUnderline() const;
     std::optional<int> SelAlignment() const; // 0 left, 1 right, 2 centre
+    // All of the above in one pass over the selection's fragments, which ends as
+    // soon as every character value is known to be mixed.
+    SelectionFormat SelFormat() const;
 
     void setSelFontName(const QString &name);
     void setSelFontSize(double points);

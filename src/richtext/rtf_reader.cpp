@@ -1,16 +1,17 @@
+// The RTF reader proper: groups and their destinations, the font and colour
+// tables, \uc fallback skipping, decoding bytes in each font's code page, and
+// text gathered into runs of one style for the sink. What the control words
+// mean is in rtf_keywords.cpp; where the text goes, in the sinks.
 #include "richtext/rtf_reader.h"
 
 #include "richtext/codepages.h"
+#include "richtext/rtf_document_sink.h"
+#include "richtext/rtf_keywords.h"
+#include "richtext/rtf_plain_text_sink.h"
 #include "richtext/rtf_tokenizer.h"
 
 #include <QHash>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quorv
@@ -19,214 +20,20 @@ namespace quorv
 namespace
 {
 
-enum class Kw : std::uint8_t {
-    Unknown,
-    // document
-    Ansi,
-    AnsiCpg,
-    Pc,
-    Pca,
-    Mac,
-    Deff,
-    Uc,
-    U,
-    // destinations
-    FontTable,
-    ColorTable,
-    SkipDest,
-    // font and colour tables
-    F,
-    FCharset,
-    Cpg,
-    Red,
-    Green,
-    Blue,
-    // character formatting
-    Plain,
-    B,
-    I,
-    Ul,
-    UlNone,
-    Strike,
-    Fs,
-    Cf,
-    Highlight,
-    // paragraph formatting
-    Pard,
-    Ql,
-    Qr,
-    Qc,
-    Qj,
-    Li,
-    Ri,
-    Fi,
-    // breaks and special characters
-    Par,
-    ViewKind,
-    Line,
-    Tab,
-    Cell,
-    Char,
-};
+using rtf::Kw;
 
-struct KwEntry {
-    Kw kw;
-    char16_t ch = 0; // for Kw::Char
-};
-
-const std::unordered_map<std::string_view, KwEntry> &keywords()
-{
-    static const std::unordered_map<std::string_view, KwEntry> table = [] {
-        std::unordered_map<std::string_view, KwEntry> t{
-            {"ansi", {Kw::Ansi}},
-            {"ansicpg", {Kw::AnsiCpg}},
-            {"pc", {Kw::Pc}},
-            {"pca", {Kw::Pca}},
-            {"mac", {Kw::Mac}},
-            {"deff", {Kw::Deff}},
-            {"uc", {Kw::Uc}},
-            {"u", {Kw::U}},
-            {"fonttbl", {Kw::FontTable}},
-            {"colortbl", {Kw::ColorTable}},
-            {"f", {Kw::F}},
-            {"fcharset", {Kw::FCharset}},
-            {"cpg", {Kw::Cpg}},
-            {"red", {Kw::Red}},
-            {"green", {Kw::Green}},
-            {"blue", {Kw::Blue}},
-            {"plain", {Kw::Plain}},
-            {"b", {Kw::B}},
-            {"i", {Kw::I}},
-            {"ulnone", {Kw::UlNone}},
-            {"strike", {Kw::Strike}},
-            {"striked", {Kw::Strike}},
-            {"fs", {Kw::Fs}},
-            {"cf", {Kw::Cf}},
-            {"highlight", {Kw::Highlight}},
-            {"cb", {Kw::Highlight}},
-            {"pard", {Kw::Pard}},
-            {"ql", {Kw::Ql}},
-            {"qr", {Kw::Qr}},
-            {"qc", {Kw::Qc}},
-            {"qj", {Kw::Qj}},
-            {"qd", {Kw::Qj}},
-            {"li", {Kw::Li}},
-            {"lin", {Kw::Li}},
-            {"ri", {Kw::Ri}},
-            {"rin", {Kw::Ri}},
-            {"fi", {Kw::Fi}},
-            {"par", {Kw::Par}},
-            {"viewkind", {Kw::ViewKind}},
-            {"sect", {Kw::Par}},
-            {"page", {Kw::Par}},
-            {"row", {Kw::Par}},
-            {"line", {Kw::Line}},
-            {"tab", {Kw::Tab}},
-            {"cell", {Kw::Cell}},
-            {"nestcell", {Kw::Cell}},
-            {"emdash", {Kw::Char, 0x2014}},
-            {"endash", {Kw::Char, 0x2013}},
-            {"bullet", {Kw::Char, 0x2022}},
-            {"lquote", {Kw::Char, 0x2018}},
-            {"rquote", {Kw::Char, 0x2019}},
-            {"ldblquote", {Kw::Char, 0x201C}},
-            {"rdblquote", {Kw::Char, 0x201D}},
-            {"emspace", {Kw::Char, 0x2003}},
-            {"enspace", {Kw::Char, 0x2002}},
-            {"qmspace", {Kw::Char, 0x2005}},
-            {"zwj", {Kw::Char, 0x200D}},
-            {"zwnj", {Kw::Char, 0x200C}},
-            {"zwbo", {Kw::Char, 0x200B}},
-            {"ltrmark", {Kw::Char, 0x200E}},
-            {"rtlmark", {Kw::Char, 0x200F}},
-        };
-        // Underline styles all read as underline; the reader keeps no style.
-        for (const char *w : {"ul", "ulw", "uld", "uldb", "ulth", "uldash", "uldashd", "uldashdd",
-                              "ulwave", "ulhwave", "ululdbwave", "ulthd", "ulthdash", "ulthdashd",
-                              "ulthdashdd", "ulthldash", "ulldash"})
-            t.emplace(w, KwEntry{Kw::Ul});
-        // Groups whose content is never text of the document.
-        for (const char *w : {"info",
-                              "stylesheet",
-                              "pict",
-                              "object",
-                              "header",
-                              "headerl",
-                              "headerr",
-                              "headerf",
-                              "footer",
-                              "footerl",
-                              "footerr",
-                              "footerf",
-                              "fldinst",
-                              "pn",
-                              "pntxta",
-                              "pntxtb",
-                              "listtable",
-                              "listoverridetable",
-                              "filetbl",
-                              "revtbl",
-                              "rsidtbl",
-                              "xmlnstbl",
-                              "footnote",
-                              "annotation",
-                              "atnid",
-                              "atnauthor",
-                              "atndate",
-                              "atnref",
-                              "comment",
-                              "xe",
-                              "tc",
-                              "tcn",
-                              "bkmkstart",
-                              "bkmkend",
-                              "themedata",
-                              "colorschememapping",
-                              "datastore",
-                              "latentstyles",
-                              "generator",
-                              "userprops",
-                              "docvar",
-                              "nonshppict",
-                              "shppict",
-                              "shp",
-                              "shpinst",
-                              "mmathPr",
-                              "fontemb",
-                              "fontfile",
-                              "objdata",
-                              "template",
-                              "private",
-                              "pgdsctbl",
-                              "keywords",
-                              "title",
-                              "subject",
-                              "author",
-                              "operator",
-                              "doccomm",
-                              "company",
-                              "falt",
-                              "panose",
-                              "fchars",
-                              "lchars",
-                              "passwordhash",
-                              "wgrffmtfilter",
-                              "defchp",
-                              "defpap",
-                              "listpicture"})
-            t.emplace(w, KwEntry{Kw::SkipDest});
-        return t;
-    }();
-    return table;
-}
-
-enum class Dest : std::uint8_t { Text, FontTable, ColorTable, Skip };
+// Where the text of the current group goes. UprAnsi: the ANSI half of
+// \upr, dropped because its \ud half says the same in Unicode.
+enum class Dest : std::uint8_t { Text, FontTable, ColorTable, Skip, UprAnsi };
 
 enum CharFlag : std::uint8_t { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
+// RTF's default font size, 12 points, until \fs says otherwise and after \plain.
+constexpr std::int32_t DefaultHalfPoints = 24;
+
 struct CharState {
-    std::int32_t font = -1;      // -1: the \deff font
-    std::int32_t halfPoints = 0; // 0: the document's default size
+    std::int32_t font = -1; // -1: the \deff font
+    std::int32_t halfPoints = DefaultHalfPoints;
     std::uint8_t flags = 0;
     bool hasFg = false;
     bool hasBg = false;
@@ -235,17 +42,11 @@ struct CharState {
     bool operator==(const CharState &) const = default;
 };
 
-struct ParState {
-    Qt::Alignment align = Qt::AlignLeft;
-    std::int32_t li = 0, ri = 0, fi = 0; // twips
-    bool operator==(const ParState &) const = default;
-};
-
 struct GroupState {
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;
     CharState ch;
-    ParState par;
+    RtfParStyle par;
 };
 
 struct FontDef {
@@ -253,48 +54,44 @@ struct FontDef {
     int codepage = 0; // 0: the document's code page
 };
 
-struct FormatKey {
+// A character state names its font by number; what the number means changes
+// with every font definition, counted by the generation.
+struct StyleKey {
     CharState ch;
     std::uint32_t fontGeneration = 0;
-    bool operator==(const FormatKey &) const = default;
+    bool operator==(const StyleKey &) const = default;
 };
 
-size_t qHash(const FormatKey &k, size_t seed = 0)
+size_t qHash(const StyleKey &k, size_t seed = 0)
 {
     return qHashMulti(seed, k.ch.font, k.ch.halfPoints, k.ch.flags, k.ch.hasFg, k.ch.hasBg, k.ch.fg,
                       k.ch.bg, k.fontGeneration);
 }
 
-// Twips to the document's pixels: 15 twips are one pixel.
-constexpr double TwipsPerPixel = 15.0;
 constexpr std::int32_t MaxIndentTwips = 31680; // 22 inches
 
-QString colorName(QRgb c)
+bool dropsText(Dest d)
 {
-    return QColor(c).name();
+    return d == Dest::Skip || d == Dest::UprAnsi;
 }
 
 class Reader
 {
 public:
-    Reader(QTextDocument *doc, QStringList *trace) : m_cursor(doc), m_trace(trace)
-    {
-        m_stack.reserve(64);
-    }
+    explicit Reader(RtfSink &sink) : m_sink(sink) { m_stack.reserve(64); }
 
     void run(QByteArrayView rtf);
 
 private:
     GroupState &state() { return m_stack.back(); }
 
+    // Tokens, in the order the stream gives them.
     void word(const RtfToken &t);
     void symbol(char c);
     void hexByte(int b);
     void text(QByteArrayView bytes);
     void openGroup();
     void closeGroup();
-
-    void flushBytes();
     // After \uN, a control word, a symbol or a \'hh each counts as one fallback
     // character to drop; true when this one was dropped.
     bool skipFallback()
@@ -304,27 +101,25 @@ private:
         --m_skip;
         return true;
     }
-    void routeText(const QString &s);
-    void appendText(QStringView s);
-    void appendChar(char32_t c);
-    void flushRun();
-    void materializeParagraph();
-    void endParagraph();
-    void finishBlock();
+
+    // Decoding: bytes gather until the code page changes or something else comes.
     int currentCodepage() const;
-    const QTextCharFormat &charFormat();
-    QTextBlockFormat blockFormat() const;
+    void flushBytes();
+    void routeText(const QString &s);
+    void appendChar(char32_t c);
+
+    // Font and colour tables.
     void commitFont();
     void commitColor();
-    void traceLine(const QString &line)
-    {
-        if (m_trace)
-            m_trace->append(line);
-    }
-    QString describe(const CharState &ch) const;
 
-    QTextCursor m_cursor;
-    QStringList *m_trace;
+    // Output: runs of text in one style, paragraph ends.
+    StyleKey currentKey() { return StyleKey{state().ch, m_fontGeneration}; }
+    const RtfCharStyle &style(const StyleKey &key);
+    void appendText(QStringView s);
+    void flushRun();
+    void endParagraph();
+
+    RtfSink &m_sink;
 
     std::vector<GroupState> m_stack;
     int m_overflow = 0; // groups opened beyond MaxDepth
@@ -337,8 +132,8 @@ private:
     std::int32_t m_deff = 0;
     QHash<std::int32_t, FontDef> m_fonts;
     std::uint32_t m_fontGeneration = 0;
-    std::vector<QRgb> m_colors; // 0 marks the automatic colour (an entry with no value)
-    std::vector<bool> m_colorSet;
+    std::vector<QRgb> m_colors;
+    std::vector<bool> m_colorSet; // false: the automatic colour (an entry with no value)
 
     // The font or colour table entry being read.
     bool m_fontOpen = false;
@@ -351,22 +146,18 @@ private:
     int m_bytesCodepage = 0;
     QString m_decoded;
 
-    QString m_run; // decoded text in one format, not yet in the document
-    FormatKey m_runKey;
-    bool m_hasRunKey = false;
-    QTextCharFormat m_runFormat;
-    QHash<FormatKey, QTextCharFormat> m_formats;
-
-    bool m_parPending = false; // \par seen; the next paragraph starts with the next text
-    bool m_blockHasText = false;
+    QString m_run; // decoded text in one style, not yet given to the sink
+    StyleKey m_runKey;
+    int m_runStyle = -1;
+    QHash<StyleKey, int> m_styleIds;
+    std::vector<RtfCharStyle> m_styles;
+    bool m_paragraphOpen = true; // false right after a paragraph end
 };
 
 void Reader::run(QByteArrayView rtf)
 {
     RtfTokenizer tok(rtf);
     m_stack.push_back(GroupState{}); // the state before the first brace
-    // One edit block: a document shown in an editor lays itself out once, at the end.
-    m_cursor.beginEditBlock();
     while (!m_done) {
         const RtfToken t = tok.next();
         if (t.kind == RtfToken::End)
@@ -421,16 +212,17 @@ void Reader::run(QByteArrayView rtf)
     }
     flushBytes();
     flushRun();
-    if (!m_parPending)
-        finishBlock(); // the last paragraph had no \par: it takes the state at the end
-    m_cursor.endEditBlock();
+    if (m_paragraphOpen) // the last paragraph had no \par: it takes the state at the end
+        m_sink.paragraphEnd(state().par, style(currentKey()));
 }
+
+// --- groups ------------------------------------------------------------------
 
 void Reader::openGroup()
 {
     if (int(m_stack.size()) > RtfReader::MaxDepth) {
         if (m_overflow++ == 0)
-            traceLine(QStringLiteral("depth cap: deeper groups read flat"));
+            m_sink.remark(u"depth cap: deeper groups read flat");
         return;
     }
     GroupState s = state();
@@ -456,11 +248,13 @@ void Reader::closeGroup()
     m_starNext = false;
 }
 
+// --- bytes to characters -----------------------------------------------------
+
 int Reader::currentCodepage() const
 {
     const GroupState &s = m_stack.back();
     if (s.dest == Dest::FontTable) {
-        if (m_fontOpen && m_fontCodepage)
+        if (m_fontOpen && m_fontCodepage && !codepage::isSymbolFont(m_fontCodepage))
             return m_fontCodepage;
         return m_ansiCodepage;
     }
@@ -475,7 +269,7 @@ void Reader::text(QByteArrayView bytes)
 {
     m_starNext = false; // \* only ever stands before a destination word
     const Dest d = state().dest;
-    if (d == Dest::Skip)
+    if (dropsText(d))
         return;
     if (d == Dest::ColorTable) {
         for (char c : bytes)
@@ -494,7 +288,7 @@ void Reader::hexByte(int b)
 {
     m_starNext = false;
     const Dest d = state().dest;
-    if (d == Dest::Skip || d == Dest::ColorTable)
+    if (dropsText(d) || d == Dest::ColorTable)
         return;
     if (b < 0x20 && b != '\t')
         return; // RichEdit drops escaped controls such as \'0d and \'0a
@@ -509,18 +303,9 @@ void Reader::flushBytes()
 {
     if (m_bytes.isEmpty())
         return;
-    m_decoded.clear();
-    bool ascii = true;
-    for (char c : std::as_const(m_bytes))
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        m_decoded.append(QLatin1StringView(m_bytes));
-    else
-        codepage::decode(m_bytesCodepage, m_bytes, m_decoded);
-    m_bytes.clear();
+    m_decoded.resize(0); // resize, not clear(), keeps the buffer for the next run
+    codepage::decode(m_bytesCodepage, m_bytes, m_decoded);
+    m_bytes.resize(0);
     routeText(m_decoded);
 }
 
@@ -551,94 +336,15 @@ void Reader::routeText(const QString &s)
         break;
     case Dest::ColorTable:
     case Dest::Skip:
+    case Dest::UprAnsi:
         break;
     }
-}
-
-const QTextCharFormat &Reader::charFormat()
-{
-    const FormatKey key{state().ch, m_fontGeneration};
-    auto it = m_formats.find(key);
-    if (it == m_formats.end()) {
-        QTextCharFormat f;
-        const CharState &ch = key.ch;
-        const auto font = m_fonts.constFind(ch.font < 0 ? m_deff : ch.font);
-        if (font != m_fonts.cend() && !font->name.isEmpty())
-            f.setFontFamilies(QStringList{font->name});
-        if (ch.halfPoints > 0)
-            f.setFontPointSize(ch.halfPoints / 2.0);
-        // Explicit values, so that the box's base font (which may be bold) does
-        // not show through where the document says "not bold".
-        f.setFontWeight(ch.flags & Bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(ch.flags & Italic);
-        f.setFontUnderline(ch.flags & Underline);
-        f.setFontStrikeOut(ch.flags & StrikeOut);
-        if (ch.hasFg)
-            f.setForeground(QColor(ch.fg));
-        if (ch.hasBg)
-            f.setBackground(QColor(ch.bg));
-        it = m_formats.insert(key, f);
-    }
-    return *it;
-}
-
-QTextBlockFormat Reader::blockFormat() const
-{
-    const ParState &p = m_stack.back().par;
-    QTextBlockFormat f;
-    f.setAlignment(p.align);
-    if (p.li)
-        f.setLeftMargin(p.li / TwipsPerPixel);
-    if (p.ri)
-        f.setRightMargin(p.ri / TwipsPerPixel);
-    if (p.fi)
-        f.setTextIndent(p.fi / TwipsPerPixel);
-    return f;
-}
-
-QString Reader::describe(const CharState &ch) const
-{
-    QStringList parts;
-    const auto font = m_fonts.constFind(ch.font < 0 ? m_deff : ch.font);
-    parts << QStringLiteral("font=%1").arg(font != m_fonts.cend() ? font->name
-                                                                  : QStringLiteral("-"));
-    if (ch.halfPoints)
-        parts << QStringLiteral("size=%1").arg(ch.halfPoints / 2.0);
-    if (ch.flags & Bold)
-        parts << QStringLiteral("b");
-    if (ch.flags & Italic)
-        parts << QStringLiteral("i");
-    if (ch.flags & Underline)
-        parts << QStringLiteral("u");
-    if (ch.flags & StrikeOut)
-        parts << QStringLiteral("s");
-    if (ch.hasFg)
-        parts << QStringLiteral("fg=%1").arg(colorName(ch.fg));
-    if (ch.hasBg)
-        parts << QStringLiteral("bg=%1").arg(colorName(ch.bg));
-    return parts.join(u' ');
-}
-
-void Reader::appendText(QStringView s)
-{
-    if (s.isEmpty())
-        return;
-    materializeParagraph();
-    const FormatKey key{state().ch, m_fontGeneration};
-    if (!m_hasRunKey || !(key == m_runKey)) {
-        flushRun();
-        m_runFormat = charFormat();
-        m_runKey = key;
-        m_hasRunKey = true;
-    }
-    m_run.append(s);
-    m_blockHasText = true;
 }
 
 void Reader::appendChar(char32_t c)
 {
     const Dest d = state().dest;
-    if (d == Dest::Skip || d == Dest::ColorTable)
+    if (dropsText(d) || d == Dest::ColorTable)
         return;
     if ((c < 0x20 && c != '\t') || (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF ||
         c == 0xFFFC)
@@ -656,61 +362,15 @@ void Reader::appendChar(char32_t c)
         routeText(QString(QChar(unit)));
 }
 
-void Reader::flushRun()
-{
-    if (m_run.isEmpty())
-        return;
-    m_cursor.insertText(m_run, m_runFormat);
-    if (m_trace)
-        traceLine(QStringLiteral("text \"%1\" %2").arg(m_run, describe(m_runKey.ch)));
-    m_run.clear();
-}
-
-void Reader::materializeParagraph()
-{
-    if (!m_parPending)
-        return;
-    m_parPending = false;
-    m_cursor.insertBlock(QTextBlockFormat(), charFormat());
-    m_blockHasText = false;
-}
-
-void Reader::finishBlock()
-{
-    m_cursor.setBlockFormat(blockFormat());
-    if (!m_blockHasText) // an empty paragraph keeps the size it was given
-        m_cursor.setBlockCharFormat(charFormat());
-    if (m_trace) {
-        const ParState &p = state().par;
-        const char *align = p.align & Qt::AlignRight     ? "right"
-                            : p.align & Qt::AlignHCenter ? "center"
-                            : p.align & Qt::AlignJustify ? "justify"
-                                                         : "left";
-        QString line = QStringLiteral("par align=%1").arg(QLatin1StringView(align));
-        if (p.li || p.ri || p.fi)
-            line += QStringLiteral(" li=%1 ri=%2 fi=%3").arg(p.li).arg(p.ri).arg(p.fi);
-        traceLine(line);
-    }
-}
-
-void Reader::endParagraph()
-{
-    flushBytes();
-    materializeParagraph();
-    flushRun();
-    finishBlock();
-    m_parPending = true;
-}
+// --- font and colour tables ----------------------------------------------------
 
 void Reader::commitFont()
 {
     if (m_fontOpen && !m_fontName.trimmed().isEmpty()) {
         flushRun(); // text so far keeps the definition it was written in
         FontDef def{m_fontName.trimmed(), m_fontCodepage};
-        traceLine(QStringLiteral("font %1 = %2 (cp%3)")
-                      .arg(m_fontNumber)
-                      .arg(def.name)
-                      .arg(def.codepage ? def.codepage : m_ansiCodepage));
+        def.codepage = codepage::forFont(def.name, def.codepage);
+        m_sink.fontDefined(m_fontNumber, def.name, def.codepage ? def.codepage : m_ansiCodepage);
         m_fonts.insert(m_fontNumber, std::move(def));
         ++m_fontGeneration;
     }
@@ -726,12 +386,71 @@ void Reader::commitColor()
     if (m_colors.size() < 4096) { // more than any real table; keeps memory bounded
         m_colors.push_back(c);
         m_colorSet.push_back(set);
-        traceLine(QStringLiteral("color %1 = %2")
-                      .arg(m_colors.size() - 1)
-                      .arg(set ? colorName(c) : QStringLiteral("auto")));
+        m_sink.colorDefined(int(m_colors.size() - 1), c, !set);
     }
     m_red = m_green = m_blue = -1;
 }
+
+// --- output ----------------------------------------------------------------------
+
+const RtfCharStyle &Reader::style(const StyleKey &key)
+{
+    auto it = m_styleIds.constFind(key);
+    if (it == m_styleIds.cend()) {
+        RtfCharStyle s;
+        s.id = int(m_styles.size());
+        const CharState &ch = key.ch;
+        const auto font = m_fonts.constFind(ch.font < 0 ? m_deff : ch.font);
+        if (font != m_fonts.cend()) {
+            s.family = font->name;
+            s.symbolFont = codepage::isSymbolFont(font->codepage);
+        }
+        s.halfPoints = ch.halfPoints;
+        s.bold = ch.flags & Bold;
+        s.italic = ch.flags & Italic;
+        s.underline = ch.flags & Underline;
+        s.strikeOut = ch.flags & StrikeOut;
+        s.hasForeground = ch.hasFg;
+        s.foreground = ch.fg;
+        s.hasBackground = ch.hasBg;
+        s.background = ch.bg;
+        m_styles.push_back(std::move(s));
+        it = m_styleIds.insert(key, m_styles.back().id);
+    }
+    return m_styles[size_t(*it)];
+}
+
+void Reader::appendText(QStringView s)
+{
+    if (s.isEmpty())
+        return;
+    const StyleKey key = currentKey();
+    if (m_runStyle < 0 || !(key == m_runKey)) {
+        flushRun();
+        m_runStyle = style(key).id;
+        m_runKey = key;
+    }
+    m_run.append(s);
+    m_paragraphOpen = true;
+}
+
+void Reader::flushRun()
+{
+    if (m_run.isEmpty())
+        return;
+    m_sink.text(m_run, m_styles[size_t(m_runStyle)]);
+    m_run.resize(0);
+}
+
+void Reader::endParagraph()
+{
+    flushBytes();
+    flushRun();
+    m_sink.paragraphEnd(state().par, style(currentKey()));
+    m_paragraphOpen = false;
+}
+
+// --- control words and symbols -------------------------------------------------
 
 void Reader::symbol(char c)
 {
@@ -770,20 +489,24 @@ void Reader::symbol(char c)
 
 void Reader::word(const RtfToken &t)
 {
-    const std::string_view name(t.name.data(), size_t(t.name.size()));
-    const auto found = keywords().find(name);
-    const KwEntry entry = found == keywords().end() ? KwEntry{Kw::Unknown} : found->second;
+    const rtf::Keyword entry = rtf::keyword(t.name);
     const bool starred = m_starNext;
     m_starNext = false;
     GroupState &s = state();
 
     if (s.dest == Dest::Skip)
         return;
+    if (entry.kw == Kw::Ud && s.dest == Dest::UprAnsi) {
+        // The Unicode half of \upr: its text is the document's.
+        flushBytes();
+        s.dest = Dest::Text;
+        return;
+    }
     if (starred && entry.kw != Kw::FontTable && entry.kw != Kw::ColorTable) {
         // {\*\word ...}: a destination that this reader does not keep.
         flushBytes();
         s.dest = Dest::Skip;
-        traceLine(QStringLiteral("skip \\*\\%1").arg(QLatin1StringView(t.name)));
+        m_sink.groupSkipped(t.name, true);
         return;
     }
 
@@ -795,7 +518,7 @@ void Reader::word(const RtfToken &t)
     case Kw::SkipDest:
         flushBytes();
         s.dest = Dest::Skip;
-        traceLine(QStringLiteral("skip \\%1").arg(QLatin1StringView(t.name)));
+        m_sink.groupSkipped(t.name, false);
         return;
     case Kw::FontTable:
         flushBytes();
@@ -810,13 +533,19 @@ void Reader::word(const RtfToken &t)
         m_colors.clear();
         m_colorSet.clear();
         m_red = m_green = m_blue = -1;
-        traceLine(QStringLiteral("colortbl"));
+        m_sink.colorTableStarted();
+        return;
+    case Kw::Upr:
+        if (s.dest == Dest::Text) {
+            flushBytes();
+            s.dest = Dest::UprAnsi;
+        }
         return;
     case Kw::Ansi:
         m_ansiCodepage = codepage::Ansi;
         return;
     case Kw::AnsiCpg:
-        if (codepage::isKnown(p))
+        if (codepage::isKnown(p) && !codepage::isSymbolFont(p))
             m_ansiCodepage = p;
         return;
     case Kw::Pc:
@@ -866,7 +595,8 @@ void Reader::word(const RtfToken &t)
         }
         return;
     case Kw::Cpg:
-        if (s.dest == Dest::FontTable && m_fontOpen && codepage::isKnown(p))
+        if (s.dest == Dest::FontTable && m_fontOpen && codepage::isKnown(p) &&
+            !codepage::isSymbolFont(p))
             m_fontCodepage = p;
         return;
     case Kw::Red:
@@ -891,8 +621,8 @@ void Reader::word(const RtfToken &t)
         m_fontOpen = false;
         m_fontName.clear();
         s.dest = Dest::Text;
-        traceLine(
-            QStringLiteral("font table left open ends at \\%1").arg(QLatin1StringView(t.name)));
+        m_sink.remark(QStringLiteral("font table left open ends at \\") +
+                      QLatin1StringView(t.name));
     }
     if (s.dest != Dest::Text)
         return;
@@ -918,9 +648,10 @@ void Reader::word(const RtfToken &t)
         return;
     case Kw::Fs:
         // Half points; RichEdit knows sizes from 1 to 1638 points.
-        s.ch.halfPoints = t.hasParam ? qBound(2, p, 3276) : 24;
+        s.ch.halfPoints = t.hasParam ? qBound(2, p, 3276) : DefaultHalfPoints;
         return;
     case Kw::Cf:
+        // Index 0 is the automatic colour whatever the table's first entry says.
         s.ch.hasFg = p > 0 && size_t(p) < m_colors.size() && m_colorSet[size_t(p)];
         s.ch.fg = s.ch.hasFg ? m_colors[size_t(p)] : 0;
         return;
@@ -929,28 +660,28 @@ void Reader::word(const RtfToken &t)
         s.ch.bg = s.ch.hasBg ? m_colors[size_t(p)] : 0;
         return;
     case Kw::Pard:
-        s.par = ParState{};
+        s.par = RtfParStyle{};
         return;
     case Kw::Ql:
-        s.par.align = Qt::AlignLeft;
+        s.par.alignment = Qt::AlignLeft;
         return;
     case Kw::Qr:
-        s.par.align = Qt::AlignRight;
+        s.par.alignment = Qt::AlignRight;
         return;
     case Kw::Qc:
-        s.par.align = Qt::AlignHCenter;
+        s.par.alignment = Qt::AlignHCenter;
         return;
     case Kw::Qj:
-        s.par.align = Qt::AlignJustify;
+        s.par.alignment = Qt::AlignJustify;
         return;
     case Kw::Li:
-        s.par.li = qBound(-MaxIndentTwips, p, MaxIndentTwips);
+        s.par.leftIndent = qBound(-MaxIndentTwips, p, MaxIndentTwips);
         return;
     case Kw::Ri:
-        s.par.ri = qBound(-MaxIndentTwips, p, MaxIndentTwips);
+        s.par.rightIndent = qBound(-MaxIndentTwips, p, MaxIndentTwips);
         return;
     case Kw::Fi:
-        s.par.fi = qBound(-MaxIndentTwips, p, MaxIndentTwips);
+        s.par.firstLineIndent = qBound(-MaxIndentTwips, p, MaxIndentTwips);
         return;
     case Kw::Par:
         endParagraph();
@@ -972,21 +703,23 @@ void Reader::word(const RtfToken &t)
 
 } // namespace
 
-void RtfReader::read(QByteArrayView rtf, QTextDocument *doc)
+void RtfReader::read(QByteArrayView rtf, RtfSink &sink)
 {
-    read(rtf, doc, nullptr);
+    Reader(sink).run(rtf);
 }
 
-void RtfReader::read(QByteArrayView rtf, QTextDocument *doc, QStringList *trace)
+void RtfReader::read(QByteArrayView rtf, QTextDocument *doc)
 {
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    doc->clear();
-    {
-        Reader reader(doc, trace);
-        reader.run(rtf);
-    }
-    doc->setUndoRedoEnabled(undo);
+    RtfDocumentSink sink(doc);
+    read(rtf, sink);
+    sink.finish();
+}
+
+QString RtfReader::plainText(QByteArrayView rtf)
+{
+    RtfPlainTextSink sink;
+    read(rtf, sink);
+    return sink.result();
 }
 
 bool RtfReader::looksLikeRtf(QByteArrayView bytes)

@@ -1,6 +1,8 @@
 #include "richtext/rtf_writer.h"
 
 #include "richtext/codepages.h"
+#include "richtext/rich_format.h"
+#include "richtext/twips_per_pixel.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -14,8 +16,6 @@ namespace quorv
 
 namespace
 {
-
-constexpr double TwipsPerPixel = 15.0;
 
 // The formatting of a run as RTF sees it: every value resolved against the
 // document's default font, so text without explicit formatting is written
@@ -32,17 +32,10 @@ struct RunFormat {
 };
 
 struct ParFormat {
-    int align = 0; // 0 left, 1 right, 2 centre, 3 justified
+    int align = richformat::Left;
     int li = 0, ri = 0, fi = 0;
     bool operator==(const ParFormat &) const = default;
 };
-
-bool isSymbolFont(const QString &name)
-{
-    return name.compare(u"Symbol", Qt::CaseInsensitive) == 0 ||
-           name.startsWith(u"Wingdings", Qt::CaseInsensitive) ||
-           name.compare(u"Webdings", Qt::CaseInsensitive) == 0;
-}
 
 // A font name as the table can hold it: ';' ends an entry whatever escape it
 // wears, breaks and tabs are no text there, and the reader trims names.
@@ -73,7 +66,9 @@ private:
     void writeChanges(const RunFormat &f);
     void writeWord(const char *w);
     void writeWord(const char *w, int n);
-    void writeText(QStringView s, bool symbolFont);
+    // symbolFont: the code page of a symbol font, whose characters are
+    // written as the glyph codes that draw them; else 0.
+    void writeText(QStringView s, int symbolFont);
 
     const QTextDocument *m_doc;
     QFont m_default;
@@ -84,7 +79,7 @@ private:
     QHash<QRgb, int> m_colorIndex;
     std::vector<RunFormat> m_byFormatIndex; // resolved once per format of the document
     std::vector<bool> m_resolved;
-    std::vector<bool> m_symbolFont;
+    std::vector<int> m_symbolFont; // by font index: its symbol code page, or 0
     RunFormat m_state;
     bool m_needSpace = false;
 };
@@ -103,7 +98,7 @@ int Writer::fontIndex(const QString &family)
         return *it;
     const int i = int(m_fonts.size());
     m_fonts.append(name);
-    m_symbolFont.push_back(isSymbolFont(name));
+    m_symbolFont.push_back(codepage::isSymbolFontName(name) ? codepage::forFont(name, 0) : 0);
     m_fontIndex.insert(name, i);
     return i;
 }
@@ -125,27 +120,12 @@ int Writer::colorIndex(const QBrush &brush)
 RunFormat Writer::resolve(const QTextCharFormat &f)
 {
     RunFormat r;
-    QString family;
-    if (f.hasProperty(QTextFormat::FontFamilies)) {
-        const QStringList families = f.fontFamilies().toStringList();
-        if (!families.isEmpty())
-            family = families.first();
-    }
-    if (family.isEmpty())
-        family = m_default.family();
-    r.font = fontIndex(family);
-    const double points =
-        f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : m_default.pointSizeF();
-    r.halfPoints = qBound(2, qRound(points * 2), 3276);
-    r.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold
-                                                    : m_default.weight() >= QFont::DemiBold;
-    r.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : m_default.italic();
-    r.underline =
-        f.hasProperty(QTextFormat::TextUnderlineStyle) || f.hasProperty(QTextFormat::FontUnderline)
-            ? f.fontUnderline()
-            : m_default.underline();
-    r.strike =
-        f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : m_default.strikeOut();
+    r.font = fontIndex(richformat::family(f, m_default));
+    r.halfPoints = qBound(2, qRound(richformat::pointSize(f, m_default) * 2), 3276);
+    r.bold = richformat::bold(f, m_default);
+    r.italic = richformat::italic(f, m_default);
+    r.underline = richformat::underline(f, m_default);
+    r.strike = richformat::strikeOut(f, m_default);
     r.fg = f.hasProperty(QTextFormat::ForegroundBrush) ? colorIndex(f.foreground()) : 0;
     r.bg = f.hasProperty(QTextFormat::BackgroundBrush) ? colorIndex(f.background()) : 0;
     return r;
@@ -168,13 +148,7 @@ const RunFormat &Writer::resolveIndex(int formatIndex, const QTextCharFormat &f)
 ParFormat Writer::parFormat(const QTextBlockFormat &f)
 {
     ParFormat p;
-    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-    if (a & Qt::AlignRight)
-        p.align = 1;
-    else if (a & Qt::AlignHCenter)
-        p.align = 2;
-    else if (a & Qt::AlignJustify)
-        p.align = 3;
+    p.align = richformat::alignmentCode(f.alignment());
     p.li = qRound(f.leftMargin() * TwipsPerPixel);
     p.ri = qRound(f.rightMargin() * TwipsPerPixel);
     p.fi = qRound(f.textIndent() * TwipsPerPixel);
@@ -196,8 +170,9 @@ void Writer::writeWord(const char *w, int n)
 void Writer::writeParFormat(const ParFormat &p)
 {
     writeWord("pard");
+    // By alignment code; left has no word.
     static const char *const align[] = {nullptr, "qr", "qc", "qj"};
-    if (p.align)
+    if (p.align != richformat::Left)
         writeWord(align[p.align]);
     if (p.fi)
         writeWord("fi", p.fi);
@@ -229,7 +204,7 @@ void Writer::writeChanges(const RunFormat &f)
     s = f;
 }
 
-void Writer::writeText(QStringView s, bool symbolFont)
+void Writer::writeText(QStringView s, int symbolFont)
 {
     static const char hex[] = "0123456789abcdef";
     // Written through a pointer into room made beforehand: the longest form
@@ -244,9 +219,28 @@ void Writer::writeText(QStringView s, bool symbolFont)
         p += n;
         needSpace = true;
     };
-    for (const QChar qc : s) {
-        const char16_t c = qc.unicode();
-        if (c >= 0x20 && c < 0x80) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (symbolFont && c >= 0x20) {
+            // The glyph code that draws the character; a character the font
+            // cannot draw is written as itself, in \u form.
+            char32_t point = c;
+            const bool pair =
+                QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+            if (pair)
+                point = QChar::surrogateToUcs4(c, s[i + 1].unicode());
+            const int glyph = codepage::toGlyph(symbolFont, point);
+            if (glyph >= 0 && !(char32_t(glyph) == point && point < 0x80)) {
+                i += pair ? 1 : 0;
+                *p++ = '\\';
+                *p++ = '\'';
+                *p++ = hex[glyph >> 4];
+                *p++ = hex[glyph & 15];
+                needSpace = false;
+                continue;
+            }
+        }
+        if (c >= 0x20 && c < 0x80 && (!symbolFont || codepage::toGlyph(symbolFont, c) == c)) {
             if (needSpace) {
                 *p++ = ' ';
                 needSpace = false;
@@ -266,7 +260,7 @@ void Writer::writeText(QStringView s, bool symbolFont)
         }
         if (c < 0x20)
             continue; // no place in RichEdit text
-        const unsigned char b = symbolFont ? (c < 0x100 ? c : 0) : codepage::toAnsi(c);
+        const unsigned char b = symbolFont ? 0 : codepage::toAnsi(c);
         needSpace = false;
         if (b) {
             *p++ = '\\';
@@ -334,11 +328,11 @@ QByteArray Writer::run()
     m_out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl");
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         const QString &name = m_fonts.at(i);
-        const bool symbol = isSymbolFont(name);
+        const bool symbol = codepage::isSymbolFontName(name);
         m_out.append("{\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset");
         m_out.append(symbol ? "2" : "0");
         m_needSpace = true;
-        writeText(name, false);
+        writeText(name, 0);
         m_out.append(";}");
     }
     m_out.append("}\r\n");

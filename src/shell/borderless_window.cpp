@@ -2,9 +2,11 @@
 
 #include "shell/twips.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 #include <cmath>
@@ -13,9 +15,45 @@ namespace quorv
 {
 
 BorderlessWindow::BorderlessWindow(const QPixmap &background, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_background(background)
+    : BorderlessWindow(background, Movable::Yes, Qt::Window, parent)
 {
-    setCursor(Qt::SizeAllCursor);
+}
+
+BorderlessWindow::BorderlessWindow(const QPixmap &background, Movable movable,
+                                   Qt::WindowFlags flags, QWidget *parent)
+    : QWidget(parent, flags | Qt::FramelessWindowHint), m_background(background), m_movable(movable)
+{
+    if (m_movable == Movable::Yes)
+        setCursor(Qt::SizeAllCursor);
+    // Key releases are seen at the application's door, so that every control of the
+    // window, also one created later or inside another, is covered.
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+bool BorderlessWindow::Form_KeyUp(int, Qt::KeyboardModifiers)
+{
+    return false;
+}
+
+bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyRelease || m_passingOn || !watched->isWidgetType() ||
+        static_cast<QWidget *>(watched)->window() != this)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    if (Form_KeyUp(key->key(), key->modifiers())) {
+        key->accept();
+        return true;
+    }
+    // The control gets the release now, and its parents after it if it ignores it,
+    // without the window seeing it a second time on the way up.
+    const QScopedValueRollback passingOn(m_passingOn, true);
+    QCoreApplication::sendEvent(watched, event);
+    key->accept();
+    return true;
 }
 
 void BorderlessWindow::setArrowPointer(QWidget *control)
@@ -31,6 +69,8 @@ void BorderlessWindow::paintEvent(QPaintEvent *)
 
 void BorderlessWindow::mousePressEvent(QMouseEvent *event)
 {
+    if (m_movable == Movable::No)
+        return QWidget::mousePressEvent(event);
     // A press that a control passed on (a label ignores mouse presses) is not on the
     // bare surface and does not move the window.
     if (childAt(event->position().toPoint())) {
@@ -39,7 +79,7 @@ void BorderlessWindow::mousePressEvent(QMouseEvent *event)
     }
     event->accept();
     // On Wayland a program cannot place its own window: the compositor moves it.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    if (QApplication::platformName() == QLatin1String("wayland")) {
         if (QWindow *handle = windowHandle())
             handle->startSystemMove();
         return;
@@ -53,6 +93,8 @@ void BorderlessWindow::mousePressEvent(QMouseEvent *event)
 
 void BorderlessWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_movable == Movable::No)
+        return QWidget::mouseMoveEvent(event);
     event->accept();
     if (!EnDeplacement)
         return;
@@ -64,6 +106,8 @@ void BorderlessWindow::mouseMoveEvent(QMouseEvent *event)
 
 void BorderlessWindow::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_movable == Movable::No)
+        return QWidget::mouseReleaseEvent(event);
     event->accept();
     // Any button's release ends the drag, even while another is still held.
     if (EnDeplacement) {

@@ -6,15 +6,24 @@
 namespace quorv
 {
 
-// A window without frame, painted with a background picture, that the user moves
-// by pressing any mouse button on its bare surface and dragging. A press on one of
-// its controls goes to that control and starts no drag. The size-all pointer shows
-// over the surface; setArrowPointer() gives a control the ordinary arrow.
+// A window without frame, painted with a background picture.
+//
+// A movable window (the main window, the editor) is moved by pressing any mouse
+// button on its bare surface and dragging; a press on one of its controls goes to
+// that control and starts no drag. The size-all pointer shows over the surface;
+// setArrowPointer() gives a control the ordinary arrow.
+//
+// Every such window sees each key release before the control that has the focus,
+// whichever of its controls that is, through Form_KeyUp().
 class BorderlessWindow : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Movable { Yes, No };
+
     explicit BorderlessWindow(const QPixmap &background, QWidget *parent = nullptr);
+    BorderlessWindow(const QPixmap &background, Movable movable, Qt::WindowFlags flags,
+                     QWidget *parent = nullptr);
 
     static void setArrowPointer(QWidget *control);
 
@@ -24,6 +33,12 @@ public:
     double priseY() const { return PriseY; }
 
 protected:
+    // A key was released in the window (auto-repeats are not reported): Qt's key code
+    // and the modifiers held. Runs once per release, before the control that has the
+    // focus sees it. Returning true takes the key: the control never sees the release.
+    virtual bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -31,6 +46,8 @@ protected:
 
 private:
     QPixmap m_background;
+    Movable m_movable;
+    bool m_passingOn = false;
     bool EnDeplacement = false;
     double PriseX = 0;
     double PriseY = 0;

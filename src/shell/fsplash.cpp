@@ -33,8 +33,8 @@ void SplashLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 fSplash::fSplash(QWidget *mainWindow, HelpOpener &help)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_main(mainWindow), m_help(help),
-      m_background(picture(Picture::SplashBackground))
+    : BorderlessWindow(picture(Picture::SplashBackground), Movable::No, Qt::Tool),
+      m_main(mainWindow), m_help(help)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QUORV"));
@@ -105,12 +105,6 @@ void fSplash::setTopmost(bool on)
         handle->setFlags(flags);
 }
 
-void fSplash::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
-}
-
 void fSplash::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
@@ -118,14 +112,12 @@ void fSplash::mouseReleaseEvent(QMouseEvent *event)
         close();
 }
 
-void fSplash::keyReleaseEvent(QKeyEvent *event)
+bool fSplash::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers)
 {
-    event->accept();
-    if (event->isAutoRepeat())
-        return;
-    if (event->key() == Qt::Key_F1)
+    if (KeyCode == Qt::Key_F1)
         m_help.open(this);
     close();
+    return true;
 }
 
 void fSplash::changeEvent(QEvent *event)

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "shell/borderless_window.h"
+
 namespace quorv
 {
 
@@ -27,7 +29,7 @@ protected:
 // The start-up screen: shows the program's name over a brick wall, shows the main
 // window, and closes on a click, a key release, or a loss of focus once its timer
 // has ticked. It deletes itself when closed.
-class fSplash : public QWidget
+class fSplash : public BorderlessWindow
 {
     Q_OBJECT
 public:
@@ -45,9 +47,9 @@ public:
     QTimer *Timer1;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    // Any key released closes the window; F1 opens the help page first.
+    bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -55,7 +57,6 @@ private:
 
     QWidget *m_main;
     HelpOpener &m_help;
-    QPixmap m_background;
     bool PeutFermer = false;
 };
 

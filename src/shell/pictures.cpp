@@ -231,6 +231,18 @@ QImage paint(Picture which)
         letter(tile, text, 16);
         return tile;
     }
+    case Picture::WordNom:
+    case Picture::WordEffet:
+    case Picture::WordEcrire:
+    case Picture::WordSortir: {
+        QImage tile = stoneTile(77, 21, 60 + static_cast<int>(which));
+        const QString text = which == Picture::WordNom      ? QStringLiteral("nom\u00A0:")
+                             : which == Picture::WordEffet  ? QStringLiteral("effet\u00A0:")
+                             : which == Picture::WordEcrire ? QStringLiteral("écrire")
+                                                            : QStringLiteral("sortir");
+        letter(tile, text, 13);
+        return tile;
+    }
     case Picture::WindowIcon: {
         QImage tile = stoneTile(32, 32, 50);
         letter(tile, QStringLiteral("Q"), 22);

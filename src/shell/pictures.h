@@ -23,6 +23,10 @@ enum class Picture {
     WordJeu,
     WordPerso,
     WindowIcon, // 32 × 32
+    WordNom,    // 77 × 21 word pictures of the editor
+    WordEffet,
+    WordEcrire,
+    WordSortir,
 };
 
 QImage pictureImage(Picture picture);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "richtext/twips_per_pixel.h"
+
 #include <QPoint>
 #include <QRectF>
 #include <QSize>
@@ -9,8 +11,7 @@ class QWidget;
 namespace quorv
 {
 
-// Positions and sizes are written in twips; 15 twips make one logical pixel.
-inline constexpr double TwipsPerPixel = 15.0;
+// Positions and sizes are written in twips; TwipsPerPixel make one logical pixel.
 
 // Places a widget from real twips, rounding each figure once to whole pixels.
 void placeTwips(QWidget *widget, double left, double top, double width, double height);

@@ -1,7 +1,9 @@
 #include "store/catalogue.h"
 
 #include "store/chosen_list.h"
+#include "store/file_safety.h"
 #include "store/french_order.h"
+#include "store/locations.h"
 #include "store/server.h"
 
 #include <QCoreApplication>
@@ -158,16 +160,18 @@ QString describe(const QSqlError &error)
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return QStringLiteral("le fichier est verrouillé par un autre programme (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est verrouillé par un autre programme (une autre copie "
+                              "de QUORV, peut-être) ; réessayez dans un instant");
     case 8: // SQLITE_READONLY
-        return QStringLiteral("le fichier est en lecture seule (%1)").arg(error.databaseText());
+        return QStringLiteral("le fichier est en lecture seule");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
         return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
             .arg(error.databaseText());
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein (%1)").arg(error.databaseText());
+        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
     default:
         break;
     }
@@ -208,9 +212,12 @@ QString Catalogue::defaultPath()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
-    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable())
+    // An installed copy keeps each user's catalogue in the user's data folder,
+    // also when the administrator runs it.
+    const bool installed = !installedShareFolder().isEmpty();
+    if (!installed && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
         return beside;
-    // An installed copy: the program's folder is not the user's to write.
+    // The program's folder is not the user's to write.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
 }
@@ -314,9 +321,23 @@ bool Catalogue::openServer(const QString &address, OpenMode mode)
     return true;
 }
 
+bool Catalogue::mayChange()
+{
+    if (!m_readOnlyReason.isEmpty()) {
+        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                 "consulté, car %2.")
+                      .arg(quoted(m_path), m_readOnlyReason);
+        return false;
+    }
+    if (m_beforeChange)
+        m_beforeChange();
+    return true;
+}
+
 bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
+    m_readOnlyReason.clear();
     if (server::isAddress(path))
         return openServer(path, mode);
     m_path = QFileInfo(path).absoluteFilePath();
@@ -353,16 +374,18 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
             return fail(cannotOpen,
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
-        const QFile::Permissions p = info.permissions();
-        // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = readOnly || !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        m_readOnlyReason = quorv::readOnlyReason(m_path);
+        if (readOnly && m_readOnlyReason.isEmpty())
+            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
+        readOnly = !m_readOnlyReason.isEmpty();
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    // A change that meets another copy's lock waits for it up to five seconds.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -376,6 +399,11 @@ bool Catalogue::open(const QString &path, OpenMode mode)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
+    if (!readOnly) {
+        // A rollback journal: at rest the catalogue is one file that users can copy.
+        QSqlQuery journal(db);
+        (void)journal.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
 
     if (creating) {
         if (!db.transaction())
@@ -464,7 +492,9 @@ QStringList Catalogue::games()
         games.append(s.query.value(0).toString());
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(games.begin(), games.end(), frenchLess);
+    frenchSortBy(
+        games, [](const QString &g) -> const QString & { return g; },
+        [](const QString &, const QString &) { return false; });
     return games;
 }
 
@@ -479,9 +509,9 @@ QList<CharacterRef> Catalogue::characters()
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
-        return frenchLess(a.name, b.name);
-    });
+    frenchSortBy(
+        list, [](const CharacterRef &c) -> const QString & { return c.name; },
+        [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
     return list;
 }
 
@@ -566,6 +596,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
 bool Catalogue::setChosen(const QString &character, const QString &chosen)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kSetChosen, chosen, character);
     if (!s.ok)
         return false;
@@ -579,6 +611,8 @@ ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &re
                                      const QString &chosen)
 {
     m_error.clear();
+    if (!mayChange())
+        return ChosenWrite::Failed;
     QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
     if (!s.ok)
         return ChosenWrite::Failed;
@@ -671,6 +705,8 @@ std::optional<bool> Catalogue::characterExists(const QString &character)
 bool Catalogue::addCharacter(const QString &name, const QString &game)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacter, name, game);
     return s.ok;
 }
@@ -678,6 +714,8 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
     if (!s.ok)
         return std::nullopt;
@@ -687,6 +725,8 @@ std::optional<int> Catalogue::addGame(const QString &name, const QString &placeh
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
     return s.ok;
 }
@@ -734,6 +774,8 @@ bool Catalogue::lockGames()
 bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         if (!lockGames())
             return false;
@@ -748,6 +790,8 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 bool Catalogue::deleteGame(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
         if (!lockGames())
             return false;
@@ -762,6 +806,8 @@ bool Catalogue::deleteGame(const QString &name)
 bool Catalogue::deleteCharacter(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteCharacter, name);
     return s.ok;
 }
@@ -769,6 +815,8 @@ bool Catalogue::deleteCharacter(const QString &name)
 bool Catalogue::deleteSpell(int num)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteSpell, num);
     return s.ok;
 }
@@ -787,6 +835,8 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
                             const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
     if (!s.ok)
         return false;
@@ -811,6 +861,8 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
                                        const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return std::nullopt;
     QUORV_RUN(s, m_dialect->addSpell, game, name, description);
     if (!s.ok)
         return std::nullopt;
@@ -877,6 +929,8 @@ std::optional<bool> Catalogue::isEmpty()
 bool Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
     return s.ok;
 }
@@ -889,6 +943,8 @@ bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
                 return false;
         return true;
     }
+    if (!mayChange())
+        return false;
     // The whole batch in one statement: four bound arrays, one element per spell.
     auto textArray = [](QString &array, const QString &value) {
         array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
@@ -919,6 +975,8 @@ bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
 bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
     return s.ok;
 }
@@ -926,6 +984,8 @@ bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 bool Catalogue::numberNewSpellsAfter(int highest)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(raise, m_dialect->raiseNumbering, highest, highest);
     if (!raise.ok || !m_dialect->startNumbering)
         return raise.ok;

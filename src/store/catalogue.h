@@ -41,8 +41,8 @@ public:
     Catalogue &operator=(const Catalogue &) = delete;
 
     // Where the catalogue lives when none is named: quorv.mdb beside the program,
-    // or, when that folder cannot be written and holds no catalogue, in the
-    // user's data folder (quorv/quorv.mdb).
+    // or, for an installed copy or when that folder cannot be written and holds
+    // no catalogue, in the user's data folder (quorv/quorv.mdb).
     static QString defaultPath();
 
     enum class OpenMode {
@@ -64,6 +64,12 @@ public:
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
     QString lastError() const override { return m_error; }
+    // Why every change is refused (a read-only file or medium), or empty when
+    // changes can be written.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    // Runs before each change is written, once the change is allowed (the daily
+    // backup hangs here). It cannot stop the change.
+    void setBeforeChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
     // The list reads below give an empty list when they fail; lastError() is empty
     // after a read that succeeded and tells the two apart.
@@ -149,6 +155,8 @@ private:
     bool mayReadAgain(const char *statement, const QSqlError &error);
     std::optional<int> newNumber(QSqlQuery &insert);
     bool lockGames();
+    // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
+    bool mayChange();
     bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
@@ -162,6 +170,8 @@ private:
     bool m_lost = false;
     bool m_inTransaction = false;
     bool m_readOnly = false;
+    QString m_readOnlyReason;
+    std::function<void()> m_beforeChange;
 };
 
 } // namespace quorv

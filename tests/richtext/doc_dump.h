@@ -4,6 +4,7 @@
 // every run's text and formatting, so that comparisons show what differs.
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTextBlock>
@@ -88,6 +89,21 @@ inline QByteArray readFixture(const QString &name)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// The names of the fixtures that match a pattern ("*.rtf"), in name order.
+inline QStringList fixtureNames(const QString &pattern)
+{
+    return QDir(QStringLiteral(QUORV_TEST_DATA "/fixtures"))
+        .entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// The RTF fixtures written as other programs write, without the crash inputs.
+inline QStringList documentFixtures()
+{
+    QStringList names = fixtureNames(QStringLiteral("*.rtf"));
+    names.removeIf([](const QString &n) { return n.startsWith(u"crash-"); });
+    return names;
 }
 
 } // namespace quorv::test

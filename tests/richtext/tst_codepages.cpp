@@ -1,4 +1,5 @@
 #include "richtext/codepages.h"
+#include "richtext/rtf_bytes.h"
 
 #include <QtTest>
 
@@ -14,6 +15,12 @@ private slots:
     void charsets();
     void toAnsi_data();
     void toAnsi();
+    void rtfBytesOfStoredText_data();
+    void rtfBytesOfStoredText();
+    void symbolFonts_data();
+    void symbolFonts();
+    void everyGlyphWritesBackToItsCode_data();
+    void everyGlyphWritesBackToItsCode();
 };
 
 void TestCodepages::decode_data()
@@ -30,7 +37,18 @@ void TestCodepages::decode_data()
     QTest::newRow("cp874 Thai") << 874 << QByteArray("\xa1") << "ก";
     QTest::newRow("cp437 box drawing") << 437 << QByteArray("\xc9\xcd\xbb") << "╔═╗";
     QTest::newRow("Mac Roman") << 10000 << QByteArray("\x8e\xa5") << "é•";
-    QTest::newRow("Symbol keeps byte values") << 42 << QByteArray("\xb7\x41") << "\u00B7A";
+    QTest::newRow("Symbol glyphs: bullet, Alpha, alpha, infinity, degree, arrow, pi")
+        << int(codepage::Symbol) << QByteArray("\xb7\x41\x61\xa5\xb0\xae\x70")
+        << "\u2022\u0391\u03B1\u221E\u00B0\u2192\u03C0";
+    QTest::newRow("Symbol digits, punctuation and the tab stay")
+        << int(codepage::Symbol) << QByteArray("1+2=3\t(x)") << "1+2=3\t(\u03BE)";
+    QTest::newRow("Symbol code with no glyph")
+        << int(codepage::Symbol) << QByteArray("\x80") << "\uFFFD";
+    QTest::newRow("Wingdings bullets, check mark and a pencil beyond the BMP")
+        << int(codepage::Wingdings) << QByteArray("\x9f\xa7\xd8\xfc\x21")
+        << "\u2022\u25AA\u2B9A\u2714\U0001F589";
+    QTest::newRow("Webdings keeps its glyph codes")
+        << int(codepage::SymbolBytes) << QByteArray("\xb7\x41") << "\u00B7A";
     QTest::newRow("cp932 kanji and half-width kana") << 932 << QByteArray("\x93\xfa\xb1") << "日ｱ";
     QTest::newRow("cp932 lead without trail") << 932 << QByteArray("a\x93") << "a\uFFFD";
     QTest::newRow("cp932 lead before a control byte")
@@ -92,6 +110,87 @@ void TestCodepages::toAnsi()
     QFETCH(int, unicode);
     QFETCH(int, byte);
     QCOMPARE(int(codepage::toAnsi(char16_t(unicode))), byte);
+}
+
+void TestCodepages::rtfBytesOfStoredText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII and RTF words stay as they are")
+        << "{\\rtf1 \\'e9\\b x}" << QByteArray("{\\rtf1 \\'e9\\b x}");
+    QTest::newRow("cp1252 characters become their bytes")
+        << "Élodie € œ" << QByteArray("\xc9lodie \x80 \x9c");
+    QTest::newRow("others become \\u escapes with a signed value")
+        << "ć 語" << QByteArray("\\u263? \\u-30050?");
+    QTest::newRow("a character beyond the BMP is two escapes")
+        << "😀" << QByteArray("\\u-10179?\\u-8704?");
+}
+
+// A stored description (text) to the bytes the reader takes: the sheet
+// splices names typed in any script into RTF held as text.
+void TestCodepages::rtfBytesOfStoredText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(toRtfBytes(text), bytes);
+}
+
+void TestCodepages::symbolFonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("charsetCodepage");
+    QTest::addColumn<int>("codepage");
+    QTest::newRow("Symbol in the symbol charset") << "Symbol" << 42 << int(codepage::Symbol);
+    QTest::newRow("any font in the symbol charset draws as Symbol")
+        << "Euclid Symbol" << 42 << int(codepage::Symbol);
+    QTest::newRow("Wingdings in the symbol charset")
+        << "Wingdings" << 42 << int(codepage::Wingdings);
+    QTest::newRow("Wingdings without a charset") << "Wingdings" << 0 << int(codepage::Wingdings);
+    QTest::newRow("Symbol without a charset, any case") << "SYMBOL" << 0 << int(codepage::Symbol);
+    QTest::newRow("Wingdings 2 keeps its codes")
+        << "Wingdings 2" << 42 << int(codepage::SymbolBytes);
+    QTest::newRow("Webdings keeps its codes") << "Webdings" << 0 << int(codepage::SymbolBytes);
+    QTest::newRow("Symbol with a Western charset reads letters") << "Symbol" << 1252 << 1252;
+    QTest::newRow("a text font without a charset") << "Arial" << 0 << 0;
+}
+
+void TestCodepages::symbolFonts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, charsetCodepage);
+    QFETCH(int, codepage);
+    QCOMPARE(codepage::forFont(name, charsetCodepage), codepage);
+}
+
+void TestCodepages::everyGlyphWritesBackToItsCode_data()
+{
+    QTest::addColumn<int>("codepage");
+    QTest::newRow("Symbol") << int(codepage::Symbol);
+    QTest::newRow("Wingdings") << int(codepage::Wingdings);
+    QTest::newRow("Webdings") << int(codepage::SymbolBytes);
+}
+
+// What a glyph code reads as gives a glyph code that reads the same again.
+void TestCodepages::everyGlyphWritesBackToItsCode()
+{
+    QFETCH(int, codepage);
+    int mapped = 0;
+    for (int b = 0x20; b < 0x100; ++b) {
+        QString text;
+        codepage::decode(codepage, QByteArray(1, char(b)), text);
+        const char32_t c = text.toUcs4().value(0);
+        if (c == 0xFFFD) {
+            QCOMPARE(codepage::toGlyph(codepage, c), -1);
+            continue;
+        }
+        const int glyph = codepage::toGlyph(codepage, c);
+        QVERIFY2(glyph >= 0, qPrintable(QString::number(b, 16)));
+        QString again;
+        codepage::decode(codepage, QByteArray(1, char(glyph)), again);
+        QCOMPARE(again, text);
+        ++mapped;
+    }
+    QVERIFY(mapped > 150);
 }
 
 QTEST_GUILESS_MAIN(TestCodepages)

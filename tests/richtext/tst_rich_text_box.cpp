@@ -2,10 +2,12 @@
 #include "richtext/rich_text_box.h"
 #include "sheet/sheet.h"
 
+#include <QGlyphRun>
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace quorv;
@@ -75,6 +77,8 @@ private slots:
     void colourAsWindowsValue();
     void sheetSplice();
     void sheetSpliceWithAccentedName();
+    void textWithoutSizeIsTwelvePointsWhateverTheBaseFont();
+    void symbolFontCharactersAreDrawn();
     void selPrint();
     void selChangeAndKeyUpEvents();
 };
@@ -376,6 +380,83 @@ void TestRichTextBox::sheetSpliceWithAccentedName()
     QCOMPARE(box.Text(),
              QStringLiteral("JEU - ÉLODIE\r\n\r\n\r\nÉclair \r\n<vide>\r\n\r\nСтупор \r\n"));
     QVERIFY(box.TextRTF().endsWith(QStringLiteral("}\r\n")));
+}
+
+// The main window's sheet box has an 8.25-point base font: a description that
+// gives no size, or resets it with \plain, still shows its text at 12 points,
+// alone and spliced into the sheet.
+void TestRichTextBox::textWithoutSizeIsTwelvePointsWhateverTheBaseFont()
+{
+    const QByteArray description = readFixture("richedit-plain-default-size.rtf");
+    const auto sizesOf = [](RichTextBox &box, const QStringList &needles) {
+        QStringList sizes;
+        const QString text = box.Text();
+        for (const QString &needle : needles) {
+            box.setSelStart(int(text.indexOf(needle)));
+            box.setSelLength(int(needle.size()));
+            sizes << shown(box.SelFontSize());
+        }
+        return sizes;
+    };
+    const QStringList needles{"Lumière", "Durée", "Le sort éclaire une zone", "Note"};
+    const QStringList sizes{"12", "9", "12", "8"};
+
+    RichTextBox alone;
+    designSheetBox(alone);
+    alone.setTextRTF(description);
+    QCOMPARE(sizesOf(alone, needles), sizes);
+
+    RichTextBox sheet;
+    designSheetBox(sheet);
+    buildSheet(sheet, "JEU", "PERSO",
+               {{"LUMIERE", description}, {"SOINS", readFixture("desc-soins.rtf")}});
+    const QStringList more{"LUMIERE", "SOINS", "Rend 1d8"};
+    const QStringList moreSizes{"8", "8", "8.5"};
+    QCOMPARE(sizesOf(sheet, needles + more), sizes + moreSizes);
+    // Written and read again, nothing changes size.
+    RichTextBox again;
+    designSheetBox(again);
+    again.setTextRTF(sheet.TextRTF());
+    QCOMPARE(quorv::test::dumpDocument(*again.document()),
+             quorv::test::dumpDocument(*sheet.document()));
+}
+
+// Bullets, Greek letters and arrows written in Symbol and Wingdings show as
+// those characters: every glyph laid out is a real one, none the empty glyph.
+void TestRichTextBox::symbolFontCharactersAreDrawn()
+{
+    RichTextBox box;
+    designSheetBox(box);
+    box.resize(600, 300);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setTextRTF(readFixture("wordpad-symbol-bullets.rtf"));
+    const QString text = box.Text();
+    box.setSelStart(int(text.indexOf(u'•')));
+    box.setSelLength(1);
+    QCOMPARE(box.SelFontName(), std::optional<QString>(QStringLiteral("Symbol")));
+    box.setSelStart(int(text.indexOf(u'▪')));
+    box.setSelLength(1);
+    QCOMPARE(box.SelFontName(), std::optional<QString>(QStringLiteral("Wingdings")));
+    // Each run laid out in its own font, as the box draws it.
+    int drawn = 0;
+    int characters = 0;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            characters += int(frag.text().size() - frag.text().count(u'\t'));
+            QTextLayout layout(frag.text(), frag.charFormat().font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun &run : layout.glyphRuns()) {
+                for (const quint32 glyph : run.glyphIndexes())
+                    QVERIFY2(glyph != 0, qPrintable(frag.text()));
+                drawn += int(run.glyphIndexes().size());
+            }
+        }
+    }
+    QCOMPARE(drawn, characters);
 }
 
 void TestRichTextBox::selPrint()

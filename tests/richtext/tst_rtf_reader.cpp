@@ -1,13 +1,15 @@
 #include "doc_dump.h"
+#include "richtext/rtf_document_sink.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "sheet/sheet.h"
+#include "trace_sink.h"
 
-#include <QDir>
 #include <QTextCursor>
 #include <QtTest>
 
 using namespace quorv;
+using quorv::test::documentFixtures;
 using quorv::test::dumpDocument;
 using quorv::test::readFixture;
 
@@ -49,6 +51,10 @@ private slots:
     void formats();
     void traceOfFixture_data();
     void traceOfFixture();
+    void dumpOfFixture_data();
+    void dumpOfFixture();
+    void plainTextIsTheDocumentsText_data();
+    void plainTextIsTheDocumentsText();
     void splicedSheet_data();
     void splicedSheet();
     void splicedHeaderWordsGiveNoText();
@@ -164,10 +170,10 @@ void TestRtfReader::plainText_data()
         << QStringLiteral("lien");
     QTest::newRow("field instruction without star is skipped")
         << QByteArray("{\\rtf1{\\field{\\fldinst PAGE}{\\fldrslt 3}}}") << QStringLiteral("3");
-    QTest::newRow("\\pntext bullet is visible, \\pn is not")
+    QTest::newRow("\\pntext bullet in a Symbol font is visible, \\pn is not")
         << QByteArray("{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1\\'b7\\tab}{\\*\\pn"
                       "\\pnlvlblt{\\pntxtb\\'b7}}item}")
-        << QStringLiteral("·\titem");
+        << QStringLiteral("•\titem");
     QTest::newRow("text after the outermost group is ignored")
         << QByteArray("{\\rtf1 a}\r\nb{c}", 14) << QStringLiteral("a");
     QTest::newRow("trailing NUL after the document")
@@ -227,65 +233,85 @@ void TestRtfReader::formats_data()
     const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Verdana;}{\\f1 Arial;}}"
                             "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
     QTest::newRow("bold on and off")
-        << head + "a\\b b\\b0 c}" << QStringList{"left|[a]{Verdana}[b]{Verdana b}[c]{Verdana}"};
+        << head + "a\\b b\\b0 c}"
+        << QStringList{"left|[a]{Verdana 12}[b]{Verdana 12 b}[c]{Verdana 12}"};
     QTest::newRow("\\b0 and \\i0 and \\ulnone")
         << head + "\\b\\i\\ul a\\b0 b\\i0 c\\ulnone d}"
-        << QStringList{"left|[a]{Verdana b i u}[b]{Verdana i u}[c]{Verdana u}[d]{Verdana}"};
+        << QStringList{
+               "left|[a]{Verdana 12 b i u}[b]{Verdana 12 i u}[c]{Verdana 12 u}[d]{Verdana 12}"};
     QTest::newRow("\\ulw and \\ul0")
-        << head + "\\ulw a\\ul0 b}" << QStringList{"left|[a]{Verdana u}[b]{Verdana}"};
+        << head + "\\ulw a\\ul0 b}" << QStringList{"left|[a]{Verdana 12 u}[b]{Verdana 12}"};
     QTest::newRow("\\strike") << head + "\\strike a\\strike0 b}"
-                              << QStringList{"left|[a]{Verdana s}[b]{Verdana}"};
+                              << QStringList{"left|[a]{Verdana 12 s}[b]{Verdana 12}"};
     QTest::newRow("odd half points")
         << head + "\\fs17 a\\fs16 b\\fs28 c}"
         << QStringList{"left|[a]{Verdana 8.5}[b]{Verdana 8}[c]{Verdana 14}"};
     QTest::newRow("font switch") << head + "a\\f1 b\\f0 c}"
-                                 << QStringList{"left|[a]{Verdana}[b]{Arial}[c]{Verdana}"};
+                                 << QStringList{"left|[a]{Verdana 12}[b]{Arial 12}[c]{Verdana 12}"};
     QTest::newRow("undefined font number gives no family")
-        << head + "\\f7 a}" << QStringList{"left|[a]{}"};
+        << head + "\\f7 a}" << QStringList{"left|[a]{12}"};
     QTest::newRow("colours; \\cf0 and an undefined colour are automatic")
         << head + "\\cf1 a\\cf2 b\\cf0 c\\cf9 d}"
-        << QStringList{"left|[a]{Verdana fg#ff0000}[b]{Verdana fg#0000ff}[cd]{Verdana}"};
+        << QStringList{"left|[a]{Verdana 12 fg#ff0000}[b]{Verdana 12 fg#0000ff}[cd]{Verdana 12}"};
+    QTest::newRow("a colour table whose first entry holds a colour: \\cf0 is still automatic")
+        << QByteArray(
+               "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl\\red255\\green0\\blue0;\\red0"
+               "\\green0\\blue255;}\\cf0 a\\cf1 b\\highlight0 c\\highlight1 d\\cf0\\highlight0 e}")
+        << QStringList{"left|[a]{Arial 12}[bc]{Arial 12 fg#0000ff}[d]{Arial 12 fg#0000ff "
+                       "bg#0000ff}[e]{Arial 12}"};
+    QTest::newRow("text before any \\fs is 12 points, \\fs alone too")
+        << head + "a\\fs17 b\\fs c}"
+        << QStringList{"left|[a]{Verdana 12}[b]{Verdana 8.5}[c]{Verdana 12}"};
+    QTest::newRow("\\plain resets the size to 12 points and the font to \\deff")
+        << QByteArray("{\\rtf1\\deff1{\\fonttbl{\\f0 Verdana;}{\\f1 Arial;}}\\f0\\fs16 a\\plain b}")
+        << QStringList{"left|[a]{Verdana 8}[b]{Arial 12}"};
+    QTest::newRow("\\upr shows its Unicode half once")
+        << head + "a{\\upr{\\b ANSI ?}{\\*\\ud{\\b Unicode \\u937?}}}b}"
+        << QStringList{"left|[a]{Verdana 12}[Unicode \u03A9]{Verdana 12 b}[b]{Verdana 12}"};
+    QTest::newRow("\\ud outside \\upr is skipped")
+        << head + "a{\\*\\ud x}b}" << QStringList{"left|[ab]{Verdana 12}"};
     QTest::newRow("highlight") << head + "\\highlight2 a\\highlight0 b}"
-                               << QStringList{"left|[a]{Verdana bg#0000ff}[b]{Verdana}"};
+                               << QStringList{"left|[a]{Verdana 12 bg#0000ff}[b]{Verdana 12}"};
     QTest::newRow("a group restores the formatting")
         << head + "a{\\b\\f1\\cf1 b}c}"
-        << QStringList{"left|[a]{Verdana}[b]{Arial b fg#ff0000}[c]{Verdana}"};
+        << QStringList{"left|[a]{Verdana 12}[b]{Arial 12 b fg#ff0000}[c]{Verdana 12}"};
     QTest::newRow("\\plain resets characters to the default font")
         << head + "\\f1\\b\\i\\fs30\\cf1 a\\plain b}"
-        << QStringList{"left|[a]{Arial 15 b i fg#ff0000}[b]{Verdana}"};
+        << QStringList{"left|[a]{Arial 15 b i fg#ff0000}[b]{Verdana 12}"};
     QTest::newRow("\\pard keeps character formatting")
         << head + "\\qc\\b a\\par\\pard b}"
-        << QStringList{"center|[a]{Verdana b}", "left|[b]{Verdana b}"};
+        << QStringList{"center|[a]{Verdana 12 b}", "left|[b]{Verdana 12 b}"};
     QTest::newRow("\\plain keeps paragraph formatting")
-        << head + "\\qr\\b a\\plain b}" << QStringList{"right|[a]{Verdana b}[b]{Verdana}"};
+        << head + "\\qr\\b a\\plain b}" << QStringList{"right|[a]{Verdana 12 b}[b]{Verdana 12}"};
     QTest::newRow("alignments") << head + "\\qc a\\par\\qr b\\par\\qj c\\par\\ql d\\par\\pard e}"
-                                << QStringList{"center|[a]{Verdana}", "right|[b]{Verdana}",
-                                               "justify|[c]{Verdana}", "left|[d]{Verdana}",
-                                               "left|[e]{Verdana}"};
+                                << QStringList{"center|[a]{Verdana 12}", "right|[b]{Verdana 12}",
+                                               "justify|[c]{Verdana 12}", "left|[d]{Verdana 12}",
+                                               "left|[e]{Verdana 12}"};
     QTest::newRow("paragraph takes the alignment in force at its \\par, which lasts to \\pard")
         << head + "a\\qc\\par b\\pard\\par c}"
-        << QStringList{"center|[a]{Verdana}", "left|[b]{Verdana}", "left|[c]{Verdana}"};
+        << QStringList{"center|[a]{Verdana 12}", "left|[b]{Verdana 12}", "left|[c]{Verdana 12}"};
     QTest::newRow("empty paragraph keeps its size")
         << head + "\\f1\\fs17\\par\\fs28 x}"
         << QStringList{"left|(empty){Arial 8.5}", "left|[x]{Arial 14}"};
     QTest::newRow("line break stays inside the paragraph")
-        << head + "a\\line\\b b\\par}" << QStringList{"left|[a<line>]{Verdana}[b]{Verdana b}"};
+        << head + "a\\line\\b b\\par}"
+        << QStringList{"left|[a<line>]{Verdana 12}[b]{Verdana 12 b}"};
     QTest::newRow("flat font table without groups")
         << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times;}\\f1 a}")
-        << QStringList{"left|[a]{Times}"};
+        << QStringList{"left|[a]{Times 12}"};
     QTest::newRow("font entry closed without semicolon")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil Tahoma}}\\f0 a}")
-        << QStringList{"left|[a]{Tahoma}"};
+        << QStringList{"left|[a]{Tahoma 12}"};
     QTest::newRow("font entry with panose and alternative name")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Times New "
                       "Roman{\\*\\falt Times};}}\\f0 a}")
-        << QStringList{"left|[a]{Times New Roman}"};
+        << QStringList{"left|[a]{Times New Roman 12}"};
     QTest::newRow("font name with escaped accent")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0 Fran\\'e7aise;}}\\f0 a}")
-        << QStringList{"left|[a]{Française}"};
+        << QStringList{"left|[a]{Française 12}"};
     QTest::newRow("hyperlink result keeps its own format")
         << head + "a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt{\\ul\\cf2 b}}}c}"
-        << QStringList{"left|[a]{Verdana}[b]{Verdana u fg#0000ff}[c]{Verdana}"};
+        << QStringList{"left|[a]{Verdana 12}[b]{Verdana 12 u fg#0000ff}[c]{Verdana 12}"};
 }
 
 void TestRtfReader::formats()
@@ -298,31 +324,63 @@ void TestRtfReader::formats()
 void TestRtfReader::traceOfFixture_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name : {"desc-boule-de-feu", "desc-soins", "wordpad-list-link",
-                             "riched20-codepages", "oddities", "richedit-empty"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    for (const QString &name : documentFixtures())
+        QTest::newRow(qPrintable(name)) << name.chopped(4);
 }
 
-// The reader's trace of each fixture against a reference file beside it.
-// QUORV_REGENERATE=1 rewrites the references (review the diff before committing).
-void TestRtfReader::traceOfFixture()
+// Lines against the reference file fixtures/<name>, showing the first
+// difference. QUORV_REGENERATE=1 rewrites the references (review the diff
+// before committing).
+static void compareWithReference(const QStringList &lines, const QString &name)
 {
-    QFETCH(QString, fixture);
-    QTextDocument doc;
-    QStringList trace;
-    RtfReader::read(readFixture(fixture + ".rtf"), &doc, &trace);
-    const QString refPath = QStringLiteral(QUORV_TEST_DATA "/fixtures/") + fixture + ".trace";
+    const QString refPath = QStringLiteral(QUORV_TEST_DATA "/fixtures/") + name;
     if (qEnvironmentVariableIntValue("QUORV_REGENERATE")) {
         QFile out(refPath);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(trace.join(u'\n').toUtf8() + '\n');
+        out.write(lines.join(u'\n').toUtf8() + '\n');
     }
     QFile ref(refPath);
     QVERIFY2(ref.open(QIODevice::ReadOnly), qPrintable(refPath));
     const QStringList expected = QString::fromUtf8(ref.readAll()).trimmed().split(u'\n');
-    for (qsizetype i = 0; i < qMin(expected.size(), trace.size()); ++i)
-        QCOMPARE(trace.at(i), expected.at(i));
-    QCOMPARE(trace.size(), expected.size());
+    const QString diff = quorv::test::lineDifference(lines, expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// What the reader did with each fixture, as the trace sink writes it.
+void TestRtfReader::traceOfFixture()
+{
+    QFETCH(QString, fixture);
+    test::TraceSink sink;
+    RtfReader::read(readFixture(fixture + ".rtf"), sink);
+    compareWithReference(sink.lines(), fixture + ".trace");
+}
+
+void TestRtfReader::dumpOfFixture_data()
+{
+    traceOfFixture_data();
+}
+
+// Each fixture's document, every run with every attribute, against its .dump.
+void TestRtfReader::dumpOfFixture()
+{
+    QFETCH(QString, fixture);
+    compareWithReference(readDump(readFixture(fixture + ".rtf")), fixture + ".dump");
+}
+
+void TestRtfReader::plainTextIsTheDocumentsText_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const QString &name : test::fixtureNames(QStringLiteral("*.rtf")))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// The text alone (what quorv-rtf text prints) is the text of the document
+// that the same reading fills.
+void TestRtfReader::plainTextIsTheDocumentsText()
+{
+    QFETCH(QString, fixture);
+    const QByteArray rtf = readFixture(fixture);
+    QCOMPARE(RtfReader::plainText(rtf), readText(rtf) + u'\n');
 }
 
 void TestRtfReader::splicedSheet_data()
@@ -398,9 +456,12 @@ void TestRtfReader::splicedHeaderWordsGiveNoText()
         "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\f0\\fs20 "
         "b\\par\r\n}\r\n";
     QTextDocument doc;
-    QStringList trace;
-    RtfReader::read(rtf, &doc, &trace);
-    QCOMPARE(dumpDocument(doc), (QStringList{"left|[a]{Arial}", "left|[b]{Tahoma 10}"}));
+    RtfDocumentSink filler(&doc);
+    test::TraceSink sink(&filler);
+    RtfReader::read(rtf, sink);
+    filler.finish();
+    const QStringList &trace = sink.lines();
+    QCOMPARE(dumpDocument(doc), (QStringList{"left|[a]{Arial 12}", "left|[b]{Tahoma 10}"}));
     QVERIFY2(trace.contains("font 0 = Tahoma (cp1252)"), qPrintable(trace.join(u'\n')));
 }
 
@@ -459,9 +520,8 @@ void TestRtfReader::pathological()
 void TestRtfReader::everyPrefixOfAFixtureReads_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name : {"desc-boule-de-feu.rtf", "wordpad-list-link.rtf",
-                             "riched20-codepages.rtf", "oddities.rtf"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    for (const QString &name : documentFixtures())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 // A description cut anywhere (a truncated database field) still reads, and
@@ -483,8 +543,7 @@ void TestRtfReader::everyPrefixOfAFixtureReads()
 void TestRtfReader::crashRegressions_data()
 {
     QTest::addColumn<QString>("fixture");
-    const QDir dir(QStringLiteral(QUORV_TEST_DATA "/fixtures"));
-    const QStringList crashes = dir.entryList({QStringLiteral("crash-*.rtf")}, QDir::Files);
+    const QStringList crashes = test::fixtureNames(QStringLiteral("crash-*.rtf"));
     QVERIFY(!crashes.isEmpty());
     for (const QString &name : crashes)
         QTest::newRow(qPrintable(name)) << name;

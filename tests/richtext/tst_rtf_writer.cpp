@@ -146,16 +146,25 @@ void TestRtfWriter::exactOutput_data()
         << QByteArray(
                "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
                "Arial;}}\r\n\\viewkind4\\uc1\\pard\\b\\f0\\fs20 1\\b0\\'e9\\par\r\n}\r\n");
-    QTest::newRow("Symbol font keeps its bytes and charset")
+    QTest::newRow("Symbol font writes the glyph codes that draw its characters")
         << DocBuilder([](QTextDocument &d) {
                QTextCursor c(&d);
-               c.insertText(QStringLiteral("\u00B7\t"), fmt("Symbol", 10));
-               c.insertText("item", fmt("Arial", 10));
+               c.insertText(QStringLiteral("\u2022\t"), fmt("Symbol", 10));
+               c.insertText("item ", fmt("Arial", 10));
+               c.insertText(QStringLiteral("\u03B1\u221E a\u00E9"), fmt("Symbol", 10));
            })
         << QByteArray(
                "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset2 "
                "Symbol;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20"
-               "\\'b7\\tab\\f1 item\\par\r\n}\r\n");
+               "\\'b7\\tab\\f1 item \\f0\\'61\\'a5 \\u97?\\u233?\\par\r\n}\r\n");
+    QTest::newRow("Wingdings writes its glyph codes, also beyond the BMP")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor(&d).insertText(QStringLiteral("\u25AA\u2714\U0001F589"),
+                                          fmt("Wingdings", 10));
+           })
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset2 "
+               "Wingdings;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20\\'a0\\'fc\\'21\\par\r\n}\r\n");
     QTest::newRow("indents in twips") << DocBuilder([](QTextDocument &d) {
         QTextCursor c(&d);
         QTextBlockFormat b;
@@ -228,10 +237,8 @@ void TestRtfWriter::roundTripOfBuiltDocuments()
 void TestRtfWriter::roundTripOfFixtures_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name :
-         {"richedit-empty.rtf", "placeholder-vide.rtf", "desc-boule-de-feu.rtf", "desc-soins.rtf",
-          "wordpad-list-link.rtf", "riched20-codepages.rtf", "oddities.rtf"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    for (const QString &name : quorv::test::documentFixtures())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestRtfWriter::roundTripOfFixtures()
@@ -256,8 +263,9 @@ void TestRtfWriter::emptyDocumentReadsAndWritesAgain()
         QTextDocument doc;
         prepare(doc);
         RtfReader::read(input, &doc);
+        // RTF's default size: 12 points.
         QCOMPARE(RtfWriter::write(&doc),
-                 Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs17\\par\r\n}\r\n");
+                 Header + "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs24\\par\r\n}\r\n");
     }
 }
 

@@ -7,6 +7,8 @@
 #include "catalogue_fixture.h"
 
 #include "commands/install_commands.h"
+#include "editor/bcolordlg.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
@@ -28,14 +30,18 @@ public:
     ScriptedDialogs dialogs;
     ScriptedHelpOpener help;
     ScriptedPrinter printer;
+    ScriptedColourDialog colours;
     Services services{data.catalogue, dialogs, help, printer};
-    // Last, so that the window goes first.
+    // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
+    std::unique_ptr<fModif> editor;
 
     // Builds the main window, with its commands unless told otherwise; not shown.
     fQUORV &create(Commands commands = Commands::Installed)
     {
         window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
+        editor = std::make_unique<fModif>(*window, data.catalogue, dialogs, help, colours);
+        services.editor = editor.get();
         if (commands == Commands::Installed)
             installCommands(*window, services);
         return *window;

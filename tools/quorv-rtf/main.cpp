@@ -1,11 +1,11 @@
 // quorv-rtf: reads an RTF file as QUORV does and prints its plain text, its
 // HTML rendering, or the RTF that QUORV writes back for it.
+#include "richtext/rtf_plain_text_sink.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -24,18 +24,6 @@ int usage()
                "  FICHIER vaut « - » pour lire l'entrée standard.\n",
                stderr);
     return BadUsageOrInput;
-}
-
-QByteArray plainText(const QTextDocument &doc)
-{
-    QString out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        QString text = b.text();
-        text.replace(QChar::LineSeparator, u'\n');
-        out += text;
-        out += u'\n';
-    }
-    return out.toUtf8();
 }
 
 } // namespace
@@ -62,15 +50,17 @@ int main(int argc, char **argv)
     }
     const QByteArray rtf = file.readAll();
 
-    QTextDocument doc;
-    quorv::RtfReader::read(rtf, &doc);
     QByteArray out;
-    if (mode == u"text")
-        out = plainText(doc);
-    else if (mode == u"html")
-        out = doc.toHtml().toUtf8();
-    else
-        out = quorv::RtfWriter::write(&doc);
+    if (mode == u"text") {
+        // The text needs no document: what the reader gives goes straight out.
+        quorv::RtfPlainTextSink text(QStringLiteral("\n"), u'\n');
+        quorv::RtfReader::read(rtf, text);
+        out = text.result().toUtf8();
+    } else {
+        QTextDocument doc;
+        quorv::RtfReader::read(rtf, &doc);
+        out = mode == u"html" ? doc.toHtml().toUtf8() : quorv::RtfWriter::write(&doc);
+    }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

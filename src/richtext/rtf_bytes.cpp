@@ -1,0 +1,28 @@
+#include "richtext/rtf_bytes.h"
+
+#include "richtext/codepages.h"
+
+#include <cstdint>
+
+namespace quorv
+{
+
+QByteArray toRtfBytes(const QString &rtf)
+{
+    QByteArray out;
+    out.reserve(rtf.size());
+    for (const QChar qc : rtf) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (const unsigned char b = codepage::toAnsi(c)) {
+            out.append(char(b));
+        } else {
+            out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c))));
+            out.append('?');
+        }
+    }
+    return out;
+}
+
+} // namespace quorv
