@@ -12,6 +12,7 @@
 #include "startup/open_catalogue.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
+#include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
 
 #include <QApplication>
@@ -37,9 +38,13 @@ bool asksForCopy(int argc, char *argv[])
 }
 
 struct Options {
-    QCommandLineOption catalogue{QStringLiteral("catalogue"),
-                                 QStringLiteral("Fichier du catalogue."),
-                                 QStringLiteral("FICHIER")};
+    QCommandLineOption catalogue{
+        QStringLiteral("catalogue"),
+        QStringLiteral(
+            "Fichier du catalogue, ou adresse postgresql://utilisateur@serveur:port/base "
+            "d'un catalogue partagé sur un serveur, retenue pour les démarrages "
+            "suivants."),
+        QStringLiteral("CATALOGUE")};
     QCommandLineOption copy{QLatin1String(kCopyOption),
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
@@ -106,10 +111,25 @@ int main(int argc, char *argv[])
 
     quorv::MessageBoxDialogs dialogs;
     quorv::Catalogue catalogue;
-    const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
-                                                       : quorv::Catalogue::defaultPath();
-    if (!quorv::openCatalogueAtStart(catalogue, path, dialogs))
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named =
+        parser.isSet(catalogueOption) ? std::optional(parser.value(catalogueOption)) : std::nullopt;
+    if (choice.remembered(named)) {
+        // A shared catalogue remembered from an earlier start: when it cannot be
+        // opened, the message also says how to go back to this computer's file.
+        if (!catalogue.open(choice.location(named))) {
+            dialogs.error(catalogue.lastError() +
+                              QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
+                                             "précédent. Pour revenir au catalogue de cet "
+                                             "ordinateur, lancez « quorv --catalogue %1 ».")
+                                  .arg(quorv::Catalogue::defaultPath()),
+                          QStringLiteral("QUORV"));
+            return 1;
+        }
+    } else if (!quorv::openCatalogueAtStart(catalogue, choice.location(named), dialogs)) {
         return 1;
+    }
+    choice.opened(named);
 
     // Once a day of use, a copy of the catalogue before its first change.
     quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
