@@ -2,13 +2,17 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "shell/app_icon.h"
 #include "shell/dialogs.h"
+#include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
+#include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
 
 #include <QApplication>
@@ -34,9 +38,13 @@ bool asksForCopy(int argc, char *argv[])
 }
 
 struct Options {
-    QCommandLineOption catalogue{QStringLiteral("catalogue"),
-                                 QStringLiteral("Fichier du catalogue."),
-                                 QStringLiteral("FICHIER")};
+    QCommandLineOption catalogue{
+        QStringLiteral("catalogue"),
+        QStringLiteral(
+            "Fichier du catalogue, ou adresse postgresql://utilisateur@serveur:port/base "
+            "d'un catalogue partagé sur un serveur, retenue pour les démarrages "
+            "suivants."),
+        QStringLiteral("CATALOGUE")};
     QCommandLineOption copy{QLatin1String(kCopyOption),
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
@@ -80,6 +88,7 @@ int main(int argc, char *argv[])
     if (asksForCopy(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        quorv::installFrenchTranslations(app);
         QCommandLineParser parser;
         const Options options(parser);
         parser.process(app);
@@ -89,6 +98,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    quorv::installFrenchTranslations(app);
+    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
+    QApplication::setWindowIcon(quorv::applicationIconSet());
 
     QCommandLineParser parser;
     const Options options(parser);
@@ -98,10 +111,31 @@ int main(int argc, char *argv[])
 
     quorv::MessageBoxDialogs dialogs;
     quorv::Catalogue catalogue;
-    const QString path = parser.isSet(catalogueOption) ? parser.value(catalogueOption)
-                                                       : quorv::Catalogue::defaultPath();
-    if (!quorv::openCatalogueAtStart(catalogue, path, dialogs))
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named =
+        parser.isSet(catalogueOption) ? std::optional(parser.value(catalogueOption)) : std::nullopt;
+    if (choice.remembered(named)) {
+        // A shared catalogue remembered from an earlier start: when it cannot be
+        // opened, the message also says how to go back to this computer's file.
+        if (!catalogue.open(choice.location(named))) {
+            dialogs.error(catalogue.lastError() +
+                              QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
+                                             "précédent. Pour revenir au catalogue de cet "
+                                             "ordinateur, lancez « quorv --catalogue %1 ».")
+                                  .arg(quorv::Catalogue::defaultPath()),
+                          QStringLiteral("QUORV"));
+            return 1;
+        }
+    } else if (!quorv::openCatalogueAtStart(catalogue, choice.location(named), dialogs)) {
         return 1;
+    }
+    choice.opened(named);
+
+    // Once a day of use, a copy of the catalogue before its first change.
+    quorv::DailyBackup backup(catalogue, [&dialogs](const QString &message) {
+        dialogs.warning(message, QStringLiteral("QUORV"));
+    });
+    backup.install();
 
     quorv::DesktopHelpOpener help;
     quorv::SystemPrinter printer;

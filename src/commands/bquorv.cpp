@@ -29,6 +29,7 @@ void forgetCharacter(fQUORV &f)
 {
     f.L[1]->setText(QString());
     f.LS[1]->clear();
+    f.chosenRead.clear();
 }
 
 // The five line breaks that open every input box of the commands.
@@ -94,6 +95,7 @@ bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu)
 bool ChargerConnus(fQUORV &f, const Services &s)
 {
     f.LS[1]->clear();
+    f.chosenRead.clear();
     const QString character = f.L[1]->text();
     if (character.isEmpty())
         return true;
@@ -111,6 +113,7 @@ bool ChargerConnus(fQUORV &f, const Services &s)
     }
     sortByName(known);
     f.LS[1]->fillSorted(known);
+    f.chosenRead = *chosen;
     return true;
 }
 

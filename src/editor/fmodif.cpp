@@ -340,6 +340,29 @@ bool fModif::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
 
 bool fModif::eventFilter(QObject *watched, QEvent *event)
 {
+    // The letters of the formatting shortcuts act on their release (R_KeyUp). Their
+    // press must not reach the text box, whose own bindings of some of these keys on
+    // Linux desktops delete text (Ctrl+U the whole line, Ctrl+D the selection) or move
+    // the caret. Ctrl+C goes on copying.
+    if (event->type() == QEvent::KeyPress && R && watched == R.data()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (held == Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_D:
+            case Qt::Key_E:
+            case Qt::Key_G:
+            case Qt::Key_L:
+            case Qt::Key_T:
+            case Qt::Key_U:
+                event->accept();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress && isLoaded() &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
         (watched == C[0]->view() || watched == C[1]->view()))

@@ -124,7 +124,26 @@ QImage paint(int index)
         drawPressedGround(p);
         drawGlyph(p, glyph, QPointF(1, 1)); // pressed in: the glyph sinks one pixel
     } else {
-        drawGlyph(p, glyph, QPointF(0, 0));
+        // On the wall the black glyph crosses the dark mortar lines: a faint light
+        // rim around its strokes keeps it readable there, and the ground stays clear.
+        QImage strokes(image.size(), QImage::Format_ARGB32_Premultiplied);
+        strokes.fill(Qt::transparent);
+        {
+            QPainter g(&strokes);
+            g.setRenderHint(QPainter::TextAntialiasing);
+            drawGlyph(g, glyph, QPointF(0, 0));
+        }
+        QImage rim = strokes;
+        {
+            QPainter r(&rim);
+            r.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            r.fillRect(rim.rect(), QColor(232, 232, 226, 150));
+        }
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy)
+                    p.drawImage(QPoint(dx, dy), rim);
+        p.drawImage(QPoint(0, 0), strokes);
     }
     return image;
 }

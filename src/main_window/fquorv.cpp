@@ -232,9 +232,12 @@ void fQUORV::LM_Click(int Index)
 {
     if (Index == 0) {
         QListWidgetItem *item = LM[0]->selectedItem();
-        if (!item || item->text() == L[0]->text())
+        if (!item)
             return;
-        L[1]->setText(QString());
+        // The current game clicked again is read afresh (others may share the
+        // catalogue), its current character staying current.
+        if (item->text() != L[0]->text())
+            L[1]->setText(QString());
         emit gameChosen(item->text());
         return;
     }
@@ -257,12 +260,18 @@ void fQUORV::LS_DblClick(int Index)
         m_dialogs.warning(QStringLiteral("Choisissez un personnage."), title);
         return;
     }
+    // The change is kept as a change, not as the list it gives: when another user
+    // changed the same character's spells since they were read, the store applies
+    // it to the list as stored then, and no one's spell is lost.
+    std::function<void(QList<SpellRef> &)> change;
     if (Index == 1) {
         QListWidgetItem *item = LS[1]->selectedItem();
         if (!item)
             return;
-        delete item;
-        LS[1]->setCurrentItem(nullptr);
+        const int num = SpellList::numberOf(item);
+        change = [num](QList<SpellRef> &known) {
+            known.removeIf([num](const SpellRef &s) { return s.num == num; });
+        };
     } else {
         QListWidgetItem *item = LS[0]->selectedItem();
         if (!item)
@@ -272,14 +281,30 @@ void fQUORV::LS_DblClick(int Index)
             m_dialogs.warning(L[1]->text() + QStringLiteral(" connaît déjà ce sort."), title);
             return;
         }
-        LS[1]->addSpell(item->text(), num);
+        const SpellRef spell{num, item->text()};
+        change = [spell](QList<SpellRef> &known) {
+            for (const SpellRef &s : known)
+                if (s.num == spell.num)
+                    return;
+            known.append(spell);
+        };
     }
-    if (!m_catalogue.setChosen(L[1]->text(), buildChosenList(LS[1]->numbers()))) {
+    const std::optional<QList<SpellRef>> written =
+        m_catalogue.changeKnown(L[1]->text(), chosenRead, change);
+    if (!written) {
         m_dialogs.error(m_catalogue.lastError(), title);
         // The list shows what is stored, never a change that was not written:
         // the character's spells are read again, as choosing it again does.
         emit characterChosen(L[1]->text(), L[0]->text());
+        return;
     }
+    // What was written, another user's changes included.
+    QList<int> numbers;
+    for (const SpellRef &s : *written)
+        numbers.append(s.num);
+    chosenRead = buildChosenList(numbers);
+    LS[1]->clear();
+    LS[1]->fillSorted(*written);
 }
 
 bool fQUORV::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers)

@@ -61,6 +61,10 @@ public:
     ChoiceList *LM[2];
     SpellList *LS[2];
     RichTextBox *R;
+    // The current character's chosen-spell list as LS(1) shows it, as last read or
+    // written: a change of the known spells is written over that list only, so that
+    // another user's change made meanwhile is kept (see LS_DblClick).
+    QString chosenRead;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,10 +1,69 @@
 #include "main_window/lists.h"
 
+#include "store/french_order.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace quorv
 {
+
+QString TypeAhead::add(const QString &text)
+{
+    constexpr qint64 kPauseMs = 1000;
+    if (text.isEmpty() || !m_lastKey.isValid() || m_lastKey.elapsed() >= kPauseMs)
+        m_typed.clear();
+    m_typed += text;
+    m_lastKey.start();
+    return m_typed;
+}
+
+int firstRowStartingWith(const QListWidget *list, const QString &typed,
+                         QString (*nameOf)(const QString &text))
+{
+    if (typed.isEmpty())
+        return -1;
+    // The list is in French order: the names that begin with `typed` follow
+    // one another, from the first name that does not sort before it.
+    int lo = 0, hi = list->count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (frenchPrimaryCompare(nameOf(list->item(mid)->text()), typed) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < list->count() && frenchStartsWith(nameOf(list->item(lo)->text()), typed))
+        return lo;
+    return -1;
+}
+
+namespace
+{
+
+QString spellName(const QString &text)
+{
+    return text;
+}
+
+// A character item is its name, four tabs and its game; a game item has no tab.
+QString nameBeforeTab(const QString &text)
+{
+    return text.section(QLatin1Char('\t'), 0, 0);
+}
+
+// Selects the row found for what was typed, as a click would.
+void selectTyped(QListWidget *list, TypeAhead &typeAhead, const QString &search,
+                 QString (*nameOf)(const QString &))
+{
+    const int row = firstRowStartingWith(list, typeAhead.add(search), nameOf);
+    if (row < 0)
+        return;
+    list->setCurrentRow(row);
+    list->scrollToItem(list->item(row));
+}
+
+} // namespace
 
 ChoiceList::ChoiceList(QWidget *parent) : QListWidget(parent)
 {
@@ -31,6 +90,11 @@ QListWidgetItem *selectedItemOf(const QListWidget *list)
 QListWidgetItem *ChoiceList::selectedItem() const
 {
     return selectedItemOf(this);
+}
+
+void ChoiceList::keyboardSearch(const QString &search)
+{
+    selectTyped(this, m_typeAhead, search, &nameBeforeTab);
 }
 
 void ChoiceList::keyPressEvent(QKeyEvent *event)
@@ -107,6 +171,11 @@ QList<int> SpellList::numbers() const
 QListWidgetItem *SpellList::selectedItem() const
 {
     return selectedItemOf(this);
+}
+
+void SpellList::keyboardSearch(const QString &search)
+{
+    selectTyped(this, m_typeAhead, search, &spellName);
 }
 
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QListWidget>
 #include <QStyledItemDelegate>
@@ -8,6 +9,25 @@
 
 namespace quorv
 {
+
+// Letters typed in a list, gathered into one search until a pause of a second.
+class TypeAhead
+{
+public:
+    // Adds what was typed and returns the whole search; an empty text, or a
+    // pause of a second since the last key, starts a new search.
+    QString add(const QString &text);
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
+};
+
+// The row of the first item whose name begins with `typed` in the French order,
+// without regard to case or accents, in a list kept in that order; -1 if none.
+// `nameOf` gives the name that an item's text stands for.
+int firstRowStartingWith(const QListWidget *list, const QString &typed,
+                         QString (*nameOf)(const QString &text));
 
 // The game and character lists: they report a choice on every click on an item
 // (the selected one included) and on every keyboard move of the selection.
@@ -20,11 +40,17 @@ public:
     // The selected item, or none.
     QListWidgetItem *selectedItem() const;
 
+    // Typing letters selects the first item whose name begins with them.
+    void keyboardSearch(const QString &search) override;
+
 signals:
     void chosen();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TypeAhead m_typeAhead;
 };
 
 // Shows a character item (name, four tabs, game) by its name only; the game stays
@@ -54,12 +80,17 @@ public:
     // The numbers of all items, in the list's order.
     QList<int> numbers() const;
     QListWidgetItem *selectedItem() const;
+    // Typing letters selects the first spell whose name begins with them.
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void doubleClickedAnywhere();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    TypeAhead m_typeAhead;
 };
 
 } // namespace quorv

@@ -1,5 +1,7 @@
 #include "shell/help_opener.h"
 
+#include "store/locations.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,7 +12,7 @@ namespace quorv
 
 QString DesktopHelpOpener::helpPagePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.html"));
+    return helpPageLocation();
 }
 
 void DesktopHelpOpener::open(QWidget *)

@@ -16,7 +16,8 @@ public:
     virtual void open(QWidget *owner) = 0;
 };
 
-// Opens quorv.html beside the program in the desktop's viewer. The outcome is
+// Opens quorv.html beside the program, or where it was installed, in the
+// desktop's viewer. The outcome is
 // ignored: a missing page simply shows nothing.
 class DesktopHelpOpener : public HelpOpener
 {

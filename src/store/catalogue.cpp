@@ -1,6 +1,10 @@
 #include "store/catalogue.h"
 
+#include "store/chosen_list.h"
+#include "store/file_safety.h"
 #include "store/french_order.h"
+#include "store/locations.h"
+#include "store/server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,14 +34,14 @@ const char *const kGames = "SELECT DISTINCT Jeu FROM Quorv";
 const char *const kCharacters = "SELECT Perso, Jeu FROM Personnages";
 const char *const kSpellsOfGame = "SELECT Num, Nom FROM Quorv WHERE Jeu = ?";
 const char *const kChosenOf = "SELECT Choisis FROM Personnages WHERE Perso = ?";
-const char *const kResolve =
-    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))";
 const char *const kSetChosen = "UPDATE Personnages SET Choisis = ? WHERE Perso = ?";
+// Writes only over the list the new one was built from.
+const char *const kReplaceChosen =
+    "UPDATE Personnages SET Choisis = ? WHERE Perso = ? AND Choisis = ?";
 const char *const kSpellCount = "SELECT count(*) FROM Quorv";
 const char *const kGameExists = "SELECT 1 FROM Quorv WHERE Jeu = ? LIMIT 1";
 const char *const kCharacterExists = "SELECT 1 FROM Personnages WHERE Perso = ? LIMIT 1";
 const char *const kAddCharacter = "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, '')";
-const char *const kAddGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)";
 const char *const kRenameCharacter = "UPDATE Personnages SET Perso = ? WHERE Perso = ?";
 const char *const kRenameGameSpells = "UPDATE Quorv SET Jeu = ? WHERE Jeu = ?";
 const char *const kRenameGameCharacters = "UPDATE Personnages SET Jeu = ? WHERE Jeu = ?";
@@ -47,24 +51,15 @@ const char *const kDeleteCharacter = "DELETE FROM Personnages WHERE Perso = ?";
 const char *const kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
 const char *const kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
 const char *const kUpdateSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
-const char *const kAddSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)";
 
 // Whole-catalogue copy.
 const char *const kAllSpells = "SELECT Num, Jeu, Nom, Description FROM Quorv ORDER BY Num";
-const char *const kAllCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid";
 const char *const kIsEmpty = "SELECT NOT EXISTS (SELECT 1 FROM Quorv) "
                              "AND NOT EXISTS (SELECT 1 FROM Personnages)";
 const char *const kAddNumberedSpell =
     "INSERT INTO Quorv (Num, Jeu, Nom, Description) VALUES (?, ?, ?, ?)";
 const char *const kAddCharacterRecord =
     "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, ?)";
-// The AUTOINCREMENT counter of the spell table: the highest number ever given.
-const char *const kHighestNumberGiven = "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'";
-const char *const kRaiseNumbering =
-    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?";
-const char *const kStartNumbering =
-    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
-    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')";
 
 // AUTOINCREMENT: a deleted spell's number, which characters' lists may still
 // hold, never comes to name a new spell.
@@ -80,6 +75,78 @@ const char *const kSchema[] = {
 };
 } // namespace sql
 
+} // namespace
+
+// The statements whose text differs between the file and the server.
+struct Dialect {
+    // Spells of a list of numbers, bound as one array value written between `open` and `close`.
+    const char *resolve;
+    char open, close;
+    const char *addGame;
+    const char *addSpell;
+    // The inserts return the new spell's number as their one row (else: the last insert id).
+    bool insertReturnsNumber;
+    // Taken first by a change of a whole game, so that a spell another user adds
+    // meanwhile is either changed with the game or added after it, never missed
+    // (the file needs none: its writers already take turns over the whole file).
+    const char *lockGames;
+    // Whole-catalogue copy: every character in a steady order; the highest spell
+    // number ever given; making new numbers start after a given one (raising the
+    // counter, bound twice, then starting it when there was none: file only).
+    const char *allCharacters;
+    const char *highestNumberGiven;
+    const char *raiseNumbering;
+    const char *startNumbering;
+    // Many spells with their numbers in one statement, from four bound arrays
+    // (numbers, games, names, descriptions); none: one statement per spell.
+    const char *addNumberedSpells;
+    // The engine's texts cannot hold the character NUL (U+0000): it is left out of
+    // texts written. It means nothing in a name or in RTF, whose readers skip it
+    // (descriptions of the old program ended with one).
+    bool textsWithoutNul;
+};
+
+namespace
+{
+
+const Dialect kFileDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))",
+    '[',
+    ']',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
+    false,
+    nullptr,
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
+    // The AUTOINCREMENT counter of the spell table.
+    "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'",
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
+    nullptr,
+    false,
+};
+
+const Dialect kServerDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))",
+    '{',
+    '}',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
+    true,
+    "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
+    // The sequence that numbers the spells.
+    "SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS "
+    "regclass)), 0)",
+    "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
+    "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
+    nullptr,
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS integer[]), "
+    "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
+    true,
+};
+
 QString quoted(const QString &path)
 {
     return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
@@ -93,16 +160,18 @@ QString describe(const QSqlError &error)
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return QStringLiteral("le fichier est verrouillé par un autre programme (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est verrouillé par un autre programme (une autre copie "
+                              "de QUORV, peut-être) ; réessayez dans un instant");
     case 8: // SQLITE_READONLY
-        return QStringLiteral("le fichier est en lecture seule (%1)").arg(error.databaseText());
+        return QStringLiteral("le fichier est en lecture seule");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
         return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
             .arg(error.databaseText());
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein (%1)").arg(error.databaseText());
+        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
     default:
         break;
     }
@@ -125,6 +194,7 @@ Catalogue::Catalogue()
 {
     static std::atomic<int> counter{0};
     m_connection = QStringLiteral("quorv-catalogue-%1").arg(++counter);
+    m_dialect = &kFileDialect;
 }
 
 Catalogue::~Catalogue()
@@ -142,9 +212,12 @@ QString Catalogue::defaultPath()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
-    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable())
+    // An installed copy keeps each user's catalogue in the user's data folder,
+    // also when the administrator runs it.
+    const bool installed = !installedShareFolder().isEmpty();
+    if (!installed && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
         return beside;
-    // An installed copy: the program's folder is not the user's to write.
+    // The program's folder is not the user's to write.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
 }
@@ -165,9 +238,108 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
     return false;
 }
 
+QString Catalogue::explain(const QSqlError &error)
+{
+    if (!m_server)
+        return describe(error);
+    if (server::connectionLost(error) || !database().isOpen()) {
+        m_lost = true;
+        // A failed reconnection says why better than the statement that could not run.
+        if (!database().isOpen() && database().lastError().isValid())
+            return server::describe(database().lastError());
+    }
+    return server::describe(error);
+}
+
+bool Catalogue::isServerLocation(const QString &location)
+{
+    return server::isAddress(location);
+}
+
+QString Catalogue::shownLocation(const QString &location)
+{
+    return server::isAddress(location) ? server::shown(location)
+                                       : QFileInfo(location).absoluteFilePath();
+}
+
+bool Catalogue::mayReadAgain(const char *statement, const QSqlError &error)
+{
+    // A server that went away and came back (restarted, or the network dropped the
+    // connection while the program was idle) is connected to again, and a read run
+    // again at once: it changes nothing. A change is never run twice, since it may
+    // have been done before the connection broke.
+    const QLatin1String text(statement);
+    if (!m_server || m_inTransaction || !server::connectionLost(error) ||
+        !text.startsWith(QLatin1String("SELECT")) || text.contains(QLatin1String("setval(")))
+        return false;
+    m_lost = true;
+    return true;
+}
+
+QSqlDatabase Catalogue::connection()
+{
+    QSqlDatabase db = database();
+    if (m_server && m_lost && !m_inTransaction) {
+        // The server went away since the last statement: a new session, then the statement.
+        db.close();
+        QString why;
+        if (db.open() && server::startSession(db, m_readOnly, &why))
+            m_lost = false;
+    }
+    return db;
+}
+
+bool Catalogue::openServer(const QString &address, OpenMode mode)
+{
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+    QString why;
+    const std::optional<server::Address> parsed = server::parseAddress(address, &why);
+    if (!parsed) {
+        m_path = server::shown(address);
+        return fail(cannotOpen, why);
+    }
+    m_path = parsed->display();
+    if (isOpen())
+        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+
+    QSqlDatabase db = server::addConnection(*parsed, m_connection);
+    auto abandon = [&](const QString &reason) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        return fail(cannotOpen, reason);
+    };
+    if (!db.open())
+        return abandon(server::describe(db.lastError()));
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!server::startSession(db, readOnly, &why) || !server::prepareSchema(db, !readOnly, &why))
+        return abandon(why);
+    m_readOnly = readOnly;
+    m_server = true;
+    m_lost = false;
+    m_dialect = &kServerDialect;
+    return true;
+}
+
+bool Catalogue::mayChange()
+{
+    if (!m_readOnlyReason.isEmpty()) {
+        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                 "consulté, car %2.")
+                      .arg(quoted(m_path), m_readOnlyReason);
+        return false;
+    }
+    if (m_beforeChange)
+        m_beforeChange();
+    return true;
+}
+
 bool Catalogue::open(const QString &path, OpenMode mode)
 {
     m_error.clear();
+    m_readOnlyReason.clear();
+    if (server::isAddress(path))
+        return openServer(path, mode);
     m_path = QFileInfo(path).absoluteFilePath();
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
 
@@ -202,16 +374,18 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
             return fail(cannotOpen,
                         QStringLiteral("ce fichier n'est pas une base de données SQLite"));
-        const QFile::Permissions p = info.permissions();
-        // The permission bits, not access(): a catalogue marked read-only stays so, even for root.
-        readOnly = readOnly || !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        m_readOnlyReason = quorv::readOnlyReason(m_path);
+        if (readOnly && m_readOnlyReason.isEmpty())
+            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
+        readOnly = !m_readOnlyReason.isEmpty();
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    // A change that meets another copy's lock waits for it up to five seconds.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -225,6 +399,11 @@ bool Catalogue::open(const QString &path, OpenMode mode)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
+    if (!readOnly) {
+        // A rollback journal: at rest the catalogue is one file that users can copy.
+        QSqlQuery journal(db);
+        (void)journal.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
 
     if (creating) {
         if (!db.transaction())
@@ -261,14 +440,22 @@ namespace
 struct Statement {
     QSqlQuery query;
     bool ok;
-    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values) : query(db)
+    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
     {
+        run(db, text, values, withoutNul);
+    }
+    void run(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
+    {
+        query = QSqlQuery(db);
         query.setForwardOnly(true);
         ok = query.prepare(QString::fromLatin1(text));
         for (const QVariant &v : values) {
             // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
             if (v.typeId() == QMetaType::QString && v.toString().isNull())
                 query.addBindValue(QString(QLatin1String("")));
+            else if (withoutNul && v.typeId() == QMetaType::QString &&
+                     v.toString().contains(QChar(0)))
+                query.addBindValue(QString(v.toString()).remove(QChar(0)));
             else
                 query.addBindValue(v);
         }
@@ -279,16 +466,19 @@ struct Statement {
 } // namespace
 
 #define QUORV_RUN(name, text, ...)                                                                 \
-    Statement name(database(), text, QVariantList{__VA_ARGS__});                                   \
+    const QVariantList name##Values{__VA_ARGS__};                                                  \
+    Statement name(connection(), text, name##Values, m_dialect->textsWithoutNul);                  \
+    if (!name.ok && mayReadAgain(text, name.query.lastError()))                                    \
+        name.run(connection(), text, name##Values, m_dialect->textsWithoutNul);                    \
     if (!name.ok)                                                                                  \
-        (void)fail(QStringLiteral("Le catalogue"), describe(name.query.lastError()));
+        (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
 
 // A read that stops on an error is no shorter list: it fails.
 bool Catalogue::readToTheEnd(const QSqlQuery &query)
 {
     if (!query.lastError().isValid())
         return true;
-    return fail(QStringLiteral("Le catalogue"), describe(query.lastError()));
+    return fail(QStringLiteral("Le catalogue"), explain(query.lastError()));
 }
 
 QStringList Catalogue::games()
@@ -302,7 +492,9 @@ QStringList Catalogue::games()
         games.append(s.query.value(0).toString());
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(games.begin(), games.end(), frenchLess);
+    frenchSortBy(
+        games, [](const QString &g) -> const QString & { return g; },
+        [](const QString &, const QString &) { return false; });
     return games;
 }
 
@@ -317,9 +509,9 @@ QList<CharacterRef> Catalogue::characters()
         list.append({s.query.value(0).toString(), s.query.value(1).toString()});
     if (!readToTheEnd(s.query))
         return {};
-    std::sort(list.begin(), list.end(), [](const CharacterRef &a, const CharacterRef &b) {
-        return frenchLess(a.name, b.name);
-    });
+    frenchSortBy(
+        list, [](const CharacterRef &c) -> const QString & { return c.name; },
+        [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
     return list;
 }
 
@@ -370,18 +562,18 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
             numbers.append(int(value));
     }
 
-    // One statement for the whole list: the numbers travel as one bound JSON array,
-    // built from validated integers.
+    // One statement for the whole list: the numbers travel as one bound array value
+    // (JSON for the file, an array literal for the server), built from validated integers.
     QString array;
     array.reserve(numbers.size() * 6 + 2);
-    array += QLatin1Char('[');
+    array += QLatin1Char(m_dialect->open);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         if (i)
             array += QLatin1Char(',');
         array += QString::number(numbers[i]);
     }
-    array += QLatin1Char(']');
-    QUORV_RUN(s, sql::kResolve, array);
+    array += QLatin1Char(m_dialect->close);
+    QUORV_RUN(s, m_dialect->resolve, array);
     if (!s.ok)
         return {};
     QHash<int, QString> names;
@@ -404,6 +596,8 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
 bool Catalogue::setChosen(const QString &character, const QString &chosen)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kSetChosen, chosen, character);
     if (!s.ok)
         return false;
@@ -411,6 +605,73 @@ bool Catalogue::setChosen(const QString &character, const QString &chosen)
         return fail(QStringLiteral("Le catalogue"),
                     QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
     return true;
+}
+
+ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &readFrom,
+                                     const QString &chosen)
+{
+    m_error.clear();
+    if (!mayChange())
+        return ChosenWrite::Failed;
+    QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
+    if (!s.ok)
+        return ChosenWrite::Failed;
+    if (s.query.numRowsAffected() >= 1)
+        return ChosenWrite::Written;
+    const std::optional<bool> present = characterExists(character);
+    if (!present)
+        return ChosenWrite::Failed;
+    if (!*present) {
+        fail(QStringLiteral("Le catalogue"),
+             QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+        return ChosenWrite::Failed;
+    }
+    return ChosenWrite::Changed;
+}
+
+std::optional<QList<SpellRef>>
+Catalogue::changeKnown(const QString &character, const QString &readFrom,
+                       const std::function<void(QList<SpellRef> &)> &change)
+{
+    QString base = readFrom;
+    // Each round loses only to a write that came in between; a few rounds settle
+    // any real contention, and endless contention is reported rather than waited out.
+    for (int round = 0; round < 8; ++round) {
+        m_error.clear();
+        QList<SpellRef> known;
+        if (!base.isEmpty()) {
+            known = resolve(bQuorv::Decouper(base, QStringLiteral(",")));
+            if (!m_error.isEmpty())
+                return std::nullopt;
+        }
+        change(known);
+        sortByName(known);
+        QList<int> numbers;
+        numbers.reserve(known.size());
+        for (const SpellRef &s : known)
+            numbers.append(s.num);
+        switch (replaceChosen(character, base, buildChosenList(numbers))) {
+        case ChosenWrite::Written:
+            return known;
+        case ChosenWrite::Failed:
+            return std::nullopt;
+        case ChosenWrite::Changed:
+            break;
+        }
+        const std::optional<QString> stored = chosenOf(character);
+        if (!stored) {
+            if (m_error.isEmpty())
+                fail(QStringLiteral("Le catalogue"),
+                     QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+            return std::nullopt;
+        }
+        base = *stored;
+    }
+    fail(QStringLiteral("Le catalogue"),
+         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de « %1 » ; "
+                        "réessayez")
+             .arg(character));
+    return std::nullopt;
 }
 
 int Catalogue::spellCount()
@@ -444,6 +705,8 @@ std::optional<bool> Catalogue::characterExists(const QString &character)
 bool Catalogue::addCharacter(const QString &name, const QString &game)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacter, name, game);
     return s.ok;
 }
@@ -451,42 +714,71 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kAddGame, name, placeholderRtf);
+    if (!mayChange())
+        return std::nullopt;
+    QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
     if (!s.ok)
         return std::nullopt;
-    return s.query.lastInsertId().toInt();
+    return newNumber(s.query);
 }
 
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
     return s.ok;
 }
 
 bool Catalogue::inTransaction(const std::function<bool()> &work)
 {
-    QSqlDatabase db = database();
-    if (!db.transaction())
-        return fail(QStringLiteral("Le catalogue"), describe(db.lastError()));
-    if (!work()) {
+    QSqlDatabase db = connection();
+    bool begun = db.transaction();
+    if (!begun && m_server && server::connectionLost(db.lastError())) {
+        // Nothing was done yet: on a connection made again, the work starts afresh.
+        m_lost = true;
+        db = connection();
+        begun = db.transaction();
+    }
+    if (!begun)
+        return fail(QStringLiteral("Le catalogue"), explain(db.lastError()));
+    m_inTransaction = true;
+    const bool worked = work();
+    m_inTransaction = false;
+    if (!worked) {
         const QString error = m_error;
         db.rollback();
         m_error = error;
         return false;
     }
     if (!db.commit()) {
-        const QString error = describe(db.lastError());
+        const QString error = explain(db.lastError());
         db.rollback();
         return fail(QStringLiteral("Le catalogue"), error);
     }
     return true;
 }
 
+bool Catalogue::lockGames()
+{
+    if (!m_dialect->lockGames)
+        return true;
+    // A lock takes no value and cannot be prepared on the server.
+    QSqlQuery q(connection());
+    if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
+        return true;
+    return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+}
+
 bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
+        if (!lockGames())
+            return false;
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
         if (!spells.ok)
             return false;
@@ -498,7 +790,11 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
 bool Catalogue::deleteGame(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     return inTransaction([&] {
+        if (!lockGames())
+            return false;
         QUORV_RUN(spells, sql::kDeleteGameSpells, name);
         if (!spells.ok)
             return false;
@@ -510,6 +806,8 @@ bool Catalogue::deleteGame(const QString &name)
 bool Catalogue::deleteCharacter(const QString &name)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteCharacter, name);
     return s.ok;
 }
@@ -517,6 +815,8 @@ bool Catalogue::deleteCharacter(const QString &name)
 bool Catalogue::deleteSpell(int num)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kDeleteSpell, num);
     return s.ok;
 }
@@ -535,6 +835,8 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
                             const QString &description)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
     if (!s.ok)
         return false;
@@ -544,14 +846,27 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
     return true;
 }
 
+std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
+{
+    if (!m_dialect->insertReturnsNumber)
+        return insert.lastInsertId().toInt();
+    if (!insert.next()) {
+        fail(QStringLiteral("Le catalogue"), QStringLiteral("le numéro du nouveau sort manque"));
+        return std::nullopt;
+    }
+    return insert.value(0).toInt();
+}
+
 std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
                                        const QString &description)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kAddSpell, game, name, description);
+    if (!mayChange())
+        return std::nullopt;
+    QUORV_RUN(s, m_dialect->addSpell, game, name, description);
     if (!s.ok)
         return std::nullopt;
-    return s.query.lastInsertId().toInt();
+    return newNumber(s.query);
 }
 
 bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
@@ -570,14 +885,14 @@ bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit
             return false;
     }
     if (s.query.lastError().isValid())
-        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
     return true;
 }
 
 bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kAllCharacters);
+    QUORV_RUN(s, m_dialect->allCharacters);
     if (!s.ok)
         return false;
     CharacterRecord record;
@@ -589,14 +904,14 @@ bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)
             return false;
     }
     if (s.query.lastError().isValid())
-        return fail(QStringLiteral("Le catalogue"), describe(s.query.lastError()));
+        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
     return true;
 }
 
 int Catalogue::highestNumberGiven()
 {
     m_error.clear();
-    QUORV_RUN(s, sql::kHighestNumberGiven);
+    QUORV_RUN(s, m_dialect->highestNumberGiven);
     if (!s.ok || !s.query.next())
         return 0;
     return s.query.value(0).toInt();
@@ -614,13 +929,54 @@ std::optional<bool> Catalogue::isEmpty()
 bool Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
+    return s.ok;
+}
+
+bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
+{
+    if (!m_dialect->addNumberedSpells) {
+        for (const SpellRecord &spell : spells)
+            if (!addNumberedSpell(spell))
+                return false;
+        return true;
+    }
+    if (!mayChange())
+        return false;
+    // The whole batch in one statement: four bound arrays, one element per spell.
+    auto textArray = [](QString &array, const QString &value) {
+        array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+        array += QLatin1Char('"');
+        for (const QChar c : value) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                array += QLatin1Char('\\');
+            array += c;
+        }
+        array += QLatin1Char('"');
+    };
+    QString nums, games, names, descriptions;
+    for (const SpellRecord &spell : spells) {
+        nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(spell.num);
+        textArray(games, spell.game);
+        textArray(names, spell.name);
+        textArray(descriptions, spell.description);
+    }
+    if (spells.isEmpty())
+        return true;
+    for (QString *array : {&nums, &games, &names, &descriptions})
+        *array += QLatin1Char('}');
+    m_error.clear();
+    QUORV_RUN(s, m_dialect->addNumberedSpells, nums, games, names, descriptions);
     return s.ok;
 }
 
 bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 {
     m_error.clear();
+    if (!mayChange())
+        return false;
     QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
     return s.ok;
 }
@@ -628,10 +984,12 @@ bool Catalogue::addCharacterRecord(const CharacterRecord &character)
 bool Catalogue::numberNewSpellsAfter(int highest)
 {
     m_error.clear();
-    QUORV_RUN(raise, sql::kRaiseNumbering, highest, highest);
-    if (!raise.ok)
+    if (!mayChange())
         return false;
-    QUORV_RUN(start, sql::kStartNumbering, highest);
+    QUORV_RUN(raise, m_dialect->raiseNumbering, highest, highest);
+    if (!raise.ok || !m_dialect->startNumbering)
+        return raise.ok;
+    QUORV_RUN(start, m_dialect->startNumbering, highest);
     return start.ok;
 }
 

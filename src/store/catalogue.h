@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +17,20 @@ class QSqlQuery;
 namespace quorv
 {
 
-// The catalogue: one SQLite file with the tables Quorv (spells) and Personnages
-// (characters). Every statement the program issues is one named operation here,
-// run with bound values. Operations that fail return false / nullopt and leave
-// the engine's message, in French, in lastError(); nothing is half-written.
+struct Dialect;
+
+// How a guarded write of a chosen-spell list ended.
+enum class ChosenWrite {
+    Written,
+    Changed, // the stored list was no longer the one the new list was built from
+    Failed,  // see lastError()
+};
+
+// The catalogue: the tables Quorv (spells) and Personnages (characters), in one
+// SQLite file or in a database on a PostgreSQL server. Every statement the program
+// issues is one named operation here, run with bound values. Operations that fail
+// return false / nullopt and leave the engine's message, in French, in lastError();
+// nothing is half-written.
 // It is also a source for copying a whole catalogue (catalogue_copy.h).
 class Catalogue : public CatalogueSource
 {
@@ -30,8 +41,8 @@ public:
     Catalogue &operator=(const Catalogue &) = delete;
 
     // Where the catalogue lives when none is named: quorv.mdb beside the program,
-    // or, when that folder cannot be written and holds no catalogue, in the
-    // user's data folder (quorv/quorv.mdb).
+    // or, for an installed copy or when that folder cannot be written and holds
+    // no catalogue, in the user's data folder (quorv/quorv.mdb).
     static QString defaultPath();
 
     enum class OpenMode {
@@ -40,10 +51,25 @@ public:
     };
     // Opens (and on first start creates) the catalogue file. A file that exists
     // but is no usable catalogue is never changed; the message names it and says why.
+    // A location of the form postgresql://user@host:port/database opens a catalogue
+    // on a server instead: an empty database receives the tables, one that holds
+    // other tables is refused untouched. The password, when the server asks for one,
+    // comes from PostgreSQL's own password file (~/.pgpass, PGPASSFILE) or PGPASSWORD.
     bool open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
+    // Whether a location names a catalogue on a server rather than a file.
+    static bool isServerLocation(const QString &location);
+    // A location as messages show it: a file's absolute path, a server's address.
+    static QString shownLocation(const QString &location);
     bool isOpen() const;
+    // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
     QString lastError() const override { return m_error; }
+    // Why every change is refused (a read-only file or medium), or empty when
+    // changes can be written.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    // Runs before each change is written, once the change is allowed (the daily
+    // backup hangs here). It cannot stop the change.
+    void setBeforeChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
     // The list reads below give an empty list when they fail; lastError() is empty
     // after a read that succeeded and tells the two apart.
@@ -61,6 +87,18 @@ public:
     QList<SpellRef> resolve(const QStringList &pieces);
     // Writes a character's chosen-spell list. False when no such character exists.
     bool setChosen(const QString &character, const QString &chosen);
+    // Writes a character's chosen-spell list only over `readFrom`, the stored list
+    // the new one was built from, so that another user's write in between is never lost.
+    ChosenWrite replaceChosen(const QString &character, const QString &readFrom,
+                              const QString &chosen);
+    // Applies `change` to a character's known spells and writes them as a chosen-spell
+    // list, over `readFrom` (the stored list the caller's spells came from). When
+    // someone else wrote the list meanwhile, it is read again and `change` applied to
+    // that list instead. Returns the known spells as written, in the lists' order;
+    // nullopt on failure (lastError()).
+    std::optional<QList<SpellRef>>
+    changeKnown(const QString &character, const QString &readFrom,
+                const std::function<void(QList<SpellRef> &)> &change);
     // Number of spell records; -1 on failure.
     int spellCount();
     // Whether a game or a character of that exact name exists.
@@ -98,6 +136,8 @@ public:
     std::optional<bool> isEmpty();
     // Adds a spell under the number it already has.
     bool addNumberedSpell(const SpellRecord &spell);
+    // Adds spells under their numbers, as one statement where the engine allows.
+    bool addNumberedSpells(const QList<SpellRecord> &spells);
     // Adds a character with its chosen-spell list.
     bool addCharacterRecord(const CharacterRecord &character);
     // Spells added from now on are numbered after highest (and after every number given).
@@ -107,6 +147,16 @@ public:
 
 private:
     bool fail(const QString &what, const QString &engineMessage);
+    QString explain(const QSqlError &error);
+    bool openServer(const QString &address, OpenMode mode);
+    // The connection for the next statement; a server connection that was lost is
+    // opened again first, unless a transaction was under way on it.
+    QSqlDatabase connection();
+    bool mayReadAgain(const char *statement, const QSqlError &error);
+    std::optional<int> newNumber(QSqlQuery &insert);
+    bool lockGames();
+    // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
+    bool mayChange();
     bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
@@ -115,6 +165,13 @@ private:
     QString m_connection;
     QString m_path;
     QString m_error;
+    const Dialect *m_dialect = nullptr;
+    bool m_server = false;
+    bool m_lost = false;
+    bool m_inTransaction = false;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
+    std::function<void()> m_beforeChange;
 };
 
 } // namespace quorv

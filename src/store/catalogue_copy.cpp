@@ -19,6 +19,8 @@ namespace quorv
 namespace
 {
 
+constexpr qsizetype kSpellBatch = 1000;
+
 QString quoted(const QString &path)
 {
     return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
@@ -60,15 +62,24 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
     int highest = std::max(0, from.highestNumberGiven());
     const bool copied = to.inTransaction([&] {
         bool writeFailed = false;
-        const bool spellsRead = from.readSpells([&](const SpellRecord &spell) {
-            if (!to.addNumberedSpell(spell)) {
-                writeFailed = true;
+        // Spells go in batches: one statement each on a server, where every
+        // statement is a round trip.
+        QList<SpellRecord> batch;
+        auto writeBatch = [&] {
+            const bool written = batch.isEmpty() || to.addNumberedSpells(batch);
+            batch.clear();
+            writeFailed = !written;
+            return written;
+        };
+        bool spellsRead = from.readSpells([&](const SpellRecord &spell) {
+            batch.append(spell);
+            if (batch.size() >= kSpellBatch && !writeBatch())
                 return false;
-            }
             highest = std::max(highest, spell.num);
             ++count.spells;
             return true;
         });
+        spellsRead = spellsRead && writeBatch();
         if (!spellsRead) {
             why = writeFailed ? to.lastError() : from.lastError();
             return false;
@@ -131,16 +142,19 @@ QString copiedReport(const CopyCount &count, const QString &from, const QString 
 
 CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
 {
-    const QString from = QFileInfo(fromPath).absoluteFilePath();
-    const QString to = QFileInfo(toPath).absoluteFilePath();
+    // Either side may be a file or a catalogue on a server.
+    const bool fromServer = Catalogue::isServerLocation(fromPath);
+    const bool toServer = Catalogue::isServerLocation(toPath);
+    const QString from = fromServer ? fromPath : QFileInfo(fromPath).absoluteFilePath();
+    const QString to = toServer ? toPath : QFileInfo(toPath).absoluteFilePath();
     auto notCopied = [&](const QString &why) {
         return QStringLiteral("Le catalogue %1 n'a pas été copié dans %2.\n%3")
-            .arg(quoted(from), quoted(to), why);
+            .arg(quoted(Catalogue::shownLocation(from)), quoted(Catalogue::shownLocation(to)), why);
     };
 
-    if (!QFileInfo(from).isFile())
+    if (!fromServer && !QFileInfo(from).isFile())
         return {false, notCopied(QStringLiteral("Ce fichier n'existe pas."))};
-    if (QFileInfo(to).exists() &&
+    if (!fromServer && !toServer && QFileInfo(to).exists() &&
         QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
         return {false, notCopied(QStringLiteral("C'est le même fichier."))};
 
@@ -158,7 +172,7 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         source = std::move(catalogue);
     }
 
-    const bool created = !QFileInfo::exists(to);
+    const bool created = !toServer && !QFileInfo::exists(to);
     std::optional<CopyCount> count;
     QString error;
     {
@@ -173,7 +187,8 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
             QFile::remove(to);
         return {false, notCopied(error)};
     }
-    return {true, copiedReport(*count, from, to)};
+    return {true,
+            copiedReport(*count, Catalogue::shownLocation(from), Catalogue::shownLocation(to))};
 }
 
 } // namespace quorv

@@ -1,6 +1,9 @@
 #include "store/french_order.h"
 
-#include <array>
+#include <QCollator>
+#include <QLocale>
+
+#include <unicode/ucol.h>
 
 namespace quorv
 {
@@ -8,88 +11,116 @@ namespace quorv
 namespace
 {
 
-// Primary-level folding of one UTF-16 unit: lower case, accents removed,
-// ligatures spelt out. Precomputed for the Latin blocks that names use.
-constexpr char16_t kTableEnd = 0x0250;
+// One collator per thread: a QCollator is not to be shared between threads.
+const QCollator &collator()
+{
+    thread_local const QCollator french = [] {
+        QCollator c(QLocale(QLocale::French, QLocale::France));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return french;
+}
 
-struct FoldTable {
-    std::array<QString, kTableEnd> fold;
-    FoldTable()
+// The same French collation at its first level only, for matching what the
+// user types. QCollator offers no such strength, so ICU's collator is used as is.
+class PrimaryCollator
+{
+public:
+    PrimaryCollator()
     {
-        for (char16_t c = 0; c < kTableEnd; ++c)
-            fold[c] = compute(QChar(c));
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open("fr_FR", &status);
+        if (U_FAILURE(status))
+            m_collator = nullptr;
+        else
+            ucol_setStrength(m_collator, UCOL_PRIMARY);
     }
-    static QString compute(QChar c)
+    ~PrimaryCollator()
     {
-        switch (c.unicode()) {
-        case 0x00C6:
-        case 0x00E6:
-            return QStringLiteral("ae");
-        case 0x0152:
-        case 0x0153:
-            return QStringLiteral("oe");
-        case 0x00DF:
-            return QStringLiteral("ss");
-        case 0x00D8:
-        case 0x00F8:
-            return QStringLiteral("o");
-        case 0x0141:
-        case 0x0142:
-            return QStringLiteral("l");
-        case 0x0110:
-        case 0x0111:
-            return QStringLiteral("d");
-        default:
-            break;
-        }
-        if (c.decompositionTag() == QChar::Canonical) {
-            const QString d = c.decomposition();
-            if (!d.isEmpty())
-                return compute(d.at(0));
-        }
-        return QString(c.toLower());
+        if (m_collator)
+            ucol_close(m_collator);
     }
+    PrimaryCollator(const PrimaryCollator &) = delete;
+    PrimaryCollator &operator=(const PrimaryCollator &) = delete;
+
+    int compare(QStringView a, QStringView b) const
+    {
+        if (!m_collator) // no ICU data: case-insensitive code order
+            return a.compare(b, Qt::CaseInsensitive);
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.utf16()),
+                            int32_t(a.size()), reinterpret_cast<const UChar *>(b.utf16()),
+                            int32_t(b.size()));
+    }
+
+    // The first-level weights of s, without the key's terminator. ICU never uses
+    // the bytes 0 to 2 inside a weight.
+    QByteArray key(QStringView s) const
+    {
+        if (!m_collator)
+            return s.toString().toCaseFolded().toUtf8();
+        QByteArray bytes(64, Qt::Uninitialized);
+        for (;;) {
+            const int32_t needed = ucol_getSortKey(
+                m_collator, reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()),
+                reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
+            if (needed <= bytes.size()) {
+                bytes.truncate(needed);
+                break;
+            }
+            bytes.resize(needed);
+        }
+        qsizetype end = 0;
+        while (end < bytes.size() && quint8(bytes[end]) > 2)
+            ++end;
+        bytes.truncate(end);
+        return bytes;
+    }
+
+private:
+    UCollator *m_collator = nullptr;
 };
 
-const FoldTable &foldTable()
+const PrimaryCollator &primary()
 {
-    static const FoldTable table;
-    return table;
+    thread_local const PrimaryCollator collator;
+    return collator;
 }
 
 } // namespace
 
-QString frenchPrimaryKey(const QString &s)
-{
-    const FoldTable &table = foldTable();
-    QString key;
-    key.reserve(s.size());
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            key += (u >= 'A' && u <= 'Z') ? QChar(u + 32) : c;
-        } else if (u < kTableEnd) {
-            key += table.fold[u];
-        } else if (c.isMark()) {
-            // A combining accent is a secondary difference only.
-        } else {
-            key += FoldTable::compute(c);
-        }
-    }
-    return key;
-}
-
 int frenchCompare(const QString &a, const QString &b)
 {
-    if (const int c = QString::compare(frenchPrimaryKey(a), frenchPrimaryKey(b)); c != 0)
+    if (const int c = collator().compare(a, b); c != 0)
         return c < 0 ? -1 : 1;
-    // Same letters: the unaccented spelling first (cote, coté, côte, côté) ...
-    if (const int c = QString::compare(a.toLower(), b.toLower()); c != 0)
-        return c < 0 ? -1 : 1;
-    // ... then the case, so that the order is total and never depends on input order.
+    // Same letters and accents: the case, then the code points, so the order is total.
     if (const int c = QString::compare(a, b); c != 0)
         return c < 0 ? -1 : 1;
     return 0;
+}
+
+QCollatorSortKey frenchSortKey(const QString &name)
+{
+    return collator().sortKey(name);
+}
+
+int frenchPrimaryCompare(const QString &a, const QString &b)
+{
+    const int c = primary().compare(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool frenchStartsWith(const QString &name, const QString &typed)
+{
+    if (typed.isEmpty())
+        return true;
+    // At the first level, a name begins with what was typed when its key begins
+    // with the key of what was typed: "Œ" weighs as "o" then "e", so "o" and "oe"
+    // both begin "Œil"; accents and case weigh nothing there.
+    const QByteArray typedKey = primary().key(typed);
+    return !typedKey.isEmpty() && primary().key(name).startsWith(typedKey);
 }
 
 } // namespace quorv

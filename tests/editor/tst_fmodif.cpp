@@ -15,6 +15,7 @@
 #include "shell/twips.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -137,6 +138,8 @@ private slots:
     void controlsStandAtTheirPlaces();
     void toolTipsAndPointers();
     void toolbarImagesAreDrawn();
+    void offImagesReadOnTheMortar_data();
+    void offImagesReadOnTheMortar();
     void boxesAreFilled();
     void newSpellStartsEmpty();
     void openingFillsAndFocusesDescription();
@@ -165,6 +168,8 @@ private slots:
     void shortcuts();
     void ctrlEInDescriptionSaves();
     void ctrlEInNameBoxDoesNothing();
+    void shortcutPressesKeepTheText_data();
+    void shortcutPressesKeepTheText();
     void ctrlShiftMovesToTheBoxes();
     void fontBoxChoice_data();
     void fontBoxChoice();
@@ -297,6 +302,42 @@ void TestFModif::toolbarImagesAreDrawn()
     QCOMPARE(QColor(square.pixel(18, 11)), QColor(255, 220, 0));
     QCOMPARE(QColor(square.pixel(11, 18)), QColor(0, 60, 220));
     QCOMPARE(QColor(square.pixel(5, 11)), QColor(0, 170, 0));
+}
+
+void TestFModif::offImagesReadOnTheMortar_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("bold G") << 0;
+    QTest::newRow("italic I") << 2;
+    QTest::newRow("underlined S") << 4;
+    QTest::newRow("lines flush left") << 6;
+    QTest::newRow("lines flush right") << 8;
+    QTest::newRow("centred lines") << 10;
+}
+
+// An off image stands on the brick wall, whose mortar lines are nearly as dark as
+// the glyph: laid on such a line, the glyph keeps a light rim that outlines it.
+void TestFModif::offImagesReadOnTheMortar()
+{
+    QFETCH(int, index);
+    QImage onMortar(23, 22, QImage::Format_RGB32);
+    onMortar.fill(QColor(64, 64, 64));
+    {
+        QPainter p(&onMortar);
+        p.drawImage(0, 0, toolbarImage(index));
+    }
+    int light = 0, black = 0;
+    for (int y = 0; y < onMortar.height(); ++y)
+        for (int x = 0; x < onMortar.width(); ++x) {
+            const int grey = qGray(onMortar.pixel(x, y));
+            light += grey > 128;
+            black += grey < 24;
+        }
+    QVERIFY2(black > 8, "the glyph is black");
+    QVERIFY2(light > 20, "a light rim outlines the glyph");
+    // The corners stay clear: the wall shows there.
+    QCOMPARE(qAlpha(toolbarImage(index).pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(toolbarImage(index).pixel(22, 21)), 0);
 }
 
 void TestFModif::boxesAreFilled()
@@ -916,6 +957,42 @@ void TestFModif::ctrlEInDescriptionSaves()
     QVERIFY(h.dialogs.shown.isEmpty());
     QCOMPARE(h.stored(num)->description, written);
     QVERIFY(!e.nomChange());
+}
+
+void TestFModif::shortcutPressesKeepTheText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected"); // bold italic underline alignment, as read back
+    QTest::newRow("Ctrl+G bold") << int(Qt::Key_G) << "1 0 0 0";
+    QTest::newRow("Ctrl+T italic") << int(Qt::Key_T) << "0 1 0 0";
+    QTest::newRow("Ctrl+U underline") << int(Qt::Key_U) << "0 0 1 0";
+    QTest::newRow("Ctrl+L left") << int(Qt::Key_L) << "0 0 0 0";
+    QTest::newRow("Ctrl+D right") << int(Qt::Key_D) << "0 0 0 1";
+}
+
+// A whole key stroke, press and release, as a user types it: the press of a
+// formatting shortcut's letter leaves the text as it was (on Linux desktops the
+// text box binds Ctrl+U to deleting the line and Ctrl+D to deleting the selection).
+void TestFModif::shortcutPressesKeepTheText()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    Harness h;
+    const int num = h.spell(QStringLiteral("Soins"), description("Soigne les blessures."));
+    h.chooseGame();
+    QVERIFY(h.open(num));
+    fModif &e = *h.editor;
+    const QString before = e.R->Text();
+    h.select(7, 3); // "les"
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(e.R, &press);
+    releaseKey(e.R, key, Qt::ControlModifier);
+    QCOMPARE(e.R->Text(), before);
+    QCOMPARE(e.R->textCursor().selectedText(), QStringLiteral("les"));
+    auto bit = [](std::optional<bool> v) { return v ? QString::number(*v) : QStringLiteral("?"); };
+    QCOMPARE(bit(e.R->SelBold()) + u' ' + bit(e.R->SelItalic()) + u' ' + bit(e.R->SelUnderline()) +
+                 u' ' + QString::number(e.R->SelAlignment().value_or(-1)),
+             expected);
 }
 
 void TestFModif::ctrlEInNameBoxDoesNothing()

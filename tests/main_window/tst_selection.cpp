@@ -57,7 +57,7 @@ class TestSelection : public QObject
     Q_OBJECT
 private slots:
     void clickOnGame();
-    void clickOnCurrentGameChangesNothing();
+    void clickOnCurrentGameReadsItAfresh();
     void clickOnCharacterOfCurrentGame();
     void clickOnCharacterOfAnotherGame();
     void knownSpells_data();
@@ -80,6 +80,8 @@ private slots:
     void onlyTheLeftButtonTeachesAndForgets_data();
     void onlyTheLeftButtonTeachesAndForgets();
     void reloadOfGameKeepsKnownSpells();
+    void anotherPlayersChangeIsKept_data();
+    void anotherPlayersChangeIsKept();
     void chargerListeRefills_data();
     void chargerListeRefills();
 };
@@ -103,18 +105,31 @@ void TestSelection::clickOnGame()
     QCOMPARE(f.L[0]->size(), f.L[0]->sizeHint());
 }
 
-void TestSelection::clickOnCurrentGameChangesNothing()
+void TestSelection::clickOnCurrentGameReadsItAfresh()
 {
+    // The catalogue may be shared: clicking the current game again shows what
+    // others wrote since, and its character stays current.
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    QListWidgetItem *first = f.LS[0]->item(0);
-    f.LS[0]->setCurrentRow(2);
+    const auto shownBefore = itemsOf(f.LS[1]);
+    s.click(0, Ars);
+    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(f.LS[0]->count(), 4);
+    QCOMPARE(itemsOf(f.LS[1]), shownBefore);
+
+    Catalogue other;
+    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    const int added =
+        other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).value_or(0);
+    QVERIFY(other.setChosen(QStringLiteral("ALDO"), padded(s.num["Zèle"])));
     s.click(0, Ars);
     QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.LS[1]->count(), 2);
-    QCOMPARE(f.LS[0]->item(0), first); // not refilled
-    QCOMPARE(f.LS[0]->currentRow(), 2);
+    QCOMPARE(f.LS[0]->count(), 5);
+    QVERIFY(f.LS[0]->numbers().contains(added));
+    QCOMPARE(itemsOf(f.LS[1]), (QList<QPair<QString, int>>{{"Zèle", s.num["Zèle"]}}));
+    QVERIFY(s.dialogs.shown.isEmpty());
 }
 
 void TestSelection::clickOnCharacterOfCurrentGame()
@@ -335,9 +350,8 @@ void TestSelection::refusedWriteLeavesTheStoredList()
     s.click(1, QStringLiteral("ALDO"));
     const QString before = s.data.chosen(QStringLiteral("ALDO"));
     const auto shownBefore = itemsOf(f.LS[1]);
-    QSqlQuery refuse(s.data.catalogue.database());
-    QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Personnages "
-                                       "BEGIN SELECT RAISE(ABORT, 'écriture refusée'); END")));
+    QVERIFY(testing::refuseChanges(s.data.catalogue.database(), QStringLiteral("Personnages"),
+                                   QStringLiteral("UPDATE"), QStringLiteral("écriture refusée")));
     s.doubleClick(list, spell);
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
@@ -444,6 +458,55 @@ void TestSelection::reloadOfGameKeepsKnownSpells()
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
              padded(s.num["Lumière"]) + padded(s.num["Zèle"]));
+}
+
+void TestSelection::anotherPlayersChangeIsKept_data()
+{
+    // Another player changes the character's spells after this window read them;
+    // then this window's user teaches or forgets one.
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QStringList>("otherStores");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("known");
+
+    QTest::newRow("both teach a spell")
+        << "BRUNE" << QStringList{"Lumière"} << "+Armure" << QStringList{"Armure", "Lumière"};
+    QTest::newRow("one forgets, the other teaches")
+        << "ALDO" << QStringList{"Armure"} << "+éclair" << QStringList{"Armure", "éclair"};
+    QTest::newRow("both forget a spell")
+        << "ALDO" << QStringList{"Zèle"} << "-Zèle" << QStringList{};
+    QTest::newRow("both teach the same spell")
+        << "BRUNE" << QStringList{"Zèle"} << "+Zèle" << QStringList{"Zèle"};
+}
+
+void TestSelection::anotherPlayersChangeIsKept()
+{
+    QFETCH(QString, character);
+    QFETCH(QStringList, otherStores);
+    QFETCH(QString, action);
+    QFETCH(QStringList, known);
+    Scene s;
+    fQUORV &f = s.show();
+    s.click(1, character);
+
+    Catalogue other;
+    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    QList<int> theirs;
+    for (const QString &name : otherStores)
+        theirs.append(s.num[name]);
+    QVERIFY(other.setChosen(character, buildChosenList(theirs)));
+
+    s.doubleClick(action.startsWith('+') ? 0 : 1, action.mid(1));
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QList<QPair<QString, int>> expected;
+    QString stored;
+    for (const QString &name : known) {
+        expected.append({name, s.num[name]});
+        stored += padded(s.num[name]);
+    }
+    QCOMPARE(s.data.chosen(character), stored);
+    // The window shows what is stored now, the other player's change included.
+    QCOMPARE(itemsOf(f.LS[1]), expected);
 }
 
 void TestSelection::chargerListeRefills_data()

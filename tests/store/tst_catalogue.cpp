@@ -1,6 +1,8 @@
 #include "../support/file_digest.h"
 #include "store/catalogue.h"
 
+#include "../support/pg_server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -49,13 +51,22 @@ struct RawConnection {
 
 } // namespace
 
+// For the behaviours of a catalogue file as a file (its bytes, its permissions).
+#define FILE_ONLY()                                                                                \
+    if (testing::onServer())                                                                       \
+    QSKIP("a file's own behaviour")
+
 class TestCatalogue : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        m_server.reset();
+        m_dir.reset();
+    }
 
     void firstStartCreatesAnEmptyCatalogue();
     void firstStartCreatesTheFolder();
@@ -86,23 +97,38 @@ private slots:
     void spellIsReadUpdatedAndAdded();
     void updateOfMissingSpellFails();
     void emptySpellNameIsStoredAndListed();
+    void descriptionEndingWithNul();
     void namesWithQuotesWorkEverywhere_data();
     void namesWithQuotesWorkEverywhere();
     void renameGameIsAllOrNothing();
     void deleteGameIsAllOrNothing();
 
+    void concurrentChangesOfKnownSpellsKeepEverySpell_data();
+    void concurrentChangesOfKnownSpellsKeepEverySpell();
+    void guardedWriteOfChosenList();
+    void changeOfKnownSpellsOfMissingCharacterFails();
+
 private:
+    // The catalogue under test: a file in the test's folder, or, when the program
+    // runs against a server, an empty database of the test's own.
     QString path(const QString &name = QStringLiteral("quorv.mdb")) const
     {
+        if (m_server && name == QLatin1String("quorv.mdb"))
+            return m_server->url;
         return m_dir->filePath(name);
     }
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testing::ServerDatabase> m_server;
 };
 
 void TestCatalogue::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    if (testing::onServer()) {
+        m_server = std::make_unique<testing::ServerDatabase>();
+        QVERIFY2(m_server->ok, qPrintable(m_server->error));
+    }
 }
 
 void TestCatalogue::firstStartCreatesAnEmptyCatalogue()
@@ -110,7 +136,7 @@ void TestCatalogue::firstStartCreatesAnEmptyCatalogue()
     Catalogue c;
     QVERIFY(!QFile::exists(path()));
     QVERIFY2(c.open(path()), qPrintable(c.lastError()));
-    QVERIFY(QFile::exists(path()));
+    QVERIFY(testing::onServer() || QFile::exists(path()));
     QVERIFY(c.games().isEmpty());
     QVERIFY(c.characters().isEmpty());
     QCOMPARE(c.spellCount(), 0);
@@ -119,6 +145,7 @@ void TestCatalogue::firstStartCreatesAnEmptyCatalogue()
 
 void TestCatalogue::firstStartCreatesTheFolder()
 {
+    FILE_ONLY();
     Catalogue c;
     const QString nested = m_dir->filePath(QStringLiteral("a/b/quorv.mdb"));
     QVERIFY2(c.open(nested), qPrintable(c.lastError()));
@@ -175,6 +202,7 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone_data()
 
 void TestCatalogue::badFilesAreRefusedAndLeftAlone()
 {
+    FILE_ONLY();
     QFETCH(QByteArray, bytes);
     QFETCH(QString, otherSchemaSql);
     QFETCH(QString, cause);
@@ -203,6 +231,7 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone()
 
 void TestCatalogue::readOnlyFileReadsButRefusesWrites()
 {
+    FILE_ONLY();
     {
         Catalogue c;
         QVERIFY(c.open(path()));
@@ -224,6 +253,7 @@ void TestCatalogue::readOnlyFileReadsButRefusesWrites()
 
 void TestCatalogue::lockedFileRefusesWritesAndStaysIntact()
 {
+    FILE_ONLY();
     Catalogue c;
     QVERIFY(c.open(path()));
     QVERIFY(c.addGame(QStringLiteral("DRAGONS"), QStringLiteral("{\\rtf1 x}")));
@@ -524,6 +554,20 @@ void TestCatalogue::emptySpellNameIsStoredAndListed()
     QCOMPARE(c.spellsOfGame(QStringLiteral("A")), (QList<SpellRef>{{*num, QString()}}));
 }
 
+void TestCatalogue::descriptionEndingWithNul()
+{
+    // The old program's descriptions end with a NUL character. The file keeps it;
+    // a server's texts cannot hold one, so it is left out there (RTF ignores it).
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const QString rtf = QStringLiteral("{\\rtf1 \\'e9t\\'e9}") + QChar(0);
+    const std::optional<int> num = c.addSpell(QStringLiteral("A"), QStringLiteral("Été"), rtf);
+    QVERIFY2(num, qPrintable(c.lastError()));
+    QCOMPARE(c.spell(*num)->description, testing::onServer() ? rtf.chopped(1) : rtf);
+    QVERIFY(c.updateSpell(*num, QStringLiteral("A"), QStringLiteral("Été"), rtf + rtf));
+    QCOMPARE(c.spell(*num)->description.count(QChar(0)), testing::onServer() ? 0 : 2);
+}
+
 void TestCatalogue::namesWithQuotesWorkEverywhere_data()
 {
     QTest::addColumn<QString>("game");
@@ -578,9 +622,8 @@ void TestCatalogue::renameGameIsAllOrNothing()
     QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
     QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
     // The characters' half is refused by the engine, after the spells' half ran.
-    QSqlQuery trigger(c.database());
-    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Personnages "
-                                        "BEGIN SELECT RAISE(ABORT, 'refusé par le test'); END")));
+    QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                   QStringLiteral("UPDATE")));
     QVERIFY(!c.renameGame(QStringLiteral("A"), QStringLiteral("B")));
     QVERIFY2(c.lastError().contains(QStringLiteral("refusé par le test")),
              qPrintable(c.lastError()));
@@ -595,13 +638,128 @@ void TestCatalogue::deleteGameIsAllOrNothing()
     QVERIFY(c.open(path()));
     QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
     QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
-    QSqlQuery trigger(c.database());
-    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Personnages "
-                                        "BEGIN SELECT RAISE(ABORT, 'refusé par le test'); END")));
+    QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                   QStringLiteral("DELETE")));
     QVERIFY(!c.deleteGame(QStringLiteral("A")));
     QCOMPARE(c.games(), QStringList{"A"});
     QCOMPARE(c.spellCount(), 1);
     QCOMPARE(c.characters().size(), 1);
+}
+
+void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell_data()
+{
+    // Two players change the same character's spells, each from what their window
+    // read before the other one wrote.
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<int>("firstAdds"); // 0: the first one removes `firstRemoves`
+    QTest::addColumn<int>("firstRemoves");
+    QTest::addColumn<int>("secondAdds");
+    QTest::addColumn<int>("secondRemoves");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("both add a spell") << QList<int>{} << 1 << 0 << 2 << 0 << QList<int>{1, 2};
+    QTest::newRow("both add to a list") << QList<int>{3} << 1 << 0 << 2 << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("one adds, the other removes")
+        << QList<int>{1, 3} << 2 << 0 << 0 << 3 << QList<int>{1, 2};
+    QTest::newRow("both remove") << QList<int>{1, 2, 3} << 0 << 1 << 0 << 3 << QList<int>{2};
+    QTest::newRow("both add the same spell") << QList<int>{} << 2 << 0 << 2 << 0 << QList<int>{2};
+    QTest::newRow("both remove the same spell")
+        << QList<int>{1, 2} << 0 << 2 << 0 << 2 << QList<int>{1};
+}
+
+void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(int, firstAdds);
+    QFETCH(int, firstRemoves);
+    QFETCH(int, secondAdds);
+    QFETCH(int, secondRemoves);
+    QFETCH(QList<int>, expected);
+
+    Catalogue first;
+    QVERIFY2(first.open(path()), qPrintable(first.lastError()));
+    // Names in the order of the numbers: the list's order is then the numbers' order.
+    for (const char *name : {"Armure", "Boule de feu", "Charme"})
+        QVERIFY(first.addSpell(QStringLiteral("G"), QString::fromLatin1(name),
+                               QStringLiteral("{\\rtf1 }")));
+    QVERIFY(first.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    QString initial;
+    for (const int n : stored)
+        initial += QStringLiteral("%1,").arg(n, 4, 10, QLatin1Char('0'));
+    QVERIFY(first.setChosen(QStringLiteral("ARWEN"), initial));
+
+    Catalogue second;
+    QVERIFY2(second.open(path()), qPrintable(second.lastError()));
+    // Both windows read the list before either writes.
+    const QString readByFirst = *first.chosenOf(QStringLiteral("ARWEN"));
+    const QString readBySecond = *second.chosenOf(QStringLiteral("ARWEN"));
+    QCOMPARE(readBySecond, readByFirst);
+
+    auto changeOf = [&](int adds, int removes, Catalogue &c) {
+        return [adds, removes, &c](QList<SpellRef> &known) {
+            if (adds) {
+                bool present = false;
+                for (const SpellRef &s : known)
+                    present = present || s.num == adds;
+                if (!present)
+                    known.append({adds, c.spell(adds)->name});
+            } else {
+                known.removeIf([removes](const SpellRef &s) { return s.num == removes; });
+            }
+        };
+    };
+    const auto afterFirst = first.changeKnown(QStringLiteral("ARWEN"), readByFirst,
+                                              changeOf(firstAdds, firstRemoves, first));
+    QVERIFY2(afterFirst, qPrintable(first.lastError()));
+    const auto afterSecond = second.changeKnown(QStringLiteral("ARWEN"), readBySecond,
+                                                changeOf(secondAdds, secondRemoves, second));
+    QVERIFY2(afterSecond, qPrintable(second.lastError()));
+
+    QString wanted;
+    QList<int> shown;
+    for (const int n : expected)
+        wanted += QStringLiteral("%1,").arg(n, 4, 10, QLatin1Char('0'));
+    for (const SpellRef &s : *afterSecond)
+        shown.append(s.num);
+    QCOMPARE(*first.chosenOf(QStringLiteral("ARWEN")), wanted);
+    // The second window shows what it wrote: the other player's change too.
+    QCOMPARE(shown, expected);
+}
+
+void TestCatalogue::guardedWriteOfChosenList()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    QCOMPARE(c.replaceChosen(QStringLiteral("ARWEN"), QString(), QStringLiteral("0001,")),
+             ChosenWrite::Written);
+    // Built from a list that is no longer the stored one: nothing is written.
+    QCOMPARE(c.replaceChosen(QStringLiteral("ARWEN"), QString(), QStringLiteral("0002,")),
+             ChosenWrite::Changed);
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
+    // Writing the same text over itself is a write.
+    QCOMPARE(
+        c.replaceChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"), QStringLiteral("0001,")),
+        ChosenWrite::Written);
+    QCOMPARE(c.replaceChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"), QString()),
+             ChosenWrite::Written);
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
+    QCOMPARE(c.replaceChosen(QStringLiteral("PERSONNE"), QString(), QStringLiteral("0001,")),
+             ChosenWrite::Failed);
+    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+             qPrintable(c.lastError()));
+}
+
+void TestCatalogue::changeOfKnownSpellsOfMissingCharacterFails()
+{
+    Catalogue c;
+    QVERIFY(c.open(path()));
+    const int num = *c.addSpell(QStringLiteral("G"), QStringLiteral("x"), QStringLiteral("{}"));
+    QVERIFY(!c.changeKnown(QStringLiteral("PERSONNE"), QString(), [num](QList<SpellRef> &known) {
+        known.append({num, "x"});
+    }));
+    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+             qPrintable(c.lastError()));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -1,14 +1,20 @@
 #pragma once
 
 // A real catalogue file in a temporary folder, with helpers to fill it, for the
-// window tests. Header only: each test program includes it.
+// window tests. Run against a server (QUORV_TEST_PG, see pg_server.h), the
+// catalogue is a database of its own on that server instead. Header only: each
+// test program includes it.
 
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
+#include "pg_server.h"
+
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace quorv::testing
 {
@@ -19,7 +25,13 @@ public:
     CatalogueFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
-        opened = dir.isValid() && catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        if (onServer()) {
+            server = std::make_unique<ServerDatabase>();
+            location = server->url;
+        } else {
+            location = dir.filePath(QStringLiteral("quorv.mdb"));
+        }
+        opened = dir.isValid() && (!server || server->ok) && catalogue.open(location);
         if (!opened)
             qWarning("catalogue not opened: %s", qPrintable(catalogue.lastError()));
     }
@@ -43,6 +55,9 @@ public:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<ServerDatabase> server;
+    // The catalogue's file, or its address on the server.
+    QString location;
     Catalogue catalogue;
     bool opened = false;
 };

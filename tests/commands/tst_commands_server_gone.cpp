@@ -1,0 +1,86 @@
+// A catalogue on a server that goes down in the middle of a command: the user is
+// told which server and why, nothing of the command is written, and once the
+// server is back the same window goes on.
+#include "command_scene.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace quorv;
+using namespace quorv::testing;
+using Kind = ScriptedDialogs::Kind;
+
+class TestCommandsServerGone : public QObject
+{
+    Q_OBJECT
+private slots:
+    void serverStoppedInTheMiddleOfAGameRename();
+};
+
+void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
+{
+    PrivateServer own;
+    QVERIFY2(own.ok, qPrintable(own.output));
+    // The scene's catalogue goes on this test's own server.
+    qputenv("QUORV_TEST_PG", own.folder().toLocal8Bit());
+    CommandScene s;
+    QVERIFY2(s.data.opened, qPrintable(s.data.catalogue.lastError()));
+    fQUORV &f = s.show();
+    s.click(1, QStringLiteral("ALDO"));
+    const QStringList before = s.records();
+    {
+        // The characters' half of the rename lingers, so that the server can go
+        // down once the spells' half is done.
+        RawServerConnection raw(s.data.location, QStringLiteral("slow"));
+        QVERIFY(
+            raw.exec(QStringLiteral("CREATE FUNCTION lent() RETURNS trigger LANGUAGE plpgsql AS "
+                                    "$$ BEGIN PERFORM pg_sleep(15); RETURN NEW; END $$")));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER lent BEFORE UPDATE ON Personnages "
+                                        "FOR EACH ROW EXECUTE FUNCTION lent()")));
+    }
+    std::atomic<bool> halted = false;
+    std::thread stopper([&] {
+        RawServerConnection watch(s.data.location, QStringLiteral("watch"));
+        for (int i = 0; i < 200 && !halted; ++i) {
+            if (watch
+                    .value(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                          "WHERE wait_event = 'PgSleep'"))
+                    .toInt() > 0)
+                halted = own.halt();
+            else
+                QThread::msleep(50);
+        }
+    });
+    s.dialogs.inputAnswers.enqueue(QStringLiteral("wyvernes"));
+    s.press(1);
+    stopper.join();
+    QVERIFY2(halted, qPrintable(own.output));
+
+    QVERIFY(s.dialogs.shown.size() >= 2);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Input);
+    QCOMPARE(s.dialogs.shown[1].kind, Kind::Error);
+    QCOMPARE(s.dialogs.shown[1].title, QStringLiteral("Modification Jeu"));
+    const QString shownAddress = s.data.catalogue.path();
+    QVERIFY2(s.dialogs.shown[1].text.startsWith(
+                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
+                     .arg(shownAddress)),
+             qPrintable(s.dialogs.shown[1].text));
+    QVERIFY(f.L[0]->text() != QStringLiteral("WYVERNES"));
+
+    // Back up: the window reads afresh on a click, and nothing was renamed.
+    QVERIFY2(own.resume(), qPrintable(own.output));
+    s.dialogs.shown.clear();
+    s.click(1, QStringLiteral("ALDO"));
+    QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
+    QCOMPARE(s.records(), before);
+    QCOMPARE(f.L[0]->text(), Dragons);
+    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(f.LS[0]->count(), 3);
+    QCOMPARE(f.LS[1]->count(), 2);
+}
+
+QTEST_MAIN(TestCommandsServerGone)
+#include "tst_commands_server_gone.moc"

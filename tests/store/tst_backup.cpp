@@ -1,0 +1,220 @@
+// The daily copy of the catalogue: taken before the first change of a day of
+// use, beside the catalogue, named by the day, the last ten kept; a failure said
+// once and nothing else changed.
+
+#include "store/backup.h"
+#include "store/catalogue.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorv;
+
+namespace
+{
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+const QString Rtf = QStringLiteral("{\\rtf1 x}");
+
+// A catalogue in a temporary folder with its daily copy on a clock the test moves.
+struct Scene {
+    QTemporaryDir dir;
+    Catalogue catalogue;
+    QDate today{2026, 12, 13};
+    QStringList reports;
+    DailyBackup backup{catalogue, [this](const QString &m) { reports.append(m); },
+                       [this] { return today; }};
+
+    Scene()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!catalogue.open(path()))
+            qWarning("%s", qPrintable(catalogue.lastError()));
+        catalogue.addGame(QStringLiteral("DRAGONS"), Rtf);
+        backup.install();
+    }
+    QString path() const { return dir.filePath(QStringLiteral("quorv.mdb")); }
+    QString folder() const { return dir.filePath(QStringLiteral("sauvegardes")); }
+    QStringList copies() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstChangeOfTheDayIsPrecededByACopy();
+    void copyOpensAsACatalogue();
+    void onlyDaysWithChangesGetACopy();
+    void lastTenCopiesAreKeptAndNothingElseIsTouched();
+    void copyMadeEarlierTodayIsKept();
+    void copyCutShortEarlierIsMadeAgain();
+    void failureIsSaidOnceAndTheChangesGoOn();
+    void readOnlyCatalogueMakesNoCopy();
+};
+
+void TestBackup::firstChangeOfTheDayIsPrecededByACopy()
+{
+    Scene s;
+    // Opening and reading copy nothing.
+    QCOMPARE(s.catalogue.games(), QStringList{"DRAGONS"});
+    QVERIFY(!QFileInfo::exists(s.folder()));
+
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
+    const QString copy = DailyBackup::copyPath(s.path(), s.today);
+    QCOMPARE(copy, s.folder() + QStringLiteral("/quorv-2026-12-13.mdb"));
+    const QByteArray first = digest(copy);
+
+    // Later changes of the same day leave the copy as it was.
+    QVERIFY(s.catalogue.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
+    QVERIFY(s.catalogue.addSpell(QStringLiteral("WYVERNES"), QStringLiteral("Feu"), Rtf));
+    QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
+    QCOMPARE(digest(copy), first);
+    QVERIFY(s.reports.isEmpty());
+}
+
+void TestBackup::copyOpensAsACatalogue()
+{
+    Scene s;
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    s.today = s.today.addDays(1);
+    QVERIFY(s.catalogue.deleteGame(QStringLiteral("DRAGONS")));
+
+    // The copy of the second day holds the catalogue as it was before its first change.
+    Catalogue copy;
+    QVERIFY2(copy.open(DailyBackup::copyPath(s.path(), s.today)), qPrintable(copy.lastError()));
+    QCOMPARE(copy.games(), QStringList{"DRAGONS"});
+    QCOMPARE(copy.characters(),
+             (QList<CharacterRef>{{QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")}}));
+    // A copy holds nothing of the first day's later changes, and is one file.
+    Catalogue older;
+    QVERIFY(older.open(DailyBackup::copyPath(s.path(), s.today.addDays(-1))));
+    QVERIFY(older.characters().isEmpty());
+    QCOMPARE(s.copies(), (QStringList{"quorv-2026-12-13.mdb", "quorv-2026-12-14.mdb"}));
+}
+
+void TestBackup::onlyDaysWithChangesGetACopy()
+{
+    Scene s;
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    s.today = s.today.addDays(1);
+    QCOMPARE(s.catalogue.characters().size(), 1);
+    s.today = s.today.addDays(1);
+    QVERIFY(s.catalogue.deleteCharacter(QStringLiteral("ARWEN")));
+    QCOMPARE(s.copies(), (QStringList{"quorv-2026-12-13.mdb", "quorv-2026-12-15.mdb"}));
+}
+
+void TestBackup::lastTenCopiesAreKeptAndNothingElseIsTouched()
+{
+    Scene s;
+    QVERIFY(QDir().mkpath(s.folder()));
+    const QStringList foreign{"autre-2026-01-01.mdb", "notes.txt", "quorv-ancienne.mdb"};
+    for (const QString &name : foreign) {
+        QFile f(QDir(s.folder()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("à garder");
+    }
+    for (int day = 0; day < 13; ++day) {
+        QVERIFY(s.catalogue.addSpell(QStringLiteral("DRAGONS"), QString::number(day), Rtf));
+        s.today = s.today.addDays(1);
+    }
+    QStringList expected = foreign;
+    for (int day = 3; day < 13; ++day)
+        expected << QStringLiteral("quorv-%1.mdb")
+                        .arg(QDate(2026, 12, 13).addDays(day).toString(Qt::ISODate));
+    expected.sort();
+    QCOMPARE(s.copies(), expected);
+    QVERIFY(s.reports.isEmpty());
+}
+
+void TestBackup::copyMadeEarlierTodayIsKept()
+{
+    Scene s;
+    QVERIFY(QDir().mkpath(s.folder()));
+    const QString copy = DailyBackup::copyPath(s.path(), s.today);
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("copie de ce matin");
+    }
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("copie de ce matin"));
+    QVERIFY(s.reports.isEmpty());
+}
+
+void TestBackup::copyCutShortEarlierIsMadeAgain()
+{
+    Scene s;
+    QVERIFY(QDir().mkpath(s.folder()));
+    const QString copy = DailyBackup::copyPath(s.path(), s.today);
+    {
+        QFile f(copy + QStringLiteral(".partiel"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3");
+    }
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
+    Catalogue c;
+    QVERIFY2(c.open(copy), qPrintable(c.lastError()));
+    QCOMPARE(c.games(), QStringList{"DRAGONS"});
+}
+
+void TestBackup::failureIsSaidOnceAndTheChangesGoOn()
+{
+    Scene s;
+    // A file where the folder should be: no copy can be made there.
+    {
+        QFile f(s.folder());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pas un dossier");
+    }
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QVERIFY(s.catalogue.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
+    s.today = s.today.addDays(1);
+    QVERIFY(s.catalogue.deleteCharacter(QStringLiteral("ARWEN")));
+    QCOMPARE(s.reports,
+             QStringList{QStringLiteral(
+                             "La sauvegarde du jour du catalogue n'a pas pu être faite dans « %1 "
+                             "» : le dossier ne peut pas être créé. Le catalogue lui-même n'est "
+                             "pas touché : vos modifications y sont enregistrées comme d'habitude.")
+                             .arg(s.folder())});
+    QCOMPARE(s.catalogue.games(), QStringList{"WYVERNES"});
+    QVERIFY(s.catalogue.characters().isEmpty());
+    QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"quorv.mdb", "sauvegardes"}));
+}
+
+void TestBackup::readOnlyCatalogueMakesNoCopy()
+{
+    Scene s;
+    QVERIFY(QFile::setPermissions(s.path(), QFile::ReadOwner | QFile::ReadGroup));
+    Catalogue reader;
+    QStringList reports;
+    DailyBackup backup(reader, [&reports](const QString &m) { reports.append(m); });
+    QVERIFY(reader.open(s.path()));
+    backup.install();
+    QVERIFY(!reader.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QVERIFY(!QFileInfo::exists(s.folder()));
+    QVERIFY(reports.isEmpty());
+    QVERIFY(QFile::setPermissions(s.path(), QFile::ReadOwner | QFile::WriteOwner));
+}
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"

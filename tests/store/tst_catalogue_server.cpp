@@ -1,0 +1,499 @@
+// What is particular to a catalogue on a PostgreSQL server: its address, the
+// schema it receives, the databases it refuses, the server's absence, the password,
+// and other users working on the same catalogue at the same time.
+#include "store/catalogue.h"
+#include "store/server.h"
+
+#include "../support/pg_server.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace quorv;
+using testing::RawServerConnection;
+using testing::ServerDatabase;
+
+namespace
+{
+
+// Waits, on a connection of its own, until a session of the database waits as
+// described (for a lock, in pg_sleep...); false after about ten seconds.
+bool waitForSession(const QString &url, const QString &condition)
+{
+    RawServerConnection watch(url, QStringLiteral("watch-%1").arg(quintptr(&url)));
+    for (int i = 0; i < 200; ++i) {
+        if (watch
+                .value(
+                    QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE %1").arg(condition))
+                .toInt() > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QStringList column(RawServerConnection &raw, const QString &statement)
+{
+    QSqlQuery q(raw.db);
+    QStringList values;
+    if (!q.exec(statement))
+        return {QStringLiteral("error: ") + q.lastError().text()};
+    while (q.next())
+        values.append(q.value(0).toString());
+    return values;
+}
+
+} // namespace
+
+class TestCatalogueServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void addressesAreReadSafely_data();
+    void addressesAreReadSafely();
+    void firstConnectionCreatesTablesAndIndexes();
+    void existingCatalogueIsOpenedAsItIs();
+    void databaseWithOtherTablesIsRefusedUntouched();
+    void unreachableServerIsNamedWithTheCause_data();
+    void unreachableServerIsNamedWithTheCause();
+    void passwordComesFromTheUsersOwnFiles();
+    void anotherUsersLockIsWaitedForBriefly();
+    void gameRenamedWhileAnotherUserAddsASpell();
+    void serverStoppedInTheMiddleOfAGameRename();
+    void serverRestartedWhileIdleIsConnectedToAgain();
+
+private:
+    QString m_server;
+};
+
+void TestCatalogueServer::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(testing::onServer(), "QUORV_TEST_PG names no server");
+    m_server = testing::serverUrlIn(testing::serverFolder());
+    QVERIFY(!m_server.isEmpty());
+}
+
+void TestCatalogueServer::addressesAreReadSafely_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+
+    QTest::newRow("full address") << "postgresql://mj@serveur.local:5433/grimoire"
+                                  << "mj"
+                                  << "serveur.local" << 5433 << "grimoire"
+                                  << "";
+    QTest::newRow("short scheme, default port") << "postgres://mj@serveur/grimoire"
+                                                << "mj"
+                                                << "serveur" << 0 << "grimoire"
+                                                << "";
+    QTest::newRow("no user") << "postgresql://serveur:5432/grimoire"
+                             << ""
+                             << "serveur" << 5432 << "grimoire"
+                             << "";
+    QTest::newRow("socket folder written with %2F")
+        << "postgresql://mj@%2Fvar%2Frun%2Fpostgresql:5432/grimoire"
+        << "mj"
+        << "/var/run/postgresql" << 5432 << "grimoire"
+        << "";
+    QTest::newRow("IPv6 host") << "postgresql://mj@[::1]:5432/grimoire"
+                               << "mj"
+                               << "::1" << 5432 << "grimoire"
+                               << "";
+    QTest::newRow("accents and spaces encoded") << "postgresql://ma%C3%AEtre@h/la%20base"
+                                                << "maître"
+                                                << "h" << 0 << "la base"
+                                                << "";
+    QTest::newRow("quotes in names stay plain text") << "postgresql://o'hara@h/a'b%20c=d"
+                                                     << "o'hara"
+                                                     << "h" << 0 << "a'b c=d"
+                                                     << "";
+    QTest::newRow("password in the address is refused")
+        << "postgresql://mj:secret@serveur/grimoire"
+        << ""
+        << "" << 0 << ""
+        << "un mot de passe ne s'écrit pas dans l'adresse ; mettez-le dans le fichier de mots "
+           "de passe de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD";
+    QTest::newRow("no database") << "postgresql://mj@serveur:5432"
+                                 << ""
+                                 << "" << 0 << ""
+                                 << "l'adresse ne nomme pas de base de données "
+                                    "(postgresql://utilisateur@serveur:port/base)";
+    QTest::newRow("empty database") << "postgresql://mj@serveur/"
+                                    << ""
+                                    << "" << 0 << ""
+                                    << "l'adresse ne nomme pas de base de données "
+                                       "(postgresql://utilisateur@serveur:port/base)";
+    QTest::newRow("port not a number") << "postgresql://mj@serveur:54x/g"
+                                       << ""
+                                       << "" << 0 << ""
+                                       << "le port « 54x » n'est pas un numéro de port";
+    QTest::newRow("port out of range") << "postgresql://mj@serveur:70000/g"
+                                       << ""
+                                       << "" << 0 << ""
+                                       << "le port « 70000 » n'est pas un numéro de port";
+    QTest::newRow("parameters refused") << "postgresql://mj@serveur/g?sslmode=disable"
+                                        << ""
+                                        << "" << 0 << ""
+                                        << "l'adresse ne prend pas de paramètres après « ? »";
+    QTest::newRow("control character refused") << "postgresql://mj@serveur/g%0Ahost=ailleurs"
+                                               << ""
+                                               << "" << 0 << ""
+                                               << "l'adresse contient des caractères de contrôle";
+}
+
+void TestCatalogueServer::addressesAreReadSafely()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, user);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, refusal);
+
+    QVERIFY(Catalogue::isServerLocation(text));
+    QString why;
+    const std::optional<server::Address> a = server::parseAddress(text, &why);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!a);
+        QCOMPARE(why, refusal);
+        // The store says the same, naming the address without what followed "user:".
+        Catalogue c;
+        QVERIFY(!c.open(text));
+        QVERIFY2(c.lastError().endsWith(QStringLiteral(" : ") + refusal + QLatin1Char('.')),
+                 qPrintable(c.lastError()));
+        QVERIFY(!c.lastError().contains(QStringLiteral("secret")));
+        return;
+    }
+    QVERIFY2(a, qPrintable(why));
+    QCOMPARE(a->user, user);
+    QCOMPARE(a->host, host);
+    QCOMPARE(a->port, port);
+    QCOMPARE(a->database, database);
+}
+
+void TestCatalogueServer::firstConnectionCreatesTablesAndIndexes()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    Catalogue c;
+    QVERIFY2(c.open(db.url), qPrintable(c.lastError()));
+    QVERIFY(c.path().startsWith(QStringLiteral("postgresql://postgres@/tmp/")));
+    QVERIFY(c.path().endsWith(QLatin1Char('/') + db.name));
+
+    RawServerConnection raw(db.url, QStringLiteral("look"));
+    QCOMPARE(column(raw, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
+                                        "'public' ORDER BY 1")),
+             (QStringList{"personnages", "quorv"}));
+    QCOMPARE(column(raw, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                        "'public' AND indexname IN ('num', 'jeu', 'perso') "
+                                        "ORDER BY 1")),
+             (QStringList{"jeu", "num", "perso"}));
+    // Character names are unique, as in the file.
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("H")));
+}
+
+void TestCatalogueServer::existingCatalogueIsOpenedAsItIs()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    int num = 0;
+    {
+        Catalogue c;
+        QVERIFY(c.open(db.url));
+        num = c.addSpell(QStringLiteral("G"), QStringLiteral("Éclair"), QStringLiteral("{\\rtf1 }"))
+                  .value_or(0);
+        QVERIFY(num > 0);
+    }
+    Catalogue again;
+    QVERIFY2(again.open(db.url), qPrintable(again.lastError()));
+    QCOMPARE(again.spellsOfGame(QStringLiteral("G")), (QList<SpellRef>{{num, "Éclair"}}));
+    // Numbering goes on from where it was.
+    QVERIFY(*again.addSpell(QStringLiteral("G"), QStringLiteral("b"), QStringLiteral("{}")) > num);
+}
+
+void TestCatalogueServer::databaseWithOtherTablesIsRefusedUntouched()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    {
+        RawServerConnection raw(db.url, QStringLiteral("other"));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TABLE clients (id integer, nom text)")));
+        QVERIFY(raw.exec(QStringLiteral("INSERT INTO clients VALUES (1, 'Dupont')")));
+    }
+    Catalogue c;
+    QVERIFY(!c.open(db.url));
+    QVERIFY(!c.isOpen());
+    QCOMPARE(c.lastError(),
+             QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : cette base de données "
+                            "contient d'autres tables, ce n'est pas un catalogue QUORV (les "
+                            "tables Quorv et Personnages n'y sont pas telles que QUORV les "
+                            "attend) ; elle n'a pas été modifiée.")
+                 .arg(c.path()));
+    RawServerConnection raw(db.url, QStringLiteral("look"));
+    QCOMPARE(column(raw, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
+                                        "'public' ORDER BY 1")),
+             QStringList{"clients"});
+    QCOMPARE(raw.value(QStringLiteral("SELECT nom FROM clients")).toString(),
+             QStringLiteral("Dupont"));
+}
+
+void TestCatalogueServer::unreachableServerIsNamedWithTheCause_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("no server in that socket folder")
+        << "postgresql://postgres@%2Ftmp%2Fquorv-nobody-here:5432/grimoire"
+        << "aucun serveur ne répond à cette adresse : il est arrêté ou l'adresse est fausse";
+    // Port 1 is reserved: nothing listens there.
+    QTest::newRow("nothing listens on that port")
+        << QStringLiteral("postgresql://postgres@127.0.0.1:1/grimoire")
+        << "aucun serveur ne répond à cette adresse : il est arrêté ou l'adresse est fausse";
+    QTest::newRow("unknown host name")
+        << "postgresql://postgres@serveur-inexistant.invalid/grimoire"
+        << "ce nom de serveur est inconnu";
+    QTest::newRow("no such database") << m_server + QStringLiteral("nulle_part")
+                                      << "cette base de données n'existe pas sur le serveur";
+    QString unknownUser = m_server;
+    unknownUser.replace(QStringLiteral("//postgres@"), QStringLiteral("//inconnu@"));
+    QTest::newRow("unknown user") << unknownUser + QStringLiteral("postgres")
+                                  << "cet utilisateur est inconnu du serveur";
+}
+
+void TestCatalogueServer::unreachableServerIsNamedWithTheCause()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, cause);
+    Catalogue c;
+    QVERIFY(!c.open(address));
+    QVERIFY(!c.isOpen());
+    const QString expected =
+        QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : %2 (").arg(c.path(), cause);
+    QVERIFY2(c.lastError().startsWith(expected), qPrintable(c.lastError()));
+    QVERIFY(c.lastError().endsWith(QStringLiteral(").")));
+}
+
+void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    {
+        RawServerConnection admin(db.url, QStringLiteral("admin"));
+        admin.exec(QStringLiteral("DROP ROLE IF EXISTS quorv_mdp"));
+        QVERIFY2(admin.exec(QStringLiteral("CREATE ROLE quorv_mdp LOGIN PASSWORD 'sésame'")),
+                 qPrintable(admin.error));
+        QVERIFY(admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO quorv_mdp").arg(db.name)));
+        QVERIFY(admin.exec(QStringLiteral("ALTER SCHEMA public OWNER TO quorv_mdp")));
+    }
+    QString address = db.url;
+    address.replace(QStringLiteral("//postgres@"), QStringLiteral("//quorv_mdp@"));
+    QTemporaryDir home;
+    const QString passFile = home.filePath(QStringLiteral("pgpass"));
+    qputenv("PGPASSFILE", passFile.toLocal8Bit());
+    qunsetenv("PGPASSWORD");
+
+    {
+        Catalogue c;
+        QVERIFY(!c.open(address));
+        QVERIFY2(c.lastError().startsWith(
+                     QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : le serveur demande "
+                                    "un mot de passe : mettez-le dans le fichier de mots de passe "
+                                    "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD (")
+                         .arg(c.path())),
+                 qPrintable(c.lastError()));
+    }
+    {
+        QFile f(passFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:quorv_mdp:faux\n").toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        Catalogue c;
+        QVERIFY(!c.open(address));
+        QVERIFY2(c.lastError().contains(QStringLiteral(" : le serveur refuse le mot de passe (")),
+                 qPrintable(c.lastError()));
+    }
+    {
+        QFile f(passFile);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("*:*:*:quorv_mdp:sésame\n").toUtf8());
+        f.close();
+        Catalogue c;
+        QVERIFY2(c.open(address), qPrintable(c.lastError()));
+        QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    }
+    qunsetenv("PGPASSFILE");
+    qputenv("PGPASSWORD", QStringLiteral("sésame").toUtf8());
+    {
+        Catalogue c;
+        QVERIFY2(c.open(address), qPrintable(c.lastError()));
+        QCOMPARE(c.characters().size(), 1);
+    }
+    qunsetenv("PGPASSWORD");
+    RawServerConnection admin(m_server + QStringLiteral("postgres"), QStringLiteral("admin2"));
+    QVERIFY(admin.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(db.name)));
+    QVERIFY(admin.exec(QStringLiteral("DROP ROLE quorv_mdp")));
+}
+
+void TestCatalogueServer::anotherUsersLockIsWaitedForBriefly()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    Catalogue c;
+    QVERIFY(c.open(db.url));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+    RawServerConnection other(db.url, QStringLiteral("other-user"));
+    QVERIFY(other.exec(QStringLiteral("BEGIN")));
+    QVERIFY(other.exec(QStringLiteral("SELECT * FROM Personnages FOR UPDATE")));
+    // Another program holds the record: the write gives up after a few seconds.
+    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
+    QVERIFY2(c.lastError().startsWith(
+                 QStringLiteral("Le catalogue « %1 » : un autre utilisateur modifie ces "
+                                "enregistrements ; réessayez dans un instant (")
+                     .arg(c.path())),
+             qPrintable(c.lastError()));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
+             qPrintable(c.lastError()));
+}
+
+void TestCatalogueServer::gameRenamedWhileAnotherUserAddsASpell()
+{
+    ServerDatabase db;
+    QVERIFY2(db.ok, qPrintable(db.error));
+    {
+        Catalogue c;
+        QVERIFY(c.open(db.url));
+        QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("a"), QStringLiteral("{}")));
+        QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("ANCIEN")));
+    }
+    // Another user is adding a spell to the game and has not finished yet.
+    RawServerConnection adder(db.url, QStringLiteral("adder"));
+    QVERIFY(adder.exec(QStringLiteral("BEGIN")));
+    QVERIFY(adder.exec(QStringLiteral(
+        "INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ANCIEN', 'ajouté', '{}')")));
+
+    std::atomic<bool> renamed = false;
+    QString error;
+    std::thread renamer([&] {
+        Catalogue c;
+        if (!c.open(db.url)) {
+            error = c.lastError();
+            return;
+        }
+        renamed = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
+        error = c.lastError();
+    });
+    // The rename waits for the addition to end, rather than missing its spell.
+    const bool waited = waitForSession(
+        db.url, QStringLiteral("wait_event_type = 'Lock' AND datname = '%1'").arg(db.name));
+    QVERIFY(adder.exec(QStringLiteral("COMMIT")));
+    renamer.join();
+    QVERIFY(waited);
+    QVERIFY2(renamed, qPrintable(error));
+
+    Catalogue c;
+    QVERIFY(c.open(db.url));
+    QCOMPARE(c.games(), QStringList{"NOUVEAU"});
+    QCOMPARE(c.spellsOfGame(QStringLiteral("NOUVEAU")).size(), 2);
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "NOUVEAU"}}));
+}
+
+void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
+{
+    testing::PrivateServer own;
+    QVERIFY2(own.ok, qPrintable(own.output));
+    const QString url = own.url() + QStringLiteral("postgres");
+    Catalogue c;
+    QVERIFY2(c.open(url), qPrintable(c.lastError()));
+    QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("a"), QStringLiteral("{}")));
+    QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("b"), QStringLiteral("{}")));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("ANCIEN")));
+    {
+        // The characters' half of the rename lingers, so that the server can go
+        // down once the spells' half is done.
+        RawServerConnection raw(url, QStringLiteral("slow"));
+        QVERIFY(
+            raw.exec(QStringLiteral("CREATE FUNCTION lent() RETURNS trigger LANGUAGE plpgsql AS "
+                                    "$$ BEGIN PERFORM pg_sleep(15); RETURN NEW; END $$")));
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER lent BEFORE UPDATE ON Personnages "
+                                        "FOR EACH ROW EXECUTE FUNCTION lent()")));
+    }
+    std::atomic<bool> halted = false;
+    std::thread stopper([&] {
+        if (waitForSession(url, QStringLiteral("wait_event = 'PgSleep'")))
+            halted = own.halt();
+    });
+    const bool renamed = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
+    stopper.join();
+    QVERIFY2(halted, qPrintable(own.output));
+    QVERIFY(!renamed);
+    QVERIFY2(c.lastError().startsWith(
+                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
+                     .arg(c.path())),
+             qPrintable(c.lastError()));
+
+    // While the server is down, every operation says so and nothing waits long.
+    QVERIFY(c.games().isEmpty());
+    QVERIFY2(c.lastError().contains(
+                 QStringLiteral(" : aucun serveur ne répond à cette adresse : il est arrêté")),
+             qPrintable(c.lastError()));
+
+    // Back up: the same catalogue goes on, and nothing of the rename was written.
+    QVERIFY2(own.resume(), qPrintable(own.output));
+    const QStringList games = c.games();
+    QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+    QCOMPARE(games, QStringList{"ANCIEN"});
+    QCOMPARE(c.spellsOfGame(QStringLiteral("ANCIEN")).size(), 2);
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "ANCIEN"}}));
+}
+
+void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
+{
+    testing::PrivateServer own;
+    QVERIFY2(own.ok, qPrintable(own.output));
+    const QString url = own.url() + QStringLiteral("postgres");
+    Catalogue c;
+    QVERIFY2(c.open(url), qPrintable(c.lastError()));
+    QVERIFY(c.addSpell(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("{}")));
+    QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
+
+    // A read finds the connection gone: it connects again and reads, unnoticed.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QCOMPARE(c.games(), QStringList{"G"});
+    QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+
+    // So does a change of a whole game, which had not begun.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QVERIFY2(c.renameGame(QStringLiteral("G"), QStringLiteral("H")), qPrintable(c.lastError()));
+    QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "H"}}));
+
+    // A single change is not sent twice: the user is told, and the next one works.
+    QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
+    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
+    QVERIFY2(c.lastError().startsWith(
+                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
+                     .arg(c.path())),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
+    QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
+}
+
+QTEST_GUILESS_MAIN(TestCatalogueServer)
+#include "tst_catalogue_server.moc"
