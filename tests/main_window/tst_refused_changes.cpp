@@ -2,6 +2,7 @@
 // change it ends on one error box saying why, and the window shows what it showed.
 
 #include "../support/catalogue_fixture.h"
+#include "../support/file_digest.h"
 
 #include "commands/install_commands.h"
 #include "commands/services.h"
@@ -10,24 +11,16 @@
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::fileDigest;
 
 namespace
 {
 
 const QString Ars = QStringLiteral("ARS MAGICA");
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 QStringList itemsOf(const QListWidget *list)
 {
@@ -71,7 +64,7 @@ public:
                              QStringLiteral("%1,").arg(feu, 4, 10, QChar('0')));
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        bytes = digest(path);
+        bytes = fileDigest(path);
         if (!catalogue.open(path))
             qWarning("%s", qPrintable(catalogue.lastError()));
         window = std::make_unique<fQUORV>(catalogue, dialogs, help);
@@ -178,7 +171,7 @@ void TestRefusedChanges::readOnlyCatalogueRefusesEachCommand()
                                        "être que consulté, car le fichier est en lecture seule.")
                             .arg(s.path));
     QCOMPARE(shownBy(*s.window), before);
-    QCOMPARE(digest(s.path), s.bytes);
+    QCOMPARE(fileDigest(s.path), s.bytes);
 }
 
 QTEST_MAIN(TestRefusedChanges)

@@ -2,10 +2,10 @@
 // use, beside the catalogue, named by the day, the last ten kept; a failure said
 // once and nothing else changed.
 
+#include "../support/file_digest.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,17 +13,10 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::fileDigest;
 
 namespace
 {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 const QString Rtf = QStringLiteral("{\\rtf1 x}");
 
@@ -79,13 +72,13 @@ void TestBackup::firstChangeOfTheDayIsPrecededByACopy()
     QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
     const QString copy = DailyBackup::copyPath(s.path(), s.today);
     QCOMPARE(copy, s.folder() + QStringLiteral("/quorv-2026-12-13.mdb"));
-    const QByteArray first = digest(copy);
+    const QByteArray first = fileDigest(copy);
 
     // Later changes of the same day leave the copy as it was.
     QVERIFY(s.catalogue.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
     QVERIFY(s.catalogue.addSpell(QStringLiteral("WYVERNES"), QStringLiteral("Feu"), Rtf));
     QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
-    QCOMPARE(digest(copy), first);
+    QCOMPARE(fileDigest(copy), first);
     QVERIFY(s.reports.isEmpty());
 }
 

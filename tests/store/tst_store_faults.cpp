@@ -3,10 +3,10 @@
 // a command. Each is played with real files, real processes and, where the
 // machine allows it, a small file system mounted for the test.
 
+#include "../support/file_digest.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,17 +25,10 @@
 #include <sys/mount.h>
 
 using namespace quorv;
+using quorv::testing::fileDigest;
 
 namespace
 {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Runs SQL on a file through a connection of its own, outside the store.
 class RawConnection
@@ -412,7 +405,7 @@ void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
     QVERIFY(medium.mountAt(m_dir->path(), 4 << 20));
     QVERIFY(makeCatalogue(path(), 20));
     QVERIFY(medium.remountReadOnly());
-    const QByteArray bytes = digest(path());
+    const QByteArray bytes = fileDigest(path());
 
     Catalogue c;
     QVERIFY2(c.open(path()), qPrintable(c.lastError()));
@@ -429,7 +422,7 @@ void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
                  .arg(path()));
     QCOMPARE(hookRuns, 0);
     QCOMPARE(contentOf(c), before);
-    QCOMPARE(digest(path()), bytes);
+    QCOMPARE(fileDigest(path()), bytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"quorv.mdb"});
 }
 
@@ -452,12 +445,12 @@ void TestStoreFaults::fullDiskRefusesTheSaveAndKeepsTheCatalogue()
     QVERIFY(c.open(path()));
     const QString before = contentOf(c);
     QVERIFY(fillDisk(path(QStringLiteral("remplissage"))));
-    const QByteArray bytes = digest(path());
+    const QByteArray bytes = fileDigest(path());
 
     QVERIFY(!everyChange()[change].second(c));
     QCOMPARE(c.lastError(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
-    QCOMPARE(digest(path()), bytes);
+    QCOMPARE(fileDigest(path()), bytes);
     QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
 
     // With room again, the same change is written.
@@ -480,13 +473,13 @@ void TestStoreFaults::fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue()
     const int pages = limit.value(0).toInt();
     QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     limit.finish();
-    const QByteArray bytes = digest(path());
+    const QByteArray bytes = fileDigest(path());
 
     QVERIFY(!c.addSpell(QStringLiteral("DRAGONS"), QStringLiteral("Feu"),
                         QStringLiteral("{\\rtf1 %1}").arg(QString(60000, QLatin1Char('x')))));
     QCOMPARE(c.lastError(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
-    QCOMPARE(digest(path()), bytes);
+    QCOMPARE(fileDigest(path()), bytes);
 }
 
 void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()
