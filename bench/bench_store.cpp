@@ -1,5 +1,6 @@
 // The catalogue's two heavy reads against a bare query that returns the same rows.
 #include "ratio_reporter.h"
+#include "store_reads.h"
 
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
@@ -52,42 +53,17 @@ Fixture &fixture()
     return f;
 }
 
-// Reads every row of an executed bare query as the store would, counting them.
-void readRows(benchmark::State &state, QSqlQuery &q, int expected)
-{
-    int rows = 0;
-    while (q.next()) {
-        benchmark::DoNotOptimize(q.value(0).toInt());
-        benchmark::DoNotOptimize(q.value(1).toString());
-        ++rows;
-    }
-    if (rows != expected)
-        state.SkipWithError("wrong row count");
-}
-
 void bareGameQuery(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Jeu = ?"));
-        q.addBindValue(QStringLiteral("GRIMOIRE"));
-        q.exec();
-        readRows(state, q, kSpells);
-    }
+    quorv::bench::runBareQuery(state, fixture().catalogue,
+                               QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Jeu = ?"),
+                               quorv::bench::benchGame(), kSpells);
 }
 BENCHMARK(bareGameQuery)->Unit(benchmark::kMillisecond);
 
 void listGameInOrder(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(QStringLiteral("GRIMOIRE"));
-        if (spells.size() != kSpells)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(spells.data());
-    }
+    quorv::bench::runListGame(state, fixture().catalogue, kSpells);
 }
 BENCHMARK(listGameInOrder)->Unit(benchmark::kMillisecond);
 
@@ -99,28 +75,16 @@ void bareChosenQueryJson(benchmark::State &state)
     for (int i = 0; i < kChosen; ++i)
         json += (i ? QStringLiteral(",") : QString()) + QString::number(f.chosenNumbers[i]);
     json += QLatin1Char(']');
-    for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
-            "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))"));
-        q.addBindValue(json);
-        q.exec();
-        readRows(state, q, kChosen);
-    }
+    quorv::bench::runBareQuery(
+        state, f.catalogue,
+        QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))"),
+        json, kChosen);
 }
 BENCHMARK(bareChosenQueryJson)->Unit(benchmark::kMillisecond);
 
 void resolveChosenList(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        const QList<quorv::SpellRef> spells =
-            f.catalogue.resolve(quorv::bQuorv::Decouper(f.chosen, QStringLiteral(",")));
-        if (spells.size() != kChosen)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(spells.data());
-    }
+    quorv::bench::runResolve(state, fixture().catalogue, fixture().chosen, kChosen);
 }
 BENCHMARK(resolveChosenList)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // that returns the same rows, and copying a whole catalogue file to the server
 // against a bulk COPY of the same rows. The benchmark starts a server of its own.
 #include "ratio_reporter.h"
+#include "store_reads.h"
 
 #include "../tests/support/pg_server.h"
 
@@ -104,31 +105,14 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-void readRows(benchmark::State &state, QSqlQuery &q, int expected)
-{
-    int rows = 0;
-    while (q.next()) {
-        benchmark::DoNotOptimize(q.value(0).toInt());
-        benchmark::DoNotOptimize(q.value(1).toString());
-        ++rows;
-    }
-    if (rows != expected)
-        state.SkipWithError("wrong row count");
-}
-
 void bareGameQuery(benchmark::State &state)
 {
     Fixture &f = fixture();
     if (!f.ok)
         return state.SkipWithError("no server");
-    for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Jeu = ?"));
-        q.addBindValue(QStringLiteral("GRIMOIRE"));
-        q.exec();
-        readRows(state, q, kSpells);
-    }
+    quorv::bench::runBareQuery(state, f.catalogue,
+                               QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Jeu = ?"),
+                               quorv::bench::benchGame(), kSpells);
 }
 BENCHMARK(bareGameQuery)->Unit(benchmark::kMillisecond);
 
@@ -137,12 +121,7 @@ void listGameInOrder(benchmark::State &state)
     Fixture &f = fixture();
     if (!f.ok)
         return state.SkipWithError("no server");
-    for (auto _ : state) {
-        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(QStringLiteral("GRIMOIRE"));
-        if (spells.size() != kSpells)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(spells.data());
-    }
+    quorv::bench::runListGame(state, f.catalogue, kSpells);
 }
 BENCHMARK(listGameInOrder)->Unit(benchmark::kMillisecond);
 
@@ -155,15 +134,10 @@ void bareChosenQuery(benchmark::State &state)
     for (int i = 0; i < kChosen; ++i)
         array += (i ? QStringLiteral(",") : QString()) + QString::number(f.chosenNumbers[i]);
     array += QLatin1Char('}');
-    for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
-        q.setForwardOnly(true);
-        q.prepare(
-            QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))"));
-        q.addBindValue(array);
-        q.exec();
-        readRows(state, q, kChosen);
-    }
+    quorv::bench::runBareQuery(
+        state, f.catalogue,
+        QStringLiteral("SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))"), array,
+        kChosen);
 }
 BENCHMARK(bareChosenQuery)->Unit(benchmark::kMillisecond);
 
@@ -172,13 +146,7 @@ void resolveChosenList(benchmark::State &state)
     Fixture &f = fixture();
     if (!f.ok)
         return state.SkipWithError("no server");
-    for (auto _ : state) {
-        const QList<quorv::SpellRef> spells =
-            f.catalogue.resolve(quorv::bQuorv::Decouper(f.chosen, QStringLiteral(",")));
-        if (spells.size() != kChosen)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(spells.data());
-    }
+    quorv::bench::runResolve(state, f.catalogue, f.chosen, kChosen);
 }
 BENCHMARK(resolveChosenList)->Unit(benchmark::kMillisecond);
 
