@@ -251,6 +251,14 @@ const QList<QPair<const char *, Change>> &everyChange()
     return changes;
 }
 
+// One row per change, naming it; the row holds its place in everyChange().
+void addEveryChangeRows()
+{
+    QTest::addColumn<int>("change");
+    for (int i = 0; i < everyChange().size(); ++i)
+        QTest::newRow(everyChange()[i].first) << i;
+}
+
 } // namespace
 
 class TestStoreFaults : public QObject
@@ -391,9 +399,7 @@ void TestStoreFaults::writeMeetingALongLockSaysSoAndChangesNothing()
 
 void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange_data()
 {
-    QTest::addColumn<int>("change");
-    for (int i = 0; i < everyChange().size(); ++i)
-        QTest::newRow(everyChange()[i].first) << i;
+    addEveryChangeRows();
 }
 
 void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
@@ -428,9 +434,7 @@ void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
 
 void TestStoreFaults::fullDiskRefusesTheSaveAndKeepsTheCatalogue_data()
 {
-    QTest::addColumn<int>("change");
-    for (int i = 0; i < everyChange().size(); ++i)
-        QTest::newRow(everyChange()[i].first) << i;
+    addEveryChangeRows();
 }
 
 void TestStoreFaults::fullDiskRefusesTheSaveAndKeepsTheCatalogue()
