@@ -223,7 +223,15 @@ void fModif::createToolbar()
         P[i]->move(P[i]->x(), P[i + 1]->y());
 
     // The font box keeps its entries sorted, the single-space entry first.
-    QStringList families = QFontDatabase::families();
+    // A family that several foundries provide is one font to the user and in the
+    // stored RTF: Qt's "C059 [urw]" and "C059 [UKWN]" become one "C059".
+    QStringList families;
+    for (const QString &family : QFontDatabase::families()) {
+        const qsizetype foundry = family.indexOf(QStringLiteral(" ["));
+        const QString name = foundry > 0 && family.endsWith(u']') ? family.left(foundry) : family;
+        if (families.isEmpty() || !families.contains(name))
+            families.append(name);
+    }
     std::sort(families.begin(), families.end(),
               [](const QString &a, const QString &b) { return fontOrder().compare(a, b) < 0; });
     C[0]->addItem(QStringLiteral(" "));

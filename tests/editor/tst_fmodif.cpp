@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 
@@ -346,13 +347,17 @@ void TestFModif::boxesAreFilled()
     QVERIFY(h.open(-1));
     QComboBox *fonts = h.editor->C[0];
     QCOMPARE(fonts->itemText(0), QStringLiteral(" "));
-    const QStringList families = QFontDatabase::families();
-    QCOMPARE(fonts->count(), families.size() + 1);
     QStringList shown;
     for (int i = 1; i < fonts->count(); ++i)
         shown.append(fonts->itemText(i));
-    for (const QString &f : families)
-        QVERIFY2(shown.contains(f), qPrintable(f));
+    // Every installed family is there once, under its own name, whatever foundries
+    // provide it ("C059 [urw]" and "C059 [UKWN]" are the one font "C059").
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    for (const QString &f : QFontDatabase::families()) {
+        const QString name = f.endsWith(u']') ? f.left(f.indexOf(QStringLiteral(" ["))) : f;
+        QVERIFY2(shown.contains(name), qPrintable(f));
+        QVERIFY2(!shown.contains(f) || f == name, qPrintable(f));
+    }
     for (int i = 1; i + 1 < shown.size(); ++i)
         QVERIFY2(shown.at(i - 1).compare(shown.at(i), Qt::CaseInsensitive) <= 0 ||
                      shown.at(i - 1).localeAwareCompare(shown.at(i)) <= 0,
@@ -1029,7 +1034,10 @@ void TestFModif::fontBoxChoice_data()
     QTest::addColumn<QString>("sizeText"); // size box's text at that moment
     QTest::addColumn<QString>("expectedFont");
     QTest::addColumn<double>("expectedSize");
-    const QString family = QFontDatabase::families().value(0);
+    // The first installed family, by its own name even where Qt adds a foundry.
+    QString family = QFontDatabase::families().value(0);
+    if (family.endsWith(u']'))
+        family = family.left(family.indexOf(QStringLiteral(" [")));
     QTest::newRow("an installed font applies its name") << family << "10" << family << 10.0;
     QTest::newRow("single space reapplies the size") << " "
                                                      << "16"
