@@ -118,12 +118,13 @@ int main(int argc, char *argv[])
         // A shared catalogue remembered from an earlier start: when it cannot be
         // opened, the message also says how to go back to this computer's file.
         if (!catalogue.open(choice.location(named))) {
-            dialogs.error(catalogue.lastError() +
-                              QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
-                                             "précédent. Pour revenir au catalogue de cet "
-                                             "ordinateur, lancez « quorv --catalogue %1 ».")
-                                  .arg(quorv::Catalogue::defaultPath()),
-                          QStringLiteral("QUORV"));
+            dialogs.error(
+                catalogue.lastError() +
+                    QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
+                                   "précédent. Pour revenir au catalogue de cet "
+                                   "ordinateur, lancez «\u00A0quorv --catalogue %1\u00A0».")
+                        .arg(quorv::Catalogue::defaultPath()),
+                QStringLiteral("QUORV"));
             return 1;
         }
     } else if (!quorv::openCatalogueAtStart(catalogue, choice.location(named), dialogs)) {

@@ -18,7 +18,7 @@ namespace
 
 QString quoted(const QString &path)
 {
-    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
 // Code page 1252 from 0x80 to 0x9F; the other bytes are Latin-1. The five bytes
@@ -96,12 +96,13 @@ public:
             }
         }
         if (!entry) {
-            *why = QStringLiteral("la table « %1 » n'y est pas").arg(QLatin1String(name));
+            *why = QStringLiteral("la table «\u00A0%1\u00A0» n'y est pas").arg(QLatin1String(name));
             return false;
         }
         m_table = mdb_read_table(entry);
         if (!m_table || !mdb_read_columns(m_table)) {
-            *why = QStringLiteral("la table « %1 » ne peut pas être lue").arg(QLatin1String(name));
+            *why = QStringLiteral("la table «\u00A0%1\u00A0» ne peut pas être lue")
+                       .arg(QLatin1String(name));
             return false;
         }
         m_entry = entry;
@@ -119,11 +120,15 @@ public:
                 (fields[f].number ? (found->col_type == MDB_LONGINT || found->col_type == MDB_INT)
                                   : (found->col_type == MDB_TEXT || found->col_type == MDB_MEMO));
             if (!fits) {
-                *why = found ? QStringLiteral("le champ « %1 » de la table « %2 » n'est pas du "
-                                              "type attendu")
-                                   .arg(QLatin1String(fields[f].name), QLatin1String(name))
-                             : QStringLiteral("le champ « %1 » manque à la table « %2 »")
-                                   .arg(QLatin1String(fields[f].name), QLatin1String(name));
+                *why =
+                    found
+                        ? QStringLiteral(
+                              "le champ «\u00A0%1\u00A0» de la table «\u00A0%2\u00A0» n'est pas du "
+                              "type attendu")
+                              .arg(QLatin1String(fields[f].name), QLatin1String(name))
+                        : QStringLiteral(
+                              "le champ «\u00A0%1\u00A0» manque à la table «\u00A0%2\u00A0»")
+                              .arg(QLatin1String(fields[f].name), QLatin1String(name));
                 return false;
             }
             // Only the place of the value is wanted: the values are read here, not
@@ -290,7 +295,8 @@ bool AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> 
             return false;
     }
     if (read != table.rowCount())
-        return fail(QStringLiteral("la table « Quorv » est endommagée (%1 sorts annoncés, %2 lus)")
+        return fail(QStringLiteral(
+                        "la table «\u00A0Quorv\u00A0» est endommagée (%1 sorts annoncés, %2 lus)")
                         .arg(table.rowCount())
                         .arg(read));
     return true;
@@ -318,10 +324,11 @@ bool AccessCatalogue::readCharacters(const std::function<bool(const CharacterRec
             return false;
     }
     if (read != table.rowCount())
-        return fail(QStringLiteral("la table « Personnages » est endommagée (%1 personnages "
-                                   "annoncés, %2 lus)")
-                        .arg(table.rowCount())
-                        .arg(read));
+        return fail(
+            QStringLiteral("la table «\u00A0Personnages\u00A0» est endommagée (%1 personnages "
+                           "annoncés, %2 lus)")
+                .arg(table.rowCount())
+                .arg(read));
     return true;
 }
 

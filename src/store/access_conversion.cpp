@@ -16,7 +16,7 @@ namespace
 
 QString quoted(const QString &path)
 {
-    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
 // The new catalogue is written beside the old file under a name of its own and

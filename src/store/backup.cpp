@@ -101,11 +101,12 @@ bool DailyBackup::failed(const QString &cause)
 {
     if (!m_reported && m_reportFailure) {
         m_reported = true;
-        m_reportFailure(QStringLiteral("La sauvegarde du jour du catalogue n'a pas pu être faite "
-                                       "dans « %1 » : %2. Le catalogue lui-même n'est pas "
-                                       "touché : vos modifications y sont enregistrées comme "
-                                       "d'habitude.")
-                            .arg(QDir::toNativeSeparators(folderFor(m_catalogue.path())), cause));
+        m_reportFailure(
+            QStringLiteral("La sauvegarde du jour du catalogue n'a pas pu être faite "
+                           "dans «\u00A0%1\u00A0» : %2. Le catalogue lui-même n'est pas "
+                           "touché : vos modifications y sont enregistrées comme "
+                           "d'habitude.")
+                .arg(QDir::toNativeSeparators(folderFor(m_catalogue.path())), cause));
     }
     return false;
 }

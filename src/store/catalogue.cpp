@@ -149,7 +149,7 @@ const Dialect kServerDialect{
 
 QString quoted(const QString &path)
 {
-    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
 // The engine's refusal in words a user can act on.
@@ -603,7 +603,7 @@ bool Catalogue::setChosen(const QString &character, const QString &chosen)
         return false;
     if (s.query.numRowsAffected() < 1)
         return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+                    QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
     return true;
 }
 
@@ -623,7 +623,7 @@ ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &re
         return ChosenWrite::Failed;
     if (!*present) {
         fail(QStringLiteral("Le catalogue"),
-             QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+             QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
         return ChosenWrite::Failed;
     }
     return ChosenWrite::Changed;
@@ -662,13 +662,13 @@ Catalogue::changeKnown(const QString &character, const QString &readFrom,
         if (!stored) {
             if (m_error.isEmpty())
                 fail(QStringLiteral("Le catalogue"),
-                     QStringLiteral("le personnage « %1 » n'y est plus").arg(character));
+                     QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
             return std::nullopt;
         }
         base = *stored;
     }
     fail(QStringLiteral("Le catalogue"),
-         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de « %1 » ; "
+         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de «\u00A0%1\u00A0» ; "
                         "réessayez")
              .arg(character));
     return std::nullopt;

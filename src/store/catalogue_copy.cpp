@@ -23,7 +23,7 @@ constexpr qsizetype kSpellBatch = 1000;
 
 QString quoted(const QString &path)
 {
-    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
 // The highest spell number a chosen-spell list names; 0 when it names none.
@@ -90,8 +90,9 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
         QSet<QString> names;
         const bool charactersRead = from.readCharacters([&](const CharacterRecord &character) {
             if (names.contains(character.name)) {
-                why = QStringLiteral("Le personnage « %1 » y figure deux fois ; un catalogue "
-                                     "QUORV ne connaît chaque personnage qu'une fois.")
+                why = QStringLiteral(
+                          "Le personnage «\u00A0%1\u00A0» y figure deux fois ; un catalogue "
+                          "QUORV ne connaît chaque personnage qu'une fois.")
                           .arg(character.name);
                 writeFailed = true;
                 return false;

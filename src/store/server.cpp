@@ -107,9 +107,9 @@ std::optional<Address> parseAddress(const QString &text, QString *why)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
             rest = QStringView(text).mid(scheme.size());
     if (rest.isNull())
-        return refuse(QStringLiteral("l'adresse doit commencer par « postgresql:// »"));
+        return refuse(QStringLiteral("l'adresse doit commencer par «\u00A0postgresql://\u00A0»"));
     if (rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
-        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après « ? »"));
+        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après «\u00A0?\u00A0»"));
 
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
     const QStringView authority = slash < 0 ? rest : rest.left(slash);
@@ -154,7 +154,7 @@ std::optional<Address> parseAddress(const QString &text, QString *why)
         for (const QChar c : portText)
             digits = digits && c.isDigit();
         if (!ok || !digits || port < 1 || port > 65535)
-            return refuse(QStringLiteral("le port « %1 » n'est pas un numéro de port")
+            return refuse(QStringLiteral("le port «\u00A0%1\u00A0» n'est pas un numéro de port")
                               .arg(portText.toString()));
         a.port = port;
     }

@@ -139,7 +139,7 @@ void TestCommandFailures::refusedChange()
     const ScriptedDialogs::Box box = s.onlyBox();
     QCOMPARE(box.kind, Kind::Error);
     QCOMPARE(box.title, title);
-    QVERIFY2(box.text.startsWith(QStringLiteral("Le catalogue « ")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Le catalogue «\u00A0")), qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("écriture refusée")), qPrintable(box.text));
     // Nothing was written, half a change included; the window shows what it showed.
     s.expectUnchanged(before);

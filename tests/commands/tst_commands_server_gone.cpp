@@ -64,10 +64,11 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
     QCOMPARE(s.dialogs.shown[1].kind, Kind::Error);
     QCOMPARE(s.dialogs.shown[1].title, QStringLiteral("Modification Jeu"));
     const QString shownAddress = s.data.catalogue.path();
-    QVERIFY2(s.dialogs.shown[1].text.startsWith(
-                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
-                     .arg(shownAddress)),
-             qPrintable(s.dialogs.shown[1].text));
+    QVERIFY2(
+        s.dialogs.shown[1].text.startsWith(
+            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
+                .arg(shownAddress)),
+        qPrintable(s.dialogs.shown[1].text));
     QVERIFY(f.L[0]->text() != QStringLiteral("WYVERNES"));
 
     // Back up: the window reads afresh on a click, and nothing was renamed.

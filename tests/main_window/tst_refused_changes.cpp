@@ -167,9 +167,10 @@ void TestRefusedChanges::readOnlyCatalogueRefusesEachCommand()
     QVERIFY2(s.dialogs.shown.size() > boxesBefore, "no box at all");
     const ScriptedDialogs::Box last = s.dialogs.shown.last();
     QCOMPARE(int(last.kind), int(ScriptedDialogs::Kind::Error));
-    QCOMPARE(last.text, QStringLiteral("Modification impossible : le catalogue « %1 » ne peut "
-                                       "être que consulté, car le fichier est en lecture seule.")
-                            .arg(s.path));
+    QCOMPARE(last.text,
+             QStringLiteral("Modification impossible : le catalogue «\u00A0%1\u00A0» ne peut "
+                            "être que consulté, car le fichier est en lecture seule.")
+                 .arg(s.path));
     QCOMPARE(shownBy(*s.window), before);
     QCOMPARE(fileDigest(s.path), s.bytes);
 }

@@ -356,7 +356,7 @@ void TestSelection::refusedWriteLeavesTheStoredList()
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
-    QVERIFY2(s.dialogs.shown[0].text.startsWith(QStringLiteral("Le catalogue « ")),
+    QVERIFY2(s.dialogs.shown[0].text.startsWith(QStringLiteral("Le catalogue «\u00A0")),
              qPrintable(s.dialogs.shown[0].text));
     QVERIFY(s.dialogs.shown[0].text.contains(QStringLiteral("écriture refusée")));
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);

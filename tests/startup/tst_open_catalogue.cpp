@@ -34,10 +34,11 @@ QString native(const QString &path)
 
 QString question(const QString &catalogue, const QString &backupName)
 {
-    return "Ce catalogue vient de la version Windows de QUORV :\n« " + native(catalogue) +
-           " »\n\nLe convertir pour cette version ? L'ancien fichier sera gardé tel quel à côté "
-           "du nouveau, sous le nom « " +
-           backupName + " ».";
+    return "Ce catalogue vient de la version Windows de QUORV :\n«\u00A0" + native(catalogue) +
+           "\u00A0»\n\nLe convertir pour cette version ? L'ancien fichier sera gardé tel quel à "
+           "côté "
+           "du nouveau, sous le nom «\u00A0" +
+           backupName + "\u00A0».";
 }
 
 // Checks that box is the program's error box saying text.
@@ -146,10 +147,11 @@ void TestOpenCatalogue::nonLeavesEverythingAndEnds()
     QCOMPARE(dialogs.shown[0].kind, Kind::QuestionDefaultYes);
     QCOMPARE(dialogs.shown[0].text, question(path("quorv.mdb"), "quorv-access.mdb"));
     // Then as for any file that is not a catalogue.
-    expectError(dialogs.shown[1],
-                "Impossible d'ouvrir le catalogue « " + native(path("quorv.mdb")) +
-                    " » : c'est une base Microsoft Access, d'un autre moteur de base de données ; "
-                    "QUORV lit les catalogues SQLite.");
+    expectError(
+        dialogs.shown[1],
+        "Impossible d'ouvrir le catalogue «\u00A0" + native(path("quorv.mdb")) +
+            "\u00A0» : c'est une base Microsoft Access, d'un autre moteur de base de données ; "
+            "QUORV lit les catalogues SQLite.");
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!catalogue.isOpen());
@@ -169,9 +171,9 @@ void TestOpenCatalogue::accessFileOfAnotherSchemaIsRefusedWithoutQuestion()
     QVERIFY(!openCatalogueAtStart(catalogue, path("quorv.mdb"), dialogs));
     QCOMPARE(dialogs.shown.size(), 1);
     expectError(dialogs.shown[0],
-                "Impossible de lire le catalogue « " + native(path("quorv.mdb")) +
-                    " » : c'est une base Microsoft Access, mais pas un catalogue de QUORV (le "
-                    "champ « Jeu » manque à la table « Quorv »).");
+                "Impossible de lire le catalogue «\u00A0" + native(path("quorv.mdb")) +
+                    "\u00A0» : c'est une base Microsoft Access, mais pas un catalogue de QUORV (le "
+                    "champ «\u00A0Jeu\u00A0» manque à la table «\u00A0Quorv\u00A0»).");
     if (QTest::currentTestFailed())
         return;
     expectAccessFileAlone(before);
@@ -204,11 +206,11 @@ void TestOpenCatalogue::failedConversionSaysWhyAndEnds()
     }
     QVERIFY(!opened);
     QCOMPARE(dialogs.shown.size(), 2);
-    expectError(dialogs.shown[1], "Le catalogue « " + native(path("quorv.mdb")) +
-                                      " » n'a pas été converti ; il est resté tel quel.\n"
-                                      "Le catalogue « " +
+    expectError(dialogs.shown[1], "Le catalogue «\u00A0" + native(path("quorv.mdb")) +
+                                      "\u00A0» n'a pas été converti ; il est resté tel quel.\n"
+                                      "Le catalogue «\u00A0" +
                                       native(path("quorv.mdb")) +
-                                      " » : le moteur de base de données a répondu : disk "
+                                      "\u00A0» : le moteur de base de données a répondu : disk "
                                       "I/O error.");
     if (QTest::currentTestFailed())
         return;

@@ -81,7 +81,7 @@ QString frenchRtf(int num, int length)
         QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
                        "\\pard\\f0\\fs20 ");
     const QString para =
-        QStringLiteral("Sort n° %1 de l'Éveillé : dégâts « 3d6 », portée 20 mètres ; "
+        QStringLiteral("Sort n° %1 de l'Éveillé : dégâts «\u00A03d6\u00A0», portée 20 mètres ; "
                        "l'œuvre d'Anaïs et de Zoë… c\\'e9l\\'e8bre.\\par\r\n")
             .arg(num);
     QString text = head;
@@ -180,7 +180,8 @@ void TestAccessCatalogue::readsEveryValueAsStored_data()
     QTest::addColumn<QList<Jet3Spell>>("spells");
     QTest::addColumn<QList<Jet3Character>>("characters");
 
-    const QString apostrophes = QStringLiteral("L'Œil d'Hélène — « où ç'a été » ; à l'aube");
+    const QString apostrophes =
+        QStringLiteral("L'Œil d'Hélène — «\u00A0où ç'a été\u00A0» ; à l'aube");
     QTest::newRow("apostrophes and accents in every field")
         << QList<Jet3Spell>{{1, apostrophes, apostrophes, "{\\rtf1 " + apostrophes + "}"},
                             {2, "JEU D'ÉTÉ", "Éclair d'août", "l'été, à Noël, où ?"}}
@@ -282,29 +283,31 @@ void TestAccessCatalogue::otherFilesAreRefusedUntouched_data()
     QTest::newRow("another program's tables")
         << QByteArray(R"({"tables":[{"name":"Clients","columns":[{"name":"Id","type":"long"},)"
                       R"({"name":"Nom","type":"text"}],"rows":[[1,"Dupont"]]}]})")
-        << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (la table « Quorv » "
+        << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (la table "
+           "«\u00A0Quorv\u00A0» "
            "n'y est pas)";
     QTest::newRow("spells without characters")
         << QByteArray(R"({"tables":[{"name":"Quorv","columns":[{"name":"Num","type":"long"},)"
                       R"({"name":"Jeu","type":"text"},{"name":"Nom","type":"text"},)"
                       R"({"name":"Description","type":"memo"}],"rows":[]}]})")
         << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (la table "
-           "« Personnages » n'y est pas)";
+           "«\u00A0Personnages\u00A0» n'y est pas)";
     QTest::newRow("a field missing")
         << QByteArray(R"({"tables":[{"name":"Quorv","columns":[{"name":"Num","type":"long"},)"
                       R"({"name":"Jeu","type":"text"},{"name":"Nom","type":"text"}],"rows":[]},)"
                       R"({"name":"Personnages","columns":[{"name":"Perso","type":"text"},)"
                       R"({"name":"Jeu","type":"text"},{"name":"Choisis","type":"memo"}]}]})")
         << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (le champ "
-           "« Description » manque à la table « Quorv »)";
+           "«\u00A0Description\u00A0» manque à la table «\u00A0Quorv\u00A0»)";
     QTest::newRow("a number stored as text")
         << QByteArray(R"({"tables":[{"name":"Quorv","columns":[{"name":"Num","type":"text"},)"
                       R"({"name":"Jeu","type":"text"},{"name":"Nom","type":"text"},)"
                       R"({"name":"Description","type":"memo"}],"rows":[]},)"
                       R"({"name":"Personnages","columns":[{"name":"Perso","type":"text"},)"
                       R"({"name":"Jeu","type":"text"},{"name":"Choisis","type":"memo"}]}]})")
-        << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (le champ « Num » de "
-           "la table « Quorv » n'est pas du type attendu)";
+        << "c'est une base Microsoft Access, mais pas un catalogue de QUORV (le champ "
+           "«\u00A0Num\u00A0» de "
+           "la table «\u00A0Quorv\u00A0» n'est pas du type attendu)";
     QByteArray jetHeader(2048, '\0');
     jetHeader.replace(4, 15, "Standard Jet DB");
     QTest::newRow("an Access header on nothing")
@@ -328,8 +331,8 @@ void TestAccessCatalogue::otherFilesAreRefusedUntouched()
 
     AccessCatalogue old;
     QVERIFY(!old.open(path("quorv.mdb")));
-    QCOMPARE(old.lastError(), "Impossible de lire le catalogue « " +
-                                  QDir::toNativeSeparators(path("quorv.mdb")) + " » : " + why +
+    QCOMPARE(old.lastError(), "Impossible de lire le catalogue «\u00A0" +
+                                  QDir::toNativeSeparators(path("quorv.mdb")) + "\u00A0» : " + why +
                                   ".");
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
@@ -449,12 +452,12 @@ void TestAccessCatalogue::conversionOfAnotherSchemaChangesNothing()
         convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
     QVERIFY(!conversion.ok);
     QCOMPARE(conversion.message,
-             "Le catalogue « " + QDir::toNativeSeparators(path("quorv.mdb")) +
-                 " » n'a pas été converti ; il est resté tel quel.\nImpossible de lire le "
-                 "catalogue « " +
+             "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
+                 "\u00A0» n'a pas été converti ; il est resté tel quel.\nImpossible de lire le "
+                 "catalogue «\u00A0" +
                  QDir::toNativeSeparators(path("quorv.mdb")) +
-                 " » : c'est une base Microsoft Access, mais pas un catalogue de QUORV (la "
-                 "table « Quorv » n'y est pas).");
+                 "\u00A0» : c'est une base Microsoft Access, mais pas un catalogue de QUORV (la "
+                 "table «\u00A0Quorv\u00A0» n'y est pas).");
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
 }
@@ -476,9 +479,10 @@ void TestAccessCatalogue::diskFullHalfWayLeavesTheOldFileAlone()
         conversion = convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
     }
     QVERIFY(!conversion.ok);
-    const QString head = "Le catalogue « " + QDir::toNativeSeparators(path("quorv.mdb")) +
-                         " » n'a pas été converti ; il est resté tel quel.\nLe catalogue « " +
-                         QDir::toNativeSeparators(path("quorv.mdb")) + " » : ";
+    const QString head =
+        "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
+        "\u00A0» n'a pas été converti ; il est resté tel quel.\nLe catalogue «\u00A0" +
+        QDir::toNativeSeparators(path("quorv.mdb")) + "\u00A0» : ";
     QVERIFY2(conversion.message.startsWith(head), qPrintable(conversion.message));
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
@@ -499,12 +503,13 @@ void TestAccessCatalogue::readOnlyFolderLeavesTheOldFileAlone()
     const AccessConversion conversion = convertAccessCatalogue(old, accessBackupPath(old));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!conversion.ok);
-    QCOMPARE(conversion.message, "Le catalogue « " + QDir::toNativeSeparators(old) +
-                                     " » n'a pas été converti ; il est resté tel quel.\nSon "
-                                     "dossier « " +
-                                     QDir::toNativeSeparators(folder) +
-                                     " » n'accepte pas d'écriture : le nouveau catalogue ne peut "
-                                     "pas y être créé.");
+    QCOMPARE(conversion.message,
+             "Le catalogue «\u00A0" + QDir::toNativeSeparators(old) +
+                 "\u00A0» n'a pas été converti ; il est resté tel quel.\nSon "
+                 "dossier «\u00A0" +
+                 QDir::toNativeSeparators(folder) +
+                 "\u00A0» n'accepte pas d'écriture : le nouveau catalogue ne peut "
+                 "pas y être créé.");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(old), before);
 }
@@ -515,9 +520,10 @@ void TestAccessCatalogue::fileCopyReadsAnAccessSourceUntouched()
     const QByteArray before = fileDigest(path("quorv.mdb"));
     const CopyFileResult result = copyCatalogueFile(path("quorv.mdb"), path("copie.mdb"));
     QVERIFY2(result.ok, qPrintable(result.message));
-    QCOMPARE(result.message, "Catalogue « " + QDir::toNativeSeparators(path("quorv.mdb")) +
-                                 " » copié dans « " + QDir::toNativeSeparators(path("copie.mdb")) +
-                                 " » : 5 sorts, 4 personnages.");
+    QCOMPARE(result.message, "Catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
+                                 "\u00A0» copié dans «\u00A0" +
+                                 QDir::toNativeSeparators(path("copie.mdb")) +
+                                 "\u00A0» : 5 sorts, 4 personnages.");
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QCOMPARE(filesInFolder(), (QStringList{"copie.mdb", "quorv.mdb"}));
     Catalogue copy;

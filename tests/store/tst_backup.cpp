@@ -183,12 +183,13 @@ void TestBackup::failureIsSaidOnceAndTheChangesGoOn()
     QVERIFY(s.catalogue.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
     s.today = s.today.addDays(1);
     QVERIFY(s.catalogue.deleteCharacter(QStringLiteral("ARWEN")));
-    QCOMPARE(s.reports,
-             QStringList{QStringLiteral(
-                             "La sauvegarde du jour du catalogue n'a pas pu être faite dans « %1 "
-                             "» : le dossier ne peut pas être créé. Le catalogue lui-même n'est "
-                             "pas touché : vos modifications y sont enregistrées comme d'habitude.")
-                             .arg(s.folder())});
+    QCOMPARE(
+        s.reports,
+        QStringList{QStringLiteral(
+                        "La sauvegarde du jour du catalogue n'a pas pu être faite dans «\u00A0%1"
+                        "\u00A0» : le dossier ne peut pas être créé. Le catalogue lui-même n'est "
+                        "pas touché : vos modifications y sont enregistrées comme d'habitude.")
+                        .arg(s.folder())});
     QCOMPARE(s.catalogue.games(), QStringList{"WYVERNES"});
     QVERIFY(s.catalogue.characters().isEmpty());
     QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"quorv.mdb", "sauvegardes"}));

@@ -221,7 +221,7 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone()
     QVERIFY(!c.open(path()));
     QVERIFY(!c.isOpen());
     QVERIFY2(c.lastError().startsWith(
-                 QStringLiteral("Impossible d'ouvrir le catalogue « %1 »").arg(path())),
+                 QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0»").arg(path())),
              qPrintable(c.lastError()));
     QVERIFY2(c.lastError().contains(cause), qPrintable(c.lastError()));
     QCOMPARE(QFileInfo(path()).size(), sizeBefore);
@@ -340,7 +340,7 @@ void TestCatalogue::setChosenOnMissingCharacterFails()
     Catalogue c;
     QVERIFY(c.open(path()));
     QVERIFY(!c.setChosen(QStringLiteral("PERSONNE"), QStringLiteral("0001,")));
-    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
              qPrintable(c.lastError()));
 }
 
@@ -454,7 +454,7 @@ void TestCatalogue::characterNamesAreUnique()
     QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("A")));
     QVERIFY(c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("B")));
     QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B")));
-    QVERIFY(c.lastError().startsWith(QStringLiteral("Le catalogue « ")));
+    QVERIFY(c.lastError().startsWith(QStringLiteral("Le catalogue «\u00A0")));
     QVERIFY(!c.renameCharacter(QStringLiteral("BOROMIR"), QStringLiteral("ARWEN")));
     QCOMPARE(c.characters().size(), 2);
 }
@@ -746,7 +746,7 @@ void TestCatalogue::guardedWriteOfChosenList()
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
     QCOMPARE(c.replaceChosen(QStringLiteral("PERSONNE"), QString(), QStringLiteral("0001,")),
              ChosenWrite::Failed);
-    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
              qPrintable(c.lastError()));
 }
 
@@ -758,7 +758,7 @@ void TestCatalogue::changeOfKnownSpellsOfMissingCharacterFails()
     QVERIFY(!c.changeKnown(QStringLiteral("PERSONNE"), QString(), [num](QList<SpellRef> &known) {
         known.append({num, "x"});
     }));
-    QVERIFY2(c.lastError().contains(QStringLiteral("« PERSONNE » n'y est plus")),
+    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
              qPrintable(c.lastError()));
 }
 

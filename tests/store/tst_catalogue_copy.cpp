@@ -231,8 +231,8 @@ void TestCatalogueCopy::targetHoldingAnythingIsRefusedUntouched()
         QVERIFY(to.open(path("full.mdb")));
         QVERIFY(!copyCatalogue(source, to, &error));
     }
-    QCOMPARE(error, "Le catalogue « " + QDir::toNativeSeparators(path("full.mdb")) +
-                        " » n'est pas vide : un catalogue n'est copié que dans un catalogue "
+    QCOMPARE(error, "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("full.mdb")) +
+                        "\u00A0» n'est pas vide : un catalogue n'est copié que dans un catalogue "
                         "vide, pour que rien n'y soit mêlé ni écrasé.");
     QCOMPARE(fileDigest(path("full.mdb")), before);
 }
@@ -249,10 +249,10 @@ void TestCatalogueCopy::failureHalfWayWritesNothing_data()
         << 2 << -1 << false << false << "Lecture interrompue.";
     QTest::newRow("reading stops among the characters")
         << -1 << 1 << false << false << "Lecture interrompue.";
-    QTest::newRow("a character named twice")
-        << -1 << -1 << false << true
-        << "Le personnage « ARWEN » y figure deux fois ; un catalogue QUORV ne connaît chaque "
-           "personnage qu'une fois.";
+    QTest::newRow("a character named twice") << -1 << -1 << false << true
+                                             << "Le personnage «\u00A0ARWEN\u00A0» y figure deux "
+                                                "fois ; un catalogue QUORV ne connaît chaque "
+                                                "personnage qu'une fois.";
     QTest::newRow("a spell number given twice is refused by the catalogue")
         << -1 << -1 << true << false << "UNIQUE";
 }
@@ -308,9 +308,10 @@ void TestCatalogueCopy::fileCopy()
 
     const CopyFileResult result = copyCatalogueFile(path("old.mdb"), path(target));
     QVERIFY2(result.ok, qPrintable(result.message));
-    QCOMPARE(result.message, "Catalogue « " + QDir::toNativeSeparators(path("old.mdb")) +
-                                 " » copié dans « " + QDir::toNativeSeparators(path(target)) +
-                                 " » : 3 sorts, 2 personnages.");
+    QCOMPARE(result.message, "Catalogue «\u00A0" + QDir::toNativeSeparators(path("old.mdb")) +
+                                 "\u00A0» copié dans «\u00A0" +
+                                 QDir::toNativeSeparators(path(target)) +
+                                 "\u00A0» : 3 sorts, 2 personnages.");
     QCOMPARE(fileDigest(path("old.mdb")), before);
     Catalogue from;
     QVERIFY(from.open(path("old.mdb"), Catalogue::OpenMode::ReadOnly));
@@ -342,11 +343,12 @@ void TestCatalogueCopy::failedFileCopyLeavesNoNewFile()
 
     const CopyFileResult result = copyCatalogueFile(path("odd.mdb"), path("new.mdb"));
     QVERIFY(!result.ok);
-    QCOMPARE(result.message, "Le catalogue « " + QDir::toNativeSeparators(path("odd.mdb")) +
-                                 " » n'a pas été copié dans « " +
-                                 QDir::toNativeSeparators(path("new.mdb")) +
-                                 " ».\nLe personnage « ARWEN » y figure deux fois ; un "
-                                 "catalogue QUORV ne connaît chaque personnage qu'une fois.");
+    QCOMPARE(result.message,
+             "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("odd.mdb")) +
+                 "\u00A0» n'a pas été copié dans «\u00A0" +
+                 QDir::toNativeSeparators(path("new.mdb")) +
+                 "\u00A0».\nLe personnage «\u00A0ARWEN\u00A0» y figure deux fois ; un "
+                 "catalogue QUORV ne connaît chaque personnage qu'une fois.");
     QVERIFY(!QFile::exists(path("new.mdb")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"odd.mdb"});
     QCOMPARE(fileDigest(path("odd.mdb")), before);
@@ -362,16 +364,19 @@ void TestCatalogueCopy::commandLine_data()
 
     QTest::newRow("copy to a new file")
         << QStringList{"--copy-catalogue", "old.mdb", "new.mdb"} << 0
-        << "Catalogue « {dir}/old.mdb » copié dans « {dir}/new.mdb » : 3 sorts, 2 personnages.\n"
+        << "Catalogue «\u00A0{dir}/old.mdb\u00A0» copié dans «\u00A0{dir}/new.mdb\u00A0» : 3 "
+           "sorts, 2 personnages.\n"
         << "" << true;
     QTest::newRow("missing source")
         << QStringList{"--copy-catalogue", "absent.mdb", "new.mdb"} << 1 << ""
-        << "Le catalogue « {dir}/absent.mdb » n'a pas été copié dans « {dir}/new.mdb ».\n"
+        << "Le catalogue «\u00A0{dir}/absent.mdb\u00A0» n'a pas été copié dans "
+           "«\u00A0{dir}/new.mdb\u00A0».\n"
            "Ce fichier n'existe pas.\n"
         << false;
     QTest::newRow("copy onto itself")
         << QStringList{"--copy-catalogue", "old.mdb", "old.mdb"} << 1 << ""
-        << "Le catalogue « {dir}/old.mdb » n'a pas été copié dans « {dir}/old.mdb ».\n"
+        << "Le catalogue «\u00A0{dir}/old.mdb\u00A0» n'a pas été copié dans "
+           "«\u00A0{dir}/old.mdb\u00A0».\n"
            "C'est le même fichier.\n"
         << false;
     QTest::newRow("no destination") << QStringList{"--copy-catalogue", "old.mdb"} << 2 << ""

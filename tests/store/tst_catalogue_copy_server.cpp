@@ -95,7 +95,7 @@ void TestCatalogueCopyServer::writeLargeFile(const QString &file)
     const QStringList games{"L'ÉPÉE ET LA HACHE", "RÊVE DE DRAGON", "\"GUILLEMETS\" \\ {}"};
     QVERIFY(c.inTransaction([&] {
         for (int i = 0; i < 10003; ++i) {
-            const QString name = QStringLiteral("Sort n°%1 d'« essai » \\%2 {%3}")
+            const QString name = QStringLiteral("Sort n°%1 d'«\u00A0essai\u00A0» \\%2 {%3}")
                                      .arg(i)
                                      .arg(random.bounded(1000))
                                      .arg(QChar(u'A' + i % 26));
@@ -127,9 +127,11 @@ void TestCatalogueCopyServer::fileToServerAndBack()
     QVERIFY(source.open(file, Catalogue::OpenMode::ReadOnly));
     Catalogue server;
     QVERIFY2(server.open(m_db->url), qPrintable(server.lastError()));
-    QCOMPARE(there.message, QStringLiteral("Catalogue « %1 » copié dans « %2 » : 10000 sorts, 2 "
-                                           "personnages.")
-                                .arg(file, server.path()));
+    QCOMPARE(
+        there.message,
+        QStringLiteral("Catalogue «\u00A0%1\u00A0» copié dans «\u00A0%2\u00A0» : 10000 sorts, 2 "
+                       "personnages.")
+            .arg(file, server.path()));
     const QStringList expected = dump(source);
     QCOMPARE(expected.size(), 10002);
     QCOMPARE(dump(server), expected);
@@ -162,9 +164,10 @@ void TestCatalogueCopyServer::nonEmptyServerIsRefusedUntouched()
     const CopyFileResult result = copyCatalogueFile(file, m_db->url);
     QVERIFY(!result.ok);
     QCOMPARE(result.message,
-             QStringLiteral("Le catalogue « %1 » n'a pas été copié dans « %2 ».\n"
-                            "Le catalogue « %2 » n'est pas vide : un catalogue n'est copié que "
-                            "dans un catalogue vide, pour que rien n'y soit mêlé ni écrasé.")
+             QStringLiteral(
+                 "Le catalogue «\u00A0%1\u00A0» n'a pas été copié dans «\u00A0%2\u00A0».\n"
+                 "Le catalogue «\u00A0%2\u00A0» n'est pas vide : un catalogue n'est copié que "
+                 "dans un catalogue vide, pour que rien n'y soit mêlé ni écrasé.")
                  .arg(file, server.path()));
     QCOMPARE(dump(server), QStringList{"perso [ARWEN] [B] []"});
 }
@@ -219,8 +222,10 @@ void TestCatalogueCopyServer::commandLine()
     QVERIFY(shown.open(server));
     const QString from = toServer ? file : shown.path();
     const QString to = toServer ? shown.path() : file;
-    QCOMPARE(out, QStringLiteral("Catalogue « %1 » copié dans « %2 » : 1 sort, 1 personnage.\n")
-                      .arg(from, to));
+    QCOMPARE(out,
+             QStringLiteral(
+                 "Catalogue «\u00A0%1\u00A0» copié dans «\u00A0%2\u00A0» : 1 sort, 1 personnage.\n")
+                 .arg(from, to));
 }
 
 void TestCatalogueCopyServer::programRemembersTheServer()

@@ -139,15 +139,16 @@ void TestCatalogueServer::addressesAreReadSafely_data()
     QTest::newRow("port not a number") << "postgresql://mj@serveur:54x/g"
                                        << ""
                                        << "" << 0 << ""
-                                       << "le port « 54x » n'est pas un numéro de port";
+                                       << "le port «\u00A054x\u00A0» n'est pas un numéro de port";
     QTest::newRow("port out of range") << "postgresql://mj@serveur:70000/g"
                                        << ""
                                        << "" << 0 << ""
-                                       << "le port « 70000 » n'est pas un numéro de port";
-    QTest::newRow("parameters refused") << "postgresql://mj@serveur/g?sslmode=disable"
-                                        << ""
-                                        << "" << 0 << ""
-                                        << "l'adresse ne prend pas de paramètres après « ? »";
+                                       << "le port «\u00A070000\u00A0» n'est pas un numéro de port";
+    QTest::newRow("parameters refused")
+        << "postgresql://mj@serveur/g?sslmode=disable"
+        << ""
+        << "" << 0 << ""
+        << "l'adresse ne prend pas de paramètres après «\u00A0?\u00A0»";
     QTest::newRow("control character refused") << "postgresql://mj@serveur/g%0Ahost=ailleurs"
                                                << ""
                                                << "" << 0 << ""
@@ -237,12 +238,13 @@ void TestCatalogueServer::databaseWithOtherTablesIsRefusedUntouched()
     Catalogue c;
     QVERIFY(!c.open(db.url));
     QVERIFY(!c.isOpen());
-    QCOMPARE(c.lastError(),
-             QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : cette base de données "
-                            "contient d'autres tables, ce n'est pas un catalogue QUORV (les "
-                            "tables Quorv et Personnages n'y sont pas telles que QUORV les "
-                            "attend) ; elle n'a pas été modifiée.")
-                 .arg(c.path()));
+    QCOMPARE(
+        c.lastError(),
+        QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : cette base de données "
+                       "contient d'autres tables, ce n'est pas un catalogue QUORV (les "
+                       "tables Quorv et Personnages n'y sont pas telles que QUORV les "
+                       "attend) ; elle n'a pas été modifiée.")
+            .arg(c.path()));
     RawServerConnection raw(db.url, QStringLiteral("look"));
     QCOMPARE(column(raw, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
                                         "'public' ORDER BY 1")),
@@ -282,7 +284,8 @@ void TestCatalogueServer::unreachableServerIsNamedWithTheCause()
     QVERIFY(!c.open(address));
     QVERIFY(!c.isOpen());
     const QString expected =
-        QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : %2 (").arg(c.path(), cause);
+        QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : %2 (")
+            .arg(c.path(), cause);
     QVERIFY2(c.lastError().startsWith(expected), qPrintable(c.lastError()));
     QVERIFY(c.lastError().endsWith(QStringLiteral(").")));
 }
@@ -310,9 +313,10 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
         Catalogue c;
         QVERIFY(!c.open(address));
         QVERIFY2(c.lastError().startsWith(
-                     QStringLiteral("Impossible d'ouvrir le catalogue « %1 » : le serveur demande "
-                                    "un mot de passe : mettez-le dans le fichier de mots de passe "
-                                    "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD (")
+                     QStringLiteral(
+                         "Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : le serveur demande "
+                         "un mot de passe : mettez-le dans le fichier de mots de passe "
+                         "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD (")
                          .arg(c.path())),
                  qPrintable(c.lastError()));
     }
@@ -362,7 +366,7 @@ void TestCatalogueServer::anotherUsersLockIsWaitedForBriefly()
     // Another program holds the record: the write gives up after a few seconds.
     QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
     QVERIFY2(c.lastError().startsWith(
-                 QStringLiteral("Le catalogue « %1 » : un autre utilisateur modifie ces "
+                 QStringLiteral("Le catalogue «\u00A0%1\u00A0» : un autre utilisateur modifie ces "
                                 "enregistrements ; réessayez dans un instant (")
                      .arg(c.path())),
              qPrintable(c.lastError()));
@@ -442,10 +446,11 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
     stopper.join();
     QVERIFY2(halted, qPrintable(own.output));
     QVERIFY(!renamed);
-    QVERIFY2(c.lastError().startsWith(
-                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
-                     .arg(c.path())),
-             qPrintable(c.lastError()));
+    QVERIFY2(
+        c.lastError().startsWith(
+            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
+                .arg(c.path())),
+        qPrintable(c.lastError()));
 
     // While the server is down, every operation says so and nothing waits long.
     QVERIFY(c.games().isEmpty());
@@ -485,10 +490,11 @@ void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
     // A single change is not sent twice: the user is told, and the next one works.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
     QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
-    QVERIFY2(c.lastError().startsWith(
-                 QStringLiteral("Le catalogue « %1 » : la connexion au serveur est perdue (")
-                     .arg(c.path())),
-             qPrintable(c.lastError()));
+    QVERIFY2(
+        c.lastError().startsWith(
+            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
+                .arg(c.path())),
+        qPrintable(c.lastError()));
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
     QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
              qPrintable(c.lastError()));

@@ -199,15 +199,16 @@ bool makeCatalogue(const QString &path, int spells)
 
 QString lockedMessage(const QString &path)
 {
-    return QStringLiteral("Le catalogue « %1 » : le fichier est verrouillé par un autre programme "
-                          "(une autre copie de QUORV, peut-être) ; réessayez dans un instant.")
+    return QStringLiteral(
+               "Le catalogue «\u00A0%1\u00A0» : le fichier est verrouillé par un autre programme "
+               "(une autre copie de QUORV, peut-être) ; réessayez dans un instant.")
         .arg(path);
 }
 
 QString fullMessage(const QString &path)
 {
-    return QStringLiteral(
-               "Le catalogue « %1 » : le disque est plein ; libérez de la place, puis recommencez.")
+    return QStringLiteral("Le catalogue «\u00A0%1\u00A0» : le disque est plein ; libérez de la "
+                          "place, puis recommencez.")
         .arg(path);
 }
 
@@ -422,10 +423,11 @@ void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
     QVERIFY(before.contains(QStringLiteral("perso ARWEN DRAGONS")));
 
     QVERIFY(!everyChange()[change].second(c));
-    QCOMPARE(c.lastError(),
-             QStringLiteral("Modification impossible : le catalogue « %1 » ne peut être que "
-                            "consulté, car il se trouve sur un support en lecture seule.")
-                 .arg(path()));
+    QCOMPARE(
+        c.lastError(),
+        QStringLiteral("Modification impossible : le catalogue «\u00A0%1\u00A0» ne peut être que "
+                       "consulté, car il se trouve sur un support en lecture seule.")
+            .arg(path()));
     QCOMPARE(hookRuns, 0);
     QCOMPARE(contentOf(c), before);
     QCOMPARE(fileDigest(path()), bytes);
@@ -508,10 +510,11 @@ void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()
     QVERIFY2(c.renameCharacter(QStringLiteral("GIMLI"), QStringLiteral("GLOIN")),
              qPrintable(c.lastError()));
     QCOMPARE(reports,
-             QStringList{QStringLiteral("La sauvegarde du jour du catalogue n'a pas pu être faite "
-                                        "dans « %1 » : le disque est plein. Le catalogue lui-même "
-                                        "n'est pas touché : vos modifications y sont enregistrées "
-                                        "comme d'habitude.")
+             QStringList{QStringLiteral(
+                             "La sauvegarde du jour du catalogue n'a pas pu être faite "
+                             "dans «\u00A0%1\u00A0» : le disque est plein. Le catalogue lui-même "
+                             "n'est pas touché : vos modifications y sont enregistrées "
+                             "comme d'habitude.")
                              .arg(path(QStringLiteral("sauvegardes")))});
     QVERIFY(c.characterExists(QStringLiteral("GLOIN")).value_or(false));
     // No copy cut short is left to take room or to be mistaken for a copy.
