@@ -3,15 +3,13 @@
 // mdbtools programs themselves.
 #include "ratio_reporter.h"
 
+#include "../tests/support/jet3_fixture.h"
+
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,11 +19,6 @@ namespace
 constexpr int kSpells = 10000;
 constexpr int kCharacters = 300;
 constexpr int kDescription = 2048;
-
-QJsonObject column(const char *name, const char *type)
-{
-    return QJsonObject{{"name", name}, {"type", type}};
-}
 
 // A description of kDescription characters of French RTF, different for each spell.
 QString description(int num)
@@ -49,45 +42,21 @@ struct Fixture {
     Fixture()
     {
         access = dir.filePath(QStringLiteral("quorv.mdb"));
-        QJsonArray spells;
+        QList<quorv::testing::Jet3Spell> spells;
         for (int num = 1; num <= kSpells; ++num)
-            spells.append(QJsonObject{{"Num", num},
-                                      {"Jeu", QStringLiteral("JEU %1").arg(num % 10)},
-                                      {"Nom", QStringLiteral("Sort d'Éole %1").arg(num)},
-                                      {"Description", description(num)}});
-        QJsonArray characters;
+            spells.append({num, QStringLiteral("JEU %1").arg(num % 10),
+                           QStringLiteral("Sort d'Éole %1").arg(num), description(num)});
+        QList<quorv::testing::Jet3Character> characters;
         for (int c = 0; c < kCharacters; ++c) {
             QString chosen;
             for (int k = 1; k <= 20; ++k)
                 chosen += QStringLiteral("%1,").arg((c * 31 + k * 17) % kSpells + 1, 4, 10,
                                                     QLatin1Char('0'));
-            characters.append(QJsonObject{{"Perso", QStringLiteral("PERSO %1").arg(c)},
-                                          {"Jeu", QStringLiteral("JEU %1").arg(c % 10)},
-                                          {"Choisis", chosen}});
+            characters.append(
+                {QStringLiteral("PERSO %1").arg(c), QStringLiteral("JEU %1").arg(c % 10), chosen});
         }
-        QJsonObject num = column("Num", "long");
-        num.insert("autonumber", true);
-        const QJsonObject spec{
-            {"tables",
-             QJsonArray{
-                 QJsonObject{
-                     {"name", "Quorv"},
-                     {"columns", QJsonArray{num, column("Jeu", "text"), column("Nom", "text"),
-                                            column("Description", "memo")}},
-                     {"rows", spells}},
-                 QJsonObject{{"name", "Personnages"},
-                             {"columns", QJsonArray{column("Perso", "text"), column("Jeu", "text"),
-                                                    column("Choisis", "memo")}},
-                             {"rows", characters}}}}};
-        const QString specPath = dir.filePath(QStringLiteral("spec.json"));
-        QFile f(specPath);
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        f.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
-        f.close();
-        QProcess tool;
-        tool.start(QStringLiteral("python3"), {QStringLiteral(QUORV_MAKE_JET3), access, specPath});
-        ok = tool.waitForFinished(600000) && tool.exitCode() == 0;
+        ok = quorv::testing::writeJet3(access, quorv::testing::catalogueLayout(spells, characters))
+                 .isEmpty();
     }
 };
 

@@ -185,7 +185,7 @@ void TestOpenCatalogue::failedConversionSaysWhyAndEnds()
     for (int num = 1; num <= 40; ++num)
         spells.append({num, "JEU", QStringLiteral("Sort %1").arg(num),
                        "{\\rtf1 " + QString(20000, QLatin1Char('x')) + "}"});
-    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueSpec(spells, {})), QString());
+    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueLayout(spells, {})), QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
     ScriptedDialogs dialogs;

@@ -42,10 +42,10 @@ QStringList dump(CatalogueSource &source)
 }
 
 // The same lines from a description given to make-jet3.py: NULL reads as the empty text.
-QStringList expected(const QJsonObject &spec)
+QStringList expected(const QJsonObject &layout)
 {
     QStringList lines;
-    for (const QJsonValue &table : spec.value("tables").toArray()) {
+    for (const QJsonValue &table : layout.value("tables").toArray()) {
         const bool spells = table["name"].toString() == "Quorv";
         for (const QJsonValue &row : table["rows"].toArray()) {
             if (spells)
@@ -164,7 +164,7 @@ void TestAccessCatalogue::readsTheExampleCatalogue()
     AccessCatalogue old;
     QVERIFY(AccessCatalogue::isAccessFile(path("quorv.mdb")));
     QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
-    const QStringList want = expected(jet3ExampleSpec());
+    const QStringList want = expected(jet3ExampleLayout());
     QCOMPARE(want.size(), 9);
     const QStringList got = dump(old);
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
@@ -223,13 +223,13 @@ void TestAccessCatalogue::readsEveryValueAsStored()
 {
     QFETCH(QList<Jet3Spell>, spells);
     QFETCH(QList<Jet3Character>, characters);
-    const QJsonObject spec = catalogueSpec(spells, characters);
-    QCOMPARE(writeJet3(path("quorv.mdb"), spec), QString());
+    const QJsonObject layout = catalogueLayout(spells, characters);
+    QCOMPARE(writeJet3(path("quorv.mdb"), layout), QString());
 
     AccessCatalogue old;
     QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
     const QStringList got = dump(old);
-    const QStringList want = expected(spec);
+    const QStringList want = expected(layout);
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
 
     // Converted, every value is the same in the new catalogue.
@@ -243,10 +243,10 @@ void TestAccessCatalogue::readsEveryValueAsStored()
 
 void TestAccessCatalogue::numbersTheOldProgramGaveAreNeverGivenAgain()
 {
-    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueSpec({{1, "JEU", "Un", "a"},
-                                                         {2, "JEU", "Deux", "b"},
-                                                         {5, "JEU", "Cinq", "c"}},
-                                                        {{"A", "JEU", "0002,"}})),
+    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueLayout({{1, "JEU", "Un", "a"},
+                                                           {2, "JEU", "Deux", "b"},
+                                                           {5, "JEU", "Cinq", "c"}},
+                                                          {{"A", "JEU", "0002,"}})),
              QString());
     // The old program had given up to number 9 before the last spells were deleted:
     // the table definition (the page after MSysObjects') keeps that counter.
@@ -277,7 +277,7 @@ void TestAccessCatalogue::numbersTheOldProgramGaveAreNeverGivenAgain()
 
 void TestAccessCatalogue::otherFilesAreRefusedUntouched_data()
 {
-    QTest::addColumn<QByteArray>("spec"); // JSON, or raw bytes when not starting with '{'
+    QTest::addColumn<QByteArray>("layout"); // JSON, or raw bytes when not starting with '{'
     QTest::addColumn<QString>("why");
 
     QTest::newRow("another program's tables")
@@ -318,14 +318,14 @@ void TestAccessCatalogue::otherFilesAreRefusedUntouched_data()
 
 void TestAccessCatalogue::otherFilesAreRefusedUntouched()
 {
-    QFETCH(QByteArray, spec);
+    QFETCH(QByteArray, layout);
     QFETCH(QString, why);
-    if (spec.startsWith('{')) {
-        QCOMPARE(writeJet3(path("quorv.mdb"), QJsonDocument::fromJson(spec).object()), QString());
+    if (layout.startsWith('{')) {
+        QCOMPARE(writeJet3(path("quorv.mdb"), QJsonDocument::fromJson(layout).object()), QString());
     } else {
         QFile f(path("quorv.mdb"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(spec);
+        f.write(layout);
     }
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
@@ -362,8 +362,8 @@ void TestAccessCatalogue::tenThousandSpellsAreConvertedWhole()
                            QStringLiteral("%1,%2,99999,")
                                .arg(c * 2 + 2, 4, 10, QLatin1Char('0'))
                                .arg(c * 2 + 4, 4, 10, QLatin1Char('0'))});
-    const QJsonObject spec = catalogueSpec(spells, characters);
-    QCOMPARE(writeJet3(path("quorv.mdb"), spec), QString());
+    const QJsonObject layout = catalogueLayout(spells, characters);
+    QCOMPARE(writeJet3(path("quorv.mdb"), layout), QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
     const AccessConversion conversion =
@@ -376,7 +376,7 @@ void TestAccessCatalogue::tenThousandSpellsAreConvertedWhole()
     Catalogue fresh;
     QVERIFY2(fresh.open(path("quorv.mdb")), qPrintable(fresh.lastError()));
     const QStringList got = dump(fresh);
-    const QStringList want = expected(spec);
+    const QStringList want = expected(layout);
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
     // The lists read from it: a character's spells, the lost number giving nothing.
     QCOMPARE(fresh.resolve({"0002", "0004", "99999"}),
@@ -402,7 +402,7 @@ void TestAccessCatalogue::conversionKeepsTheOldFileBeside()
     Catalogue fresh;
     QVERIFY2(fresh.open(path("quorv.mdb")), qPrintable(fresh.lastError()));
     const QStringList got = dump(fresh);
-    const QStringList want = expected(jet3ExampleSpec());
+    const QStringList want = expected(jet3ExampleLayout());
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
     QCOMPARE(fresh.games(),
              (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
@@ -467,7 +467,7 @@ void TestAccessCatalogue::diskFullHalfWayLeavesTheOldFileAlone()
     QList<Jet3Spell> spells;
     for (int num = 1; num <= 40; ++num)
         spells.append({num, "JEU", QStringLiteral("Sort %1").arg(num), frenchRtf(num, 20000)});
-    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueSpec(spells, {{"A", "JEU", "0001,"}})),
+    QCOMPARE(writeJet3(path("quorv.mdb"), catalogueLayout(spells, {{"A", "JEU", "0001,"}})),
              QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
@@ -529,7 +529,7 @@ void TestAccessCatalogue::fileCopyReadsAnAccessSourceUntouched()
     Catalogue copy;
     QVERIFY(copy.open(path("copie.mdb")));
     const QStringList got = dump(copy);
-    const QStringList want = expected(jet3ExampleSpec());
+    const QStringList want = expected(jet3ExampleLayout());
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
 }
 

@@ -47,8 +47,8 @@ inline QJsonObject column(const char *name, const char *type, int size = 0)
 }
 
 // The catalogue's two tables as the Windows program created them.
-inline QJsonObject catalogueSpec(const QList<Jet3Spell> &spells,
-                                 const QList<Jet3Character> &characters)
+inline QJsonObject catalogueLayout(const QList<Jet3Spell> &spells,
+                                   const QList<Jet3Character> &characters)
 {
     QJsonArray spellRows;
     for (const Jet3Spell &s : spells)
@@ -88,17 +88,17 @@ inline QString runMakeJet3(const QStringList &arguments)
 }
 
 // Writes an Access 97 file from a description; the empty text on success.
-inline QString writeJet3(const QString &out, const QJsonObject &spec)
+inline QString writeJet3(const QString &out, const QJsonObject &layout)
 {
-    const QString specPath = out + QStringLiteral(".json");
+    const QString layoutPath = out + QStringLiteral(".json");
     {
-        QFile f(specPath);
+        QFile f(layoutPath);
         if (!f.open(QIODevice::WriteOnly))
             return f.errorString();
-        f.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+        f.write(QJsonDocument(layout).toJson(QJsonDocument::Compact));
     }
-    const QString error = runMakeJet3({out, specPath});
-    QFile::remove(specPath);
+    const QString error = runMakeJet3({out, layoutPath});
+    QFile::remove(layoutPath);
     return error;
 }
 
@@ -108,7 +108,7 @@ inline QString writeJet3Example(const QString &out)
     return runMakeJet3({QStringLiteral("--example"), out});
 }
 
-inline QJsonObject jet3ExampleSpec()
+inline QJsonObject jet3ExampleLayout()
 {
     QProcess tool;
     tool.start(QStringLiteral("python3"),
