@@ -31,28 +31,13 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     const QStringList before = s.records();
-    {
-        // The characters' half of the rename lingers, so that the server can go
-        // down once the spells' half is done.
-        RawServerConnection raw(s.data.location, QStringLiteral("slow"));
-        QVERIFY(
-            raw.exec(QStringLiteral("CREATE FUNCTION lent() RETURNS trigger LANGUAGE plpgsql AS "
-                                    "$$ BEGIN PERFORM pg_sleep(15); RETURN NEW; END $$")));
-        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER lent BEFORE UPDATE ON Personnages "
-                                        "FOR EACH ROW EXECUTE FUNCTION lent()")));
-    }
+    // The characters' half of the rename lingers, so that the server can go
+    // down once the spells' half is done.
+    QVERIFY(lingerCharacterChanges(s.data.location));
     std::atomic<bool> halted = false;
     std::thread stopper([&] {
-        RawServerConnection watch(s.data.location, QStringLiteral("watch"));
-        for (int i = 0; i < 200 && !halted; ++i) {
-            if (watch
-                    .value(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                          "WHERE wait_event = 'PgSleep'"))
-                    .toInt() > 0)
-                halted = own.halt();
-            else
-                QThread::msleep(50);
-        }
+        if (waitForSession(s.data.location, QStringLiteral("wait_event = 'PgSleep'")))
+            halted = own.halt();
     });
     s.dialogs.inputAnswers.enqueue(QStringLiteral("wyvernes"));
     s.press(1);

@@ -17,27 +17,13 @@
 #include <thread>
 
 using namespace quorv;
+using testing::lingerCharacterChanges;
 using testing::RawServerConnection;
 using testing::ServerDatabase;
+using testing::waitForSession;
 
 namespace
 {
-
-// Waits, on a connection of its own, until a session of the database waits as
-// described (for a lock, in pg_sleep...); false after about ten seconds.
-bool waitForSession(const QString &url, const QString &condition)
-{
-    RawServerConnection watch(url, QStringLiteral("watch-%1").arg(quintptr(&url)));
-    for (int i = 0; i < 200; ++i) {
-        if (watch
-                .value(
-                    QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE %1").arg(condition))
-                .toInt() > 0)
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 QStringList column(RawServerConnection &raw, const QString &statement)
 {
@@ -427,16 +413,9 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
     QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("a"), QStringLiteral("{}")));
     QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("b"), QStringLiteral("{}")));
     QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("ANCIEN")));
-    {
-        // The characters' half of the rename lingers, so that the server can go
-        // down once the spells' half is done.
-        RawServerConnection raw(url, QStringLiteral("slow"));
-        QVERIFY(
-            raw.exec(QStringLiteral("CREATE FUNCTION lent() RETURNS trigger LANGUAGE plpgsql AS "
-                                    "$$ BEGIN PERFORM pg_sleep(15); RETURN NEW; END $$")));
-        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER lent BEFORE UPDATE ON Personnages "
-                                        "FOR EACH ROW EXECUTE FUNCTION lent()")));
-    }
+    // The characters' half of the rename lingers, so that the server can go
+    // down once the spells' half is done.
+    QVERIFY(lingerCharacterChanges(url));
     std::atomic<bool> halted = false;
     std::thread stopper([&] {
         if (waitForSession(url, QStringLiteral("wait_event = 'PgSleep'")))

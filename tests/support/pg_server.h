@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariant>
 
 #include <atomic>
@@ -151,6 +152,33 @@ inline bool refuseChanges(QSqlDatabase db, const QString &table, const QString &
     return q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 "
                                  "BEGIN SELECT RAISE(ABORT, '%3'); END")
                       .arg(operation, table, message));
+}
+
+// Waits, on a connection of its own, until a session of the database waits as
+// described (for a lock, in pg_sleep...); false after about ten seconds.
+inline bool waitForSession(const QString &url, const QString &condition)
+{
+    RawServerConnection watch(url, QStringLiteral("watch-%1").arg(quintptr(&url)));
+    for (int i = 0; i < 200; ++i) {
+        if (watch
+                .value(
+                    QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE %1").arg(condition))
+                .toInt() > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Makes each change of a character record sleep for 15 seconds, so that the
+// characters' half of a game rename lingers while the server is made to go down.
+inline bool lingerCharacterChanges(const QString &url)
+{
+    RawServerConnection raw(url, QStringLiteral("slow"));
+    return raw.exec(QStringLiteral("CREATE FUNCTION lent() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$ BEGIN PERFORM pg_sleep(15); RETURN NEW; END $$")) &&
+           raw.exec(QStringLiteral("CREATE TRIGGER lent BEFORE UPDATE ON Personnages "
+                                   "FOR EACH ROW EXECUTE FUNCTION lent()"));
 }
 
 // A server of a test's own, which the test may stop and start again.
