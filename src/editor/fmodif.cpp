@@ -8,10 +8,10 @@
 #include "shell/pictures.h"
 #include "shell/twips.h"
 #include "store/catalogue.h"
+#include "store/french_order.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QCollator>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -49,16 +49,6 @@ QFont fontOf(const QString &family, double points)
     QFont font(family);
     font.setPointSizeF(points);
     return font;
-}
-
-QCollator &fontOrder()
-{
-    static QCollator collator = [] {
-        QCollator c{QLocale(QLocale::French, QLocale::France)};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
 }
 
 // A size as the size box's text says it, rounded down; nothing when the text is no
@@ -232,8 +222,7 @@ void fModif::createToolbar()
         if (families.isEmpty() || !families.contains(name))
             families.append(name);
     }
-    std::sort(families.begin(), families.end(),
-              [](const QString &a, const QString &b) { return fontOrder().compare(a, b) < 0; });
+    std::sort(families.begin(), families.end(), frenchLess);
     C[0]->addItem(QStringLiteral(" "));
     C[0]->addItems(families);
     C[0]->setCurrentIndex(-1);
@@ -478,7 +467,7 @@ void fModif::showFontName(const QString &name)
         // A font that is not installed: its name joins the box in its sorted place, so
         // that the box shows what the text is written in.
         index = 1;
-        while (index < C[0]->count() && fontOrder().compare(C[0]->itemText(index), name) < 0)
+        while (index < C[0]->count() && frenchLess(C[0]->itemText(index), name))
             ++index;
         C[0]->insertItem(index, name);
     }

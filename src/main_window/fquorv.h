@@ -42,9 +42,6 @@ public:
     void LM_Click(int Index);
     void LS_DblClick(int Index);
 
-    Catalogue &catalogue() { return m_catalogue; }
-    Dialogs &dialogs() { return m_dialogs; }
-
 signals:
     // The load has placed the window: the game and character lists want filling.
     void loaded();
