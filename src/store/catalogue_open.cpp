@@ -1,0 +1,259 @@
+#include "store/catalogue.h"
+
+#include "store/file_safety.h"
+#include "store/locations.h"
+#include "store/server.h"
+#include "store/statements.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace quorv
+{
+
+namespace
+{
+
+bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    const QSqlRecord record = db.record(table);
+    for (const QString &c : columns)
+        if (record.indexOf(c) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Catalogue::Catalogue()
+{
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("quorv-catalogue-%1").arg(++counter);
+    m_dialect = &kFileDialect;
+}
+
+Catalogue::~Catalogue()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString Catalogue::defaultPath()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("quorv.mdb"));
+    // An installed copy keeps each user's catalogue in the user's data folder,
+    // also when the administrator runs it.
+    const bool installed = !installedShareFolder().isEmpty();
+    if (!installed && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
+        return beside;
+    // The program's folder is not the user's to write.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QStringLiteral("quorv/quorv.mdb"));
+}
+
+QSqlDatabase Catalogue::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool Catalogue::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && database().isOpen();
+}
+
+bool Catalogue::isServerLocation(const QString &location)
+{
+    return server::isAddress(location);
+}
+
+QString Catalogue::shownLocation(const QString &location)
+{
+    return server::isAddress(location) ? server::shown(location)
+                                       : QFileInfo(location).absoluteFilePath();
+}
+
+bool Catalogue::mayReadAgain(const char *statement, const QSqlError &error)
+{
+    // A server that went away and came back (restarted, or the network dropped the
+    // connection while the program was idle) is connected to again, and a read run
+    // again at once: it changes nothing. A change is never run twice, since it may
+    // have been done before the connection broke.
+    const QLatin1String text(statement);
+    if (!m_server || m_inTransaction || !server::connectionLost(error) ||
+        !text.startsWith(QLatin1String("SELECT")) || text.contains(QLatin1String("setval(")))
+        return false;
+    m_lost = true;
+    return true;
+}
+
+QSqlDatabase Catalogue::connection()
+{
+    QSqlDatabase db = database();
+    if (m_server && m_lost && !m_inTransaction) {
+        // The server went away since the last statement: a new session, then the statement.
+        db.close();
+        QString why;
+        if (db.open() && server::startSession(db, m_readOnly, &why))
+            m_lost = false;
+    }
+    return db;
+}
+
+bool Catalogue::openServer(const QString &address, OpenMode mode)
+{
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+    QString why;
+    const std::optional<server::Address> parsed = server::parseAddress(address, &why);
+    if (!parsed) {
+        m_path = server::shown(address);
+        return fail(cannotOpen, why);
+    }
+    m_path = parsed->display();
+    if (isOpen())
+        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+
+    QSqlDatabase db = server::addConnection(*parsed, m_connection);
+    auto abandon = [&](const QString &reason) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        return fail(cannotOpen, reason);
+    };
+    if (!db.open())
+        return abandon(server::describe(db.lastError()));
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!server::startSession(db, readOnly, &why) || !server::prepareSchema(db, !readOnly, &why))
+        return abandon(why);
+    m_readOnly = readOnly;
+    m_server = true;
+    m_lost = false;
+    m_dialect = &kServerDialect;
+    return true;
+}
+
+bool Catalogue::mayChange()
+{
+    if (!m_readOnlyReason.isEmpty()) {
+        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                 "consulté, car %2.")
+                      .arg(quoted(m_path), m_readOnlyReason);
+        return false;
+    }
+    if (m_beforeChange)
+        m_beforeChange();
+    return true;
+}
+
+bool Catalogue::open(const QString &path, OpenMode mode)
+{
+    m_error.clear();
+    m_readOnlyReason.clear();
+    if (server::isAddress(path))
+        return openServer(path, mode);
+    m_path = QFileInfo(path).absoluteFilePath();
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+
+    if (isOpen())
+        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+
+    const QFileInfo info(m_path);
+    const bool creating = !info.exists();
+    bool readOnly = mode == OpenMode::ReadOnly;
+    if (creating && readOnly)
+        return fail(cannotOpen, QStringLiteral("le fichier n'existe pas"));
+    if (!creating) {
+        if (!info.isFile())
+            return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
+        // SQLite would happily turn an empty file into a database: it is not ours to write.
+        if (info.size() == 0)
+            return fail(cannotOpen,
+                        QStringLiteral("le fichier est vide, ce n'est pas un catalogue"));
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(
+                cannotOpen,
+                QStringLiteral("le fichier ne peut pas être lu (%1)").arg(file.errorString()));
+        const QByteArray head = file.read(32);
+        file.close();
+        if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
+            head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
+            return fail(
+                cannotOpen,
+                QStringLiteral("c'est une base Microsoft Access, d'un autre moteur de base de "
+                               "données ; QUORV lit les catalogues SQLite"));
+        if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+            return fail(cannotOpen,
+                        QStringLiteral("ce fichier n'est pas une base de données SQLite"));
+        m_readOnlyReason = quorv::readOnlyReason(m_path);
+        if (readOnly && m_readOnlyReason.isEmpty())
+            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
+        readOnly = !m_readOnlyReason.isEmpty();
+    } else if (!QDir().mkpath(info.absolutePath())) {
+        return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    // A change that meets another copy's lock waits for it up to five seconds.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    auto abandon = [&](const QString &why) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        if (creating)
+            QFile::remove(m_path);
+        return fail(cannotOpen, why);
+    };
+    if (!db.isOpen() && !db.open())
+        return abandon(describe(db.lastError()));
+    if (!readOnly) {
+        // A rollback journal: at rest the catalogue is one file that users can copy.
+        QSqlQuery journal(db);
+        (void)journal.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
+
+    if (creating) {
+        if (!db.transaction())
+            return abandon(describe(db.lastError()));
+        for (const char *statement : sql::kSchema) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(statement))) {
+                const QString why = describe(q.lastError());
+                db.rollback();
+                return abandon(why);
+            }
+        }
+        if (!db.commit())
+            return abandon(describe(db.lastError()));
+        return true;
+    }
+
+    // Reading the schema never writes to the file.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return abandon(describe(probe.lastError()));
+    probe.finish();
+    if (!hasColumns(db, QStringLiteral("Quorv"), {"Num", "Jeu", "Nom", "Description"}) ||
+        !hasColumns(db, QStringLiteral("Personnages"), {"Perso", "Jeu", "Choisis"}))
+        return abandon(QStringLiteral("ce n'est pas un catalogue QUORV (les tables Quorv et "
+                                      "Personnages n'y sont pas telles que QUORV les attend)"));
+    return true;
+}
+
+} // namespace quorv

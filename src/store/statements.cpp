@@ -1,0 +1,96 @@
+#include "store/statements.h"
+
+#include <QDir>
+
+namespace quorv
+{
+
+const Dialect kFileDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))",
+    '[',
+    ']',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
+    false,
+    nullptr,
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
+    // The AUTOINCREMENT counter of the spell table.
+    "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'",
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
+    nullptr,
+    false,
+};
+
+const Dialect kServerDialect{
+    "SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))",
+    '{',
+    '}',
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
+    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
+    true,
+    "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
+    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
+    // The sequence that numbers the spells.
+    "SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS "
+    "regclass)), 0)",
+    "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
+    "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
+    nullptr,
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS integer[]), "
+    "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
+    true,
+};
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
+}
+
+// The engine's refusal in words a user can act on.
+QString describe(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    const int primary = code.toInt() & 0xff;
+    switch (primary) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("le fichier est verrouillé par un autre programme (une autre copie "
+                              "de QUORV, peut-être) ; réessayez dans un instant");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("le fichier est en lecture seule");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("le disque a refusé une lecture ou une écriture");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
+            .arg(error.databaseText());
+    case 13: // SQLITE_FULL
+        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
+    default:
+        break;
+    }
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return QStringLiteral("le moteur de base de données a répondu : %1").arg(text);
+}
+
+void Statement::run(const QSqlDatabase &db, const char *text, const QVariantList &values,
+                    bool withoutNul)
+{
+    query = QSqlQuery(db);
+    query.setForwardOnly(true);
+    ok = query.prepare(QString::fromLatin1(text));
+    for (const QVariant &v : values) {
+        // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            query.addBindValue(QString(QLatin1String("")));
+        else if (withoutNul && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            query.addBindValue(QString(v.toString()).remove(QChar(0)));
+        else
+            query.addBindValue(v);
+    }
+    ok = ok && query.exec();
+}
+
+} // namespace quorv

@@ -1,0 +1,124 @@
+#pragma once
+
+// The statements the catalogue issues and what differs between its engines:
+// private to the catalogue's own source files.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace quorv
+{
+
+namespace sql
+{
+inline constexpr const char *kGames = "SELECT DISTINCT Jeu FROM Quorv";
+inline constexpr const char *kCharacters = "SELECT Perso, Jeu FROM Personnages";
+inline constexpr const char *kSpellsOfGame = "SELECT Num, Nom FROM Quorv WHERE Jeu = ?";
+inline constexpr const char *kChosenOf = "SELECT Choisis FROM Personnages WHERE Perso = ?";
+inline constexpr const char *kSetChosen = "UPDATE Personnages SET Choisis = ? WHERE Perso = ?";
+// Writes only over the list the new one was built from.
+inline constexpr const char *kReplaceChosen =
+    "UPDATE Personnages SET Choisis = ? WHERE Perso = ? AND Choisis = ?";
+inline constexpr const char *kSpellCount = "SELECT count(*) FROM Quorv";
+inline constexpr const char *kGameExists = "SELECT 1 FROM Quorv WHERE Jeu = ? LIMIT 1";
+inline constexpr const char *kCharacterExists = "SELECT 1 FROM Personnages WHERE Perso = ? LIMIT 1";
+inline constexpr const char *kAddCharacter =
+    "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, '')";
+inline constexpr const char *kRenameCharacter = "UPDATE Personnages SET Perso = ? WHERE Perso = ?";
+inline constexpr const char *kRenameGameSpells = "UPDATE Quorv SET Jeu = ? WHERE Jeu = ?";
+inline constexpr const char *kRenameGameCharacters = "UPDATE Personnages SET Jeu = ? WHERE Jeu = ?";
+inline constexpr const char *kDeleteGameSpells = "DELETE FROM Quorv WHERE Jeu = ?";
+inline constexpr const char *kDeleteGameCharacters = "DELETE FROM Personnages WHERE Jeu = ?";
+inline constexpr const char *kDeleteCharacter = "DELETE FROM Personnages WHERE Perso = ?";
+inline constexpr const char *kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
+inline constexpr const char *kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
+inline constexpr const char *kUpdateSpell =
+    "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
+
+// Whole-catalogue copy.
+inline constexpr const char *kAllSpells =
+    "SELECT Num, Jeu, Nom, Description FROM Quorv ORDER BY Num";
+inline constexpr const char *kIsEmpty = "SELECT NOT EXISTS (SELECT 1 FROM Quorv) "
+                                        "AND NOT EXISTS (SELECT 1 FROM Personnages)";
+inline constexpr const char *kAddNumberedSpell =
+    "INSERT INTO Quorv (Num, Jeu, Nom, Description) VALUES (?, ?, ?, ?)";
+inline constexpr const char *kAddCharacterRecord =
+    "INSERT INTO Personnages (Perso, Jeu, Choisis) VALUES (?, ?, ?)";
+
+// AUTOINCREMENT: a deleted spell's number, which characters' lists may still
+// hold, never comes to name a new spell.
+inline constexpr const char *kSchema[] = {
+    "CREATE TABLE Quorv (Num INTEGER PRIMARY KEY AUTOINCREMENT, Jeu TEXT NOT NULL DEFAULT '', "
+    "Nom TEXT NOT NULL DEFAULT '', Description TEXT NOT NULL DEFAULT '')",
+    "CREATE UNIQUE INDEX Num ON Quorv (Num)",
+    "CREATE INDEX Jeu ON Quorv (Jeu)",
+    "CREATE TABLE Personnages (Perso TEXT NOT NULL, Jeu TEXT NOT NULL DEFAULT '', "
+    "Choisis TEXT NOT NULL DEFAULT '')",
+    "CREATE UNIQUE INDEX Perso ON Personnages (Perso)",
+    "PRAGMA user_version = 1",
+};
+} // namespace sql
+
+// The statements whose text differs between the file and the server.
+struct Dialect {
+    // Spells of a list of numbers, bound as one array value written between `open` and `close`.
+    const char *resolve;
+    char open, close;
+    const char *addGame;
+    const char *addSpell;
+    // The inserts return the new spell's number as their one row (else: the last insert id).
+    bool insertReturnsNumber;
+    // Taken first by a change of a whole game, so that a spell another user adds
+    // meanwhile is either changed with the game or added after it, never missed
+    // (the file needs none: its writers already take turns over the whole file).
+    const char *lockGames;
+    // Whole-catalogue copy: every character in a steady order; the highest spell
+    // number ever given; making new numbers start after a given one (raising the
+    // counter, bound twice, then starting it when there was none: file only).
+    const char *allCharacters;
+    const char *highestNumberGiven;
+    const char *raiseNumbering;
+    const char *startNumbering;
+    // Many spells with their numbers in one statement, from four bound arrays
+    // (numbers, games, names, descriptions); none: one statement per spell.
+    const char *addNumberedSpells;
+    // The engine's texts cannot hold the character NUL (U+0000): it is left out of
+    // texts written. It means nothing in a name or in RTF, whose readers skip it
+    // (descriptions of the old program ended with one).
+    bool textsWithoutNul;
+};
+
+// The file's engine (SQLite) and the server's (PostgreSQL).
+extern const Dialect kFileDialect;
+extern const Dialect kServerDialect;
+
+// A catalogue's location as shown in a message.
+QString quoted(const QString &path);
+// The engine's refusal in words a user can act on.
+QString describe(const QSqlError &error);
+
+// One prepared statement with its values bound in order.
+struct Statement {
+    QSqlQuery query;
+    bool ok;
+    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
+    {
+        run(db, text, values, withoutNul);
+    }
+    void run(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul);
+};
+
+// Runs a statement of the catalogue on its connection: a read that met a lost
+// server connection is run again once; a failure is recorded as the error.
+#define QUORV_RUN(name, text, ...)                                                                 \
+    const QVariantList name##Values{__VA_ARGS__};                                                  \
+    Statement name(connection(), text, name##Values, m_dialect->textsWithoutNul);                  \
+    if (!name.ok && mayReadAgain(text, name.query.lastError()))                                    \
+        name.run(connection(), text, name##Values, m_dialect->textsWithoutNul);                    \
+    if (!name.ok)                                                                                  \
+        (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
+
+} // namespace quorv
