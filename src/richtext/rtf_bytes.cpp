@@ -7,7 +7,7 @@
 namespace quorv
 {
 
-QByteArray toRtfBytes(const QString &rtf)
+QByteArray toRtfBytes(QStringView rtf)
 {
     QByteArray out;
     out.reserve(rtf.size());

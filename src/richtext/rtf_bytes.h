@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
+#include <QStringView>
 
 namespace quorv
 {
@@ -9,6 +9,6 @@ namespace quorv
 // The bytes the RTF reader takes for an RTF document held as text (a stored
 // description, or a sheet spliced from several): characters outside ASCII
 // become cp1252 bytes, or \uN? escapes where cp1252 has no byte for them.
-QByteArray toRtfBytes(const QString &rtf);
+QByteArray toRtfBytes(QStringView rtf);
 
 } // namespace quorv

@@ -1,6 +1,7 @@
 #include "sheet/sheet.h"
 
 #include "richtext/codepages.h"
+#include "richtext/rtf_bytes.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -193,22 +194,6 @@ QByteArray nameRtf(QStringView name)
     return out;
 }
 
-QByteArray rtfBytes(QStringView rtf)
-{
-    QByteArray out;
-    out.reserve(rtf.size());
-    for (const QChar qc : rtf) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80)
-            out.append(char(c));
-        else if (const unsigned char b = codepage::toAnsi(c))
-            out.append(char(b));
-        else
-            appendUnicode(out, c);
-    }
-    return out;
-}
-
 QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView description)
 {
     QByteArray out;
@@ -216,7 +201,7 @@ QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView de
     out.append(sheetRtf.first(qMax<qsizetype>(0, sheetRtf.size() - DocumentEndLength)));
     out.append(SpellBreak).append(NameOpen).append(nameRtf(name)).append(NameClose);
     if (description.size() > RtfOpenLength)
-        out.append(rtfBytes(description.sliced(RtfOpenLength)));
+        out.append(toRtfBytes(description.sliced(RtfOpenLength)));
     return out;
 }
 
@@ -262,7 +247,7 @@ QByteArray composeRtf(const QFont &base, const QString &game, const QString &cha
         text.append(tables.header());
         text.append(NameOpen).append(nameRtf(spell.name)).append(NameClose);
         if (spell.description.size() > RtfOpenLength)
-            text.append(rtfBytes(QStringView(spell.description).sliced(RtfOpenLength)));
+            text.append(toRtfBytes(QStringView(spell.description).sliced(RtfOpenLength)));
         RtfReader::read(text, &piece);
         tables.note(piece);
         const QByteArray written = RtfWriter::write(&piece);
@@ -274,7 +259,7 @@ QByteArray composeRtf(const QFont &base, const QString &game, const QString &cha
     out.append(SpellBreak).append(QByteArrayView(tables.header()).sliced(RtfOpenLength));
     out.append(NameOpen).append(nameRtf(last.name)).append(NameClose);
     if (last.description.size() > RtfOpenLength)
-        out.append(rtfBytes(QStringView(last.description).sliced(RtfOpenLength)));
+        out.append(toRtfBytes(QStringView(last.description).sliced(RtfOpenLength)));
     return out;
 }
 

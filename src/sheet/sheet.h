@@ -45,10 +45,6 @@ void writeHeading(QTextDocument *doc, const QString &game, const QString &charac
 // escaped, characters beyond ASCII as \'hh (cp1252) or \uN? escapes.
 QByteArray nameRtf(QStringView name);
 
-// The bytes of a text holding RTF, as the box loads such a text: characters
-// beyond ASCII become cp1252 bytes where cp1252 has them, else \uN? escapes.
-QByteArray rtfBytes(QStringView rtf);
-
 // One splice: the sheet's RTF without its closing "}" CR LF, two line ends, the
 // name's paragraph "\par\pard\plain\fs16\b NAME \plain\par" and the description
 // without its first six characters.
