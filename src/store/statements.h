@@ -1,6 +1,6 @@
 #pragma once
 
-// The statements the catalogue issues and what differs between its engines:
+// The statements the catalogue runs and what differs between its engines:
 // private to the catalogue's own source files.
 
 #include <QSqlDatabase>
