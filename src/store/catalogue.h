@@ -28,7 +28,7 @@ enum class ChosenWrite {
 
 // The catalogue: the tables Quorv (spells) and Personnages (characters), in one
 // SQLite file or in a database on a PostgreSQL server. Every statement the program
-// issues is one named operation here, run with bound values. Operations that fail
+// runs is one named operation here, run with bound values. Operations that fail
 // return false / nullopt and leave the engine's message, in French, in lastError();
 // nothing is half-written.
 // It is also a source for copying a whole catalogue (catalogue_copy.h).
