@@ -19,6 +19,10 @@ struct AccessConversion {
     QString message; // why it failed, in French
 };
 
+// Why the Access catalogue at path was not converted, in French: its first line
+// says whether the file is damaged, why follows.
+QString accessRefusal(const QString &path, bool damaged, const QString &why);
+
 // Turns the Access catalogue at path into a QUORV catalogue at the same path, with
 // every record. The old file is kept byte for byte under backupPath. All or nothing:
 // on failure the old file is still at path, unchanged, and nothing new remains.

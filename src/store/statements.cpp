@@ -63,9 +63,15 @@ QString describe(const QSqlError &error)
     case 10: // SQLITE_IOERR
         return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
+        return QStringLiteral("le fichier est endommagé");
     case 26: // SQLITE_NOTADB
-        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (son en-tête "
+                              "n'est pas celui d'une base de données SQLite)");
+    case 19: // SQLITE_CONSTRAINT
+        if (code.toInt() == 2067 || code.toInt() == 1555) // UNIQUE, PRIMARYKEY
+            return QStringLiteral("un enregistrement y figurerait deux fois (un numéro de sort "
+                                  "ou un nom de personnage déjà pris)");
+        break;
     case 13: // SQLITE_FULL
         return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
     default:

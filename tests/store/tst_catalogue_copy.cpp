@@ -253,8 +253,10 @@ void TestCatalogueCopy::failureHalfWayWritesNothing_data()
                                              << "Le personnage «\u00A0ARWEN\u00A0» y figure deux "
                                                 "fois ; un catalogue QUORV ne connaît chaque "
                                                 "personnage qu'une fois.";
-    QTest::newRow("a spell number given twice is refused by the catalogue")
-        << -1 << -1 << true << false << "UNIQUE";
+    QTest::newRow("a spell number given twice is refused, naming the number")
+        << -1 << -1 << true << false
+        << "Le sort numéro 3 y figure deux fois ; un catalogue QUORV ne donne chaque numéro "
+           "qu'à un sort.";
 }
 
 void TestCatalogueCopy::failureHalfWayWritesNothing()
@@ -281,7 +283,7 @@ void TestCatalogueCopy::failureHalfWayWritesNothing()
     QVERIFY(to.open(path("new.mdb")));
     QString why;
     QVERIFY(!copyCatalogue(source, to, &why));
-    QVERIFY2(why == error || (error == "UNIQUE" && why.contains(error)), qPrintable(why));
+    QCOMPARE(why, error);
     QCOMPARE(to.isEmpty(), std::optional<bool>(true));
     // Not even the numbering moved: the catalogue starts from one as a new one does.
     QCOMPARE(to.addSpell("JEU", "Premier", rtf("p")), std::optional<int>(1));

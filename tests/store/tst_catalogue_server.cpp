@@ -125,11 +125,11 @@ void TestCatalogueServer::addressesAreReadSafely_data()
     QTest::newRow("port not a number") << "postgresql://mj@serveur:54x/g"
                                        << ""
                                        << "" << 0 << ""
-                                       << "le port «\u00A054x\u00A0» n'est pas un numéro de port";
+                                       << "le port de l'adresse n'est pas un numéro de port (de 1 à 65535)";
     QTest::newRow("port out of range") << "postgresql://mj@serveur:70000/g"
                                        << ""
                                        << "" << 0 << ""
-                                       << "le port «\u00A070000\u00A0» n'est pas un numéro de port";
+                                       << "le port de l'adresse n'est pas un numéro de port (de 1 à 65535)";
     QTest::newRow("parameters refused")
         << "postgresql://mj@serveur/g?sslmode=disable"
         << ""
