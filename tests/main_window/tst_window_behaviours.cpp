@@ -226,11 +226,11 @@ void TestWindowBehaviours::namesShowAsTyped()
              characters->visualItemRect(characters->item(1)).height());
     QStringList displayed;
     for (int row = 0; row < 2; ++row)
-        displayed << characters->itemDelegate()->displayText(characters->item(row)->text(),
+        displayed << static_cast<QStyledItemDelegate *>(characters->itemDelegate())->displayText(characters->item(row)->text(),
                                                              QLocale());
     QVERIFY2(displayed.contains(shown), qPrintable(displayed.join(u'|')));
     h.window->B_Click(11);
-    const QString gameShown = h.window->LM[0]->itemDelegate()->displayText(
+    const QString gameShown = static_cast<QStyledItemDelegate *>(h.window->LM[0]->itemDelegate())->displayText(
         h.window->LM[0]->item(0)->text(), QLocale());
     QVERIFY(!gameShown.contains(u'\t') && !gameShown.contains(u'\n'));
 }
@@ -240,8 +240,10 @@ void TestWindowBehaviours::namesTooLongForTheirListHaveATooltip_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("tooltip");
+    // Wider than a spell list even side by side: a hundred characters, the most a
+    // spell's name holds.
     const QString longSpell = QStringLiteral("Invocation majeure des esprits <b>anciens</b> du "
-                                             "nord lointain");
+                                             "nord lointain et des montagnes de la Lune d'Argent");
     QTest::newRow("a spell name that fits has none") << "LS0" << "Lumière" << false;
     QTest::newRow("a spell name too long for the list") << "LS0" << longSpell << true;
     QTest::newRow("a known spell too long for its list") << "LS1" << longSpell << true;
