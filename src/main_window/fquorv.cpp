@@ -7,6 +7,13 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
 namespace quorv
 {
 
@@ -146,6 +153,155 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
 
     for (int i = 0; i <= 10; ++i)
         makeButton(i);
+
+    for (Place place :
+         {Place::Games, Place::Characters, Place::GameSpells, Place::KnownSpells, Place::Sheet}) {
+        QWidget *w = widgetOf(place);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, place, w](const QPoint &pos) { showMenu(place, w->mapToGlobal(pos)); });
+    }
+    setAcceptDrops(true);
+}
+
+QWidget *fQUORV::widgetOf(Place place) const
+{
+    switch (place) {
+    case Place::Games:
+        return LM[0];
+    case Place::Characters:
+        return LM[1];
+    case Place::GameSpells:
+        return LS[0];
+    case Place::KnownSpells:
+        return LS[1];
+    case Place::Sheet:
+        return R;
+    }
+    return LM[0];
+}
+
+void fQUORV::addMenuAction(Place place, QAction *action)
+{
+    m_menus[static_cast<size_t>(place)].append(action);
+    // A place with entries shows them on a right click instead of its own menu.
+    widgetOf(place)->setContextMenuPolicy(Qt::CustomContextMenu);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+}
+
+QList<QAction *> fQUORV::menuActions(Place place) const
+{
+    return m_menus[static_cast<size_t>(place)];
+}
+
+void fQUORV::showMenu(Place place, const QPoint &globalPos)
+{
+    const QList<QAction *> &actions = m_menus[static_cast<size_t>(place)];
+    if (actions.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(actions);
+    menu.exec(globalPos);
+}
+
+QString fQUORV::currentGame() const
+{
+    return L[0]->text();
+}
+
+QString fQUORV::currentCharacter() const
+{
+    return L[1]->text();
+}
+
+QList<int> fQUORV::selectedSpells(Place place) const
+{
+    QList<int> numbers;
+    if (place != Place::GameSpells && place != Place::KnownSpells)
+        return numbers;
+    const SpellList *list = LS[place == Place::GameSpells ? 0 : 1];
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->isSelected())
+            numbers.append(SpellList::numberOf(list->item(row)));
+    return numbers;
+}
+
+bool fQUORV::chooseGame(const QString &game)
+{
+    for (int row = 0; row < LM[0]->count(); ++row) {
+        if (LM[0]->item(row)->text() == game) {
+            LM[0]->setCurrentRow(row);
+            LM_Click(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool fQUORV::showSpell(int number)
+{
+    for (int row = 0; row < LS[0]->count(); ++row) {
+        QListWidgetItem *item = LS[0]->item(row);
+        if (SpellList::numberOf(item) == number) {
+            LS[0]->setCurrentItem(item);
+            LS[0]->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool fQUORV::isSheetShown() const
+{
+    return !R->isHidden();
+}
+
+fQUORV::Place fQUORV::placeAt(const QPoint &pos) const
+{
+    for (QWidget *w = childAt(pos); w && w != this; w = w->parentWidget()) {
+        for (Place place : {Place::Characters, Place::GameSpells, Place::KnownSpells,
+                            Place::Sheet})
+            if (w == widgetOf(place))
+                return place;
+    }
+    return Place::Games;
+}
+
+namespace
+{
+
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+
+} // namespace
+
+void fQUORV::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void fQUORV::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void fQUORV::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit filesDropped(placeAt(event->position().toPoint()), paths);
 }
 
 void fQUORV::setCommand(int index, std::function<void()> command)

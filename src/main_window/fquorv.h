@@ -6,6 +6,8 @@
 #include "shell/picture_button.h"
 
 #include <QLabel>
+#include <QList>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -38,6 +40,30 @@ public:
     void Form_Load();
     bool isLoaded() const { return m_loaded; }
 
+    // The places of the window that offer a right-click menu and take dropped files.
+    enum class Place { Games, Characters, GameSpells, KnownSpells, Sheet };
+    Q_ENUM(Place)
+    // Adds an entry at the end of a place's right-click menu. The window takes the
+    // action too, so that its shortcut works wherever the focus is in the window.
+    void addMenuAction(Place place, QAction *action);
+    // The entries of a place's right-click menu, in their order.
+    QList<QAction *> menuActions(Place place) const;
+
+    // The current game and character; empty when there is none.
+    QString currentGame() const;
+    QString currentCharacter() const;
+    // The numbers of the selected spells of a spell list (GameSpells or KnownSpells),
+    // in the list's order.
+    QList<int> selectedSpells(Place place) const;
+    // Makes a game current as a click on it in the game list does; false when the
+    // list holds no such game.
+    bool chooseGame(const QString &game);
+    // Selects a spell in the game's spell list and scrolls to it; false when the
+    // list does not hold it.
+    bool showSpell(int number);
+    // Whether the sheet is shown over the lists.
+    bool isSheetShown() const;
+
     void B_Click(int Index);
     void LM_Click(int Index);
     void LS_DblClick(int Index);
@@ -50,6 +76,9 @@ signals:
     // A character was chosen (L[1] holds its name), or its known spells must be
     // read again; game is the character's game, which may not be the current one.
     void characterChosen(const QString &name, const QString &game);
+    // Local files were dropped onto a place of the window (GameSpells when dropped
+    // onto the game's spell list; Games anywhere else but the other lists).
+    void filesDropped(Place place, const QStringList &paths);
 
 public:
     PictureButton *B[16];
@@ -65,17 +94,24 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // F1 opens the help page, wherever the focus is.
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
 
 private:
     void layOutSpellLists(bool sideBySide);
+    QWidget *widgetOf(Place place) const;
+    Place placeAt(const QPoint &pos) const;
+    void showMenu(Place place, const QPoint &globalPos);
 
     Catalogue &m_catalogue;
     Dialogs &m_dialogs;
     HelpOpener &m_help;
     std::array<std::function<void()>, CommandCount> m_commands;
     bool m_loaded = false;
+    std::array<QList<QAction *>, 5> m_menus;
 };
 
 } // namespace quorv

@@ -4,6 +4,8 @@
 
 #include "shell/twips.h"
 
+#include <QAction>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,12 @@ private slots:
     void f1OpensHelp_data();
     void f1OpensHelp();
     void otherKeysOpenNothing();
+    void chooseGameActsAsAClick();
+    void showSpellSelectsAndScrolls();
+    void menuEntriesAndTheirShortcuts_data();
+    void menuEntriesAndTheirShortcuts();
+    void droppedFilesNameTheirPlace_data();
+    void droppedFilesNameTheirPlace();
 };
 
 void TestFQuorv::loadOnEmptyCatalogue()
@@ -376,6 +384,140 @@ void TestFQuorv::otherKeysOpenNothing()
         QTest::keyRelease(h.window->LS[0], key);
     QTest::keyRelease(h.window.get(), Qt::Key_F12);
     QVERIFY(h.help.owners.isEmpty());
+}
+
+void TestFQuorv::chooseGameActsAsAClick()
+{
+    Harness h;
+    const int feu = h.data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Feu"));
+    h.data.spell(QStringLiteral("ÉPÉES"), QStringLiteral("Lame"));
+    QVERIFY(h.data.character(QStringLiteral("ALDO"), QStringLiteral("ÉPÉES")));
+    h.show();
+    fQUORV &f = *h.window;
+    h.click(1, QStringLiteral("ALDO"));
+    QCOMPARE(f.currentCharacter(), QStringLiteral("ALDO"));
+    QCOMPARE(f.currentGame(), QStringLiteral("ÉPÉES"));
+
+    QVERIFY(!f.chooseGame(QStringLiteral("ARS")));
+    QCOMPARE(f.currentGame(), QStringLiteral("ÉPÉES"));
+    // Another game: the character is no longer current, as with a click.
+    QVERIFY(f.chooseGame(QStringLiteral("ARS MAGICA")));
+    QCOMPARE(f.currentGame(), QStringLiteral("ARS MAGICA"));
+    QCOMPARE(f.currentCharacter(), QString());
+    QCOMPARE(f.LS[0]->numbers(), QList<int>{feu});
+    QVERIFY(f.selectedSpells(fQUORV::Place::GameSpells).isEmpty());
+}
+
+void TestFQuorv::showSpellSelectsAndScrolls()
+{
+    Harness h;
+    QList<int> numbers;
+    for (int i = 0; i < 200; ++i)
+        numbers << h.data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')));
+    h.show();
+    fQUORV &f = *h.window;
+    QVERIFY(f.chooseGame(QStringLiteral("ARS MAGICA")));
+    QVERIFY(!f.showSpell(-5));
+    QVERIFY(f.selectedSpells(fQUORV::Place::GameSpells).isEmpty());
+    QVERIFY(f.showSpell(numbers[150]));
+    QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{numbers[150]});
+    QVERIFY(f.selectedSpells(fQUORV::Place::KnownSpells).isEmpty());
+    QVERIFY(f.selectedSpells(fQUORV::Place::Games).isEmpty());
+    QListWidgetItem *item = f.LS[0]->selectedItem();
+    QVERIFY(item);
+    QVERIFY(f.LS[0]->viewport()->rect().contains(f.LS[0]->visualItemRect(item)));
+}
+
+void TestFQuorv::menuEntriesAndTheirShortcuts_data()
+{
+    QTest::addColumn<fQUORV::Place>("place");
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("game list") << fQUORV::Place::Games << QStringLiteral("LM0");
+    QTest::newRow("character list") << fQUORV::Place::Characters << QStringLiteral("LM1");
+    QTest::newRow("game's spells") << fQUORV::Place::GameSpells << QStringLiteral("LS0");
+    QTest::newRow("known spells") << fQUORV::Place::KnownSpells << QStringLiteral("LS1");
+    QTest::newRow("sheet") << fQUORV::Place::Sheet << QStringLiteral("R");
+}
+
+void TestFQuorv::menuEntriesAndTheirShortcuts()
+{
+    QFETCH(fQUORV::Place, place);
+    QFETCH(QString, widget);
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    auto *w = f.findChild<QWidget *>(widget);
+    QVERIFY(w);
+    QVERIFY(f.menuActions(place).isEmpty());
+    const Qt::ContextMenuPolicy before = w->contextMenuPolicy();
+    QVERIFY(before != Qt::CustomContextMenu);
+    QAction first(QStringLiteral("Premier"));
+    QAction second(QStringLiteral("Second"));
+    second.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    int triggered = 0;
+    connect(&second, &QAction::triggered, &f, [&triggered] { ++triggered; });
+    f.addMenuAction(place, &first);
+    f.addMenuAction(place, &second);
+    QCOMPARE(f.menuActions(place), (QList<QAction *>{&first, &second}));
+    QCOMPARE(w->contextMenuPolicy(), Qt::CustomContextMenu);
+    // The shortcut works from any control of the window.
+    f.activateWindow();
+    f.LM[0]->setFocus();
+    QTest::keyClick(f.LM[0], Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(triggered, 1);
+    for (fQUORV::Place other : {fQUORV::Place::Games, fQUORV::Place::Characters,
+                                fQUORV::Place::GameSpells, fQUORV::Place::KnownSpells,
+                                fQUORV::Place::Sheet})
+        if (other != place)
+            QVERIFY(f.menuActions(other).isEmpty());
+}
+
+void TestFQuorv::droppedFilesNameTheirPlace_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<fQUORV::Place>("place");
+    QTest::newRow("onto the game's spells") << QStringLiteral("LS0") << fQUORV::Place::GameSpells;
+    QTest::newRow("onto the known spells") << QStringLiteral("LS1") << fQUORV::Place::KnownSpells;
+    QTest::newRow("onto the game list") << QStringLiteral("LM0") << fQUORV::Place::Games;
+    QTest::newRow("onto the wall") << QString() << fQUORV::Place::Games;
+}
+
+void TestFQuorv::droppedFilesNameTheirPlace()
+{
+    QFETCH(QString, widget);
+    QFETCH(fQUORV::Place, place);
+    Harness h;
+    h.show();
+    fQUORV &f = *h.window;
+    h.window->B_Click(11);
+    QPoint at(700, 20); // the bare wall, right of the labels
+    if (!widget.isEmpty()) {
+        auto *w = f.findChild<QWidget *>(widget);
+        QVERIFY(w);
+        at = w->mapTo(&f, w->rect().center());
+    }
+    QSignalSpy dropped(&f, &fQUORV::filesDropped);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.rtf")),
+                  QUrl(QStringLiteral("https://example.org/b.rtf")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/c d.txt"))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &drop);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped[0][0].value<fQUORV::Place>(), place);
+    QCOMPARE(dropped[0][1].toStringList(),
+             (QStringList{QStringLiteral("/tmp/a.rtf"), QStringLiteral("/tmp/c d.txt")}));
+
+    // Anything but local files is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("Boule de feu"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.ignore();
+    QCoreApplication::sendEvent(&f, &refused);
+    QVERIFY(!refused.isAccepted());
 }
 
 QTEST_MAIN(TestFQuorv)
