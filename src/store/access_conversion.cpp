@@ -54,6 +54,14 @@ QString accessRefusal(const QString &path, bool damaged, const QString &why)
 
 AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
 {
+    return convertAccessCatalogue(path, backupPath, [](const QString &from, const QString &to) {
+        return QFile::rename(from, to);
+    });
+}
+
+AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                        const RenameFile &rename)
+{
     const QFileInfo target(QFileInfo(path).absoluteFilePath());
     const QString oldPath = target.absoluteFilePath();
     AccessConversion result;
@@ -97,13 +105,13 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
 
     // Two renames in the same folder: the old file keeps every byte, and the
     // catalogue's name never points at a half-written file.
-    if (!QFile::rename(oldPath, backupPath)) {
+    if (!rename(oldPath, backupPath)) {
         removeWork(work);
         return failed(QStringLiteral("L'ancien catalogue ne peut pas être renommé en %1.")
                           .arg(quoted(backupPath)));
     }
-    if (!QFile::rename(work, oldPath)) {
-        const bool restored = QFile::rename(backupPath, oldPath);
+    if (!rename(work, oldPath)) {
+        const bool restored = rename(backupPath, oldPath);
         removeWork(work);
         if (!restored) {
             result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "

@@ -48,11 +48,34 @@ QString quoted(const QString &path)
     return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
-// The engine's refusal in words a user can act on.
-QString describe(const QSqlError &error)
+QString diskFullMessage()
+{
+    return QStringLiteral("le disque est plein, rien n'a été changé ; libérez de la place, puis "
+                          "recommencez");
+}
+
+int primaryCode(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    const int primary = code.toInt() & 0xff;
+    if (!code.isEmpty())
+        return code.toInt() & 0xff;
+    // The driver's own transaction errors (a COMMIT that could not write) carry the
+    // engine's English text without its code.
+    const QString text = error.databaseText();
+    if (text.contains(QLatin1String("database or disk is full")))
+        return 13;
+    if (text.contains(QLatin1String("disk I/O error")))
+        return 10;
+    if (text.contains(QLatin1String("database is locked")))
+        return 5;
+    if (text.contains(QLatin1String("readonly database")))
+        return 8;
+    return 0;
+}
+
+QString describe(const QSqlError &error)
+{
+    const int primary = primaryCode(error);
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
@@ -73,7 +96,7 @@ QString describe(const QSqlError &error)
                                   "ou un nom de personnage déjà pris)");
         break;
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
+        return diskFullMessage();
     default:
         break;
     }
