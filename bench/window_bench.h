@@ -6,6 +6,7 @@
 
 #include "commands/install_commands.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
@@ -23,6 +24,7 @@ struct WindowBench {
     quorv::ScriptedHelpOpener help;
     quorv::ScriptedPrinter printer;
     quorv::Services services{catalogue, dialogs, help, printer};
+    quorv::Session session;
     std::unique_ptr<quorv::fQUORV> window;
 
     bool openCatalogue() { return catalogue.open(dir.filePath(QStringLiteral("quorv.mdb"))); }
@@ -30,7 +32,7 @@ struct WindowBench {
     // Builds the window with its commands, shows it and lets it load.
     void showWindow()
     {
-        window = std::make_unique<quorv::fQUORV>(catalogue, dialogs, help);
+        window = std::make_unique<quorv::fQUORV>(session, help);
         quorv::installCommands(*window, services);
         window->show();
         QCoreApplication::processEvents();
