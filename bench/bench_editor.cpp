@@ -11,6 +11,7 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "richtext/rtf_writer.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
