@@ -5,6 +5,7 @@
 //   after Ctrl+A) against one toPlainText of the same document; goal: at most 1×.
 //   A second pair does the same where only the last word differs, so that the
 //   whole selection is read.
+#include "scripted_doubles.h"
 #include "ratio_reporter.h"
 
 #include "commands/services.h"

@@ -4,6 +4,7 @@
 // commands installed and scripted dialogs, help and printer, for the benchmarks that
 // drive the window.
 
+#include "scripted_doubles.h"
 #include "commands/install_commands.h"
 #include "main_window/fquorv.h"
 #include "session/session.h"

@@ -26,12 +26,4 @@ public:
     static QString helpPagePath();
 };
 
-// Records the owner of every request.
-class ScriptedHelpOpener : public HelpOpener
-{
-public:
-    void open(QWidget *owner) override { owners.append(owner); }
-    QList<QPointer<QWidget>> owners;
-};
-
 } // namespace quorv

@@ -3,6 +3,7 @@
 // A small catalogue behind the real main window, and readings of the window and of
 // the catalogue file that the command tests compare before and after a command.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include <QSqlQuery>

@@ -2,6 +2,7 @@
 // user sees the engine's message, the file and the window stay consistent, and no
 // later change can write over what a character knows.
 
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QSqlDatabase>

@@ -2,6 +2,7 @@
 // window's buttons, answered by scripted boxes, checked in the window and in the
 // catalogue file.
 
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QTest>

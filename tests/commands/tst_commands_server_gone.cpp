@@ -1,6 +1,7 @@
 // A catalogue on a server that goes down in the middle of a command: the user is
 // told which server and why, nothing of the command is written, and once the
 // server is back the same window goes on.
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 // saving and abandoning against a real catalogue file, the closing's question, the
 // state kept between openings, the window-level keys and the drag.
 
+#include "scripted_doubles.h"
 #include "fmodif_harness.h"
 
 #include "shell/dialogs.h"

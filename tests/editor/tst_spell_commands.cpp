@@ -2,6 +2,7 @@
 // them: the spell limit, the missing game or selection, the editor opened over the
 // hidden main window, and the reload that a change of name brings at the closing.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include "store/chosen_list.h"

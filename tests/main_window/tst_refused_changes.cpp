@@ -1,6 +1,7 @@
 // The main window on a catalogue that can only be read: every command that would
 // change it ends on one error box saying why, and the window shows what it showed.
 
+#include "scripted_doubles.h"
 #include "../support/catalogue_fixture.h"
 #include "../support/file_digest.h"
 

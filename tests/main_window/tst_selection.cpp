@@ -1,6 +1,7 @@
 // Choosing a game or a character in the main window, and teaching and removing
 // the current character's spells, checked in the window and in the catalogue file.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include "commands/bquorv.h"

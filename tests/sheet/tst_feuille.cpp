@@ -1,6 +1,7 @@
 // The sheet button and the print button of the main window: the real window with
 // its installed commands, a real catalogue file, scripted dialogs and printer.
 
+#include "scripted_doubles.h"
 #include "../richtext/doc_dump.h"
 #include "../support/window_harness.h"
 #include "sheet_fixtures.h"

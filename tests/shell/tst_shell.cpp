@@ -1,5 +1,6 @@
 // Twips placement, the centring rule, the dialogs seam and the pictures.
 
+#include "scripted_doubles.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/pictures.h"

@@ -1,3 +1,4 @@
+#include "scripted_doubles.h"
 #include "../support/jet3_fixture.h"
 
 #include "../support/main_window_parts.h"

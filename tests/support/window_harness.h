@@ -4,6 +4,7 @@
 // file in a temporary folder, scripted dialogs, help and printer, the commands installed
 // by the one function the program calls. Header only: each test program includes it.
 
+#include "scripted_doubles.h"
 #include "catalogue_fixture.h"
 #include "main_window_parts.h"
 
