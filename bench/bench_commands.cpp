@@ -5,6 +5,7 @@
 // interleaved at random, and the medians compared.
 #include "ratio_reporter.h"
 #include "window_bench.h"
+#include "../tests/support/main_window_parts.h"
 
 #include "commands/bquorv.h"
 #include "main_window/fquorv.h"
@@ -97,7 +98,7 @@ struct Fixture : WindowBench {
     // Makes the game current in the window, its spells listed, as the user would have.
     void choose(const QString &game)
     {
-        window->L[1]->setText(QString());
+        session.setCharacter(QString());
         quorv::bQuorv::ChargerJeu(*window, services, game);
         QCoreApplication::processEvents();
     }
@@ -123,7 +124,7 @@ void renameGameCommand(benchmark::State &state)
         f.dialogs.inputAnswers.enqueue(names[turn]);
         f.window->B_Click(1);
         QCoreApplication::processEvents();
-        if (f.window->L[0]->text() != names[turn] || f.dialogs.shown.size() != 1)
+        if (f.window->currentGame() != names[turn] || f.dialogs.shown.size() != 1)
             state.SkipWithError("the rename did not happen");
         f.dialogs.shown.clear();
         turn = 1 - turn;
@@ -172,7 +173,7 @@ void deleteGameCommand(benchmark::State &state)
         state.ResumeTiming();
         f.window->B_Click(2);
         QCoreApplication::processEvents();
-        if (!f.window->L[0]->text().isEmpty() || f.window->LS[0]->count() != 0 ||
+        if (!f.window->currentGame().isEmpty() || quorv::testing::ui(*f.window).LS[0]->count() != 0 ||
             f.dialogs.shown.size() != 1)
             state.SkipWithError("the deletion did not happen");
         f.dialogs.shown.clear();

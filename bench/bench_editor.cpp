@@ -5,12 +5,14 @@
 //   after Ctrl+A) against one toPlainText of the same document; goal: at most 1×.
 //   A second pair does the same where only the last word differs, so that the
 //   whole selection is read.
+#include "scripted_doubles.h"
 #include "ratio_reporter.h"
 
 #include "commands/services.h"
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "richtext/rtf_writer.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
@@ -106,6 +108,7 @@ struct Editor {
     ScriptedDialogs dialogs;
     ScriptedHelpOpener help;
     ScriptedColourDialog colours;
+    Session session;
     std::unique_ptr<fQUORV> main;
     std::unique_ptr<fModif> editor;
     int num = 0;
@@ -114,15 +117,15 @@ struct Editor {
     {
         catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
         num = catalogue.addSpell(Game, QStringLiteral("Boule de feu"), rtf).value_or(0);
-        main = std::make_unique<fQUORV>(catalogue, dialogs, help);
-        editor = std::make_unique<fModif>(*main, catalogue, dialogs, help, colours);
+        main = std::make_unique<fQUORV>(session, help);
+        editor = std::make_unique<fModif>(catalogue, dialogs, help, colours);
     }
 
     void open()
     {
         editor->Form_Load();
         editor->setWindowTitle(QStringLiteral("Modification de Sort"));
-        editor->Ouvrir(QString::number(num));
+        editor->Ouvrir(Game, QString::number(num));
     }
 
     // Opens the spell, then puts rtf in the description box.

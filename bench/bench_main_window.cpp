@@ -2,6 +2,7 @@
 // rows, and the program's start-up against a bare Qt program, all in one run.
 #include "ratio_reporter.h"
 #include "window_bench.h"
+#include "../tests/support/main_window_parts.h"
 
 #include "commands/bquorv.h"
 #include "main_window/fquorv.h"
@@ -74,11 +75,12 @@ BENCHMARK(storeSpellsOfGame)->Unit(benchmark::kMillisecond);
 void chargerJeu(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const quorv::testing::MainWindowParts parts = quorv::testing::ui(*f.window);
     for (auto _ : state) {
         quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
         // Let the list lay out and paint what it shows.
         QCoreApplication::processEvents();
-        if (f.window->LS[0]->count() != kSpells)
+        if (parts.LS[0]->count() != kSpells)
             state.SkipWithError("wrong item count");
     }
 }
@@ -102,11 +104,12 @@ void selectCharacter(benchmark::State &state)
     Fixture &f = fixture();
     quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
     quorv::bQuorv::ChargerListe(*f.window, f.services, 1);
-    f.window->LM[1]->setCurrentRow(0);
+    const quorv::testing::MainWindowParts parts = quorv::testing::ui(*f.window);
+    parts.LM[1]->setCurrentRow(0);
     for (auto _ : state) {
         f.window->LM_Click(1);
         QCoreApplication::processEvents();
-        if (f.window->LS[1]->count() != kKnown)
+        if (parts.LS[1]->count() != kKnown)
             state.SkipWithError("wrong item count");
     }
 }

@@ -4,8 +4,10 @@
 // commands installed and scripted dialogs, help and printer, for the benchmarks that
 // drive the window.
 
+#include "scripted_doubles.h"
 #include "commands/install_commands.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
@@ -23,6 +25,7 @@ struct WindowBench {
     quorv::ScriptedHelpOpener help;
     quorv::ScriptedPrinter printer;
     quorv::Services services{catalogue, dialogs, help, printer};
+    quorv::Session session;
     std::unique_ptr<quorv::fQUORV> window;
 
     bool openCatalogue() { return catalogue.open(dir.filePath(QStringLiteral("quorv.mdb"))); }
@@ -30,7 +33,7 @@ struct WindowBench {
     // Builds the window with its commands, shows it and lets it load.
     void showWindow()
     {
-        window = std::make_unique<quorv::fQUORV>(catalogue, dialogs, help);
+        window = std::make_unique<quorv::fQUORV>(session, help);
         quorv::installCommands(*window, services);
         window->show();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/app_icon.h"
 #include "shell/dialogs.h"
 #include "shell/french_translations.h"
@@ -142,12 +143,13 @@ int main(int argc, char *argv[])
     quorv::BrowserHelpOpener help;
     const quorv::HelpKey helpKey(help);
     quorv::SystemPrinter printer;
-    quorv::fQUORV main(catalogue, dialogs, help);
+    quorv::Session session;
+    quorv::fQUORV main(session, help);
     dialogs.setOwner(&main);
     // The editor's messages belong to the editor, the one window shown while it is open.
     quorv::MessageBoxDialogs editorDialogs;
     quorv::PlatformColourDialog colours;
-    quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
+    quorv::fModif editor(catalogue, editorDialogs, help, colours);
     editorDialogs.setOwner(&editor);
     quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
     quorv::quitWhenNoWindowLeft();

@@ -2,6 +2,7 @@
 
 #include "commands/editor_commands.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/shown_names.h"
 #include "store/catalogue.h"
@@ -28,9 +29,8 @@ bool readSucceeded(const Services &s)
 // write a list that was not read, since no character is current.
 void forgetCharacter(fQUORV &f)
 {
-    f.L[1]->setText(QString());
-    f.LS[1]->clear();
-    f.chosenRead.clear();
+    f.session().forgetCharacter();
+    f.showKnownSpells({});
 }
 
 // The five line breaks that open every input box of the commands.
@@ -59,48 +59,107 @@ void showRefusal(const Services &s, const QString &title)
 
 } // namespace
 
+void ChoisirJeu(fQUORV &f, const Services &s, const QString &jeu)
+{
+    if (jeu != f.session().game())
+        f.session().setCharacter(QString());
+    ChargerJeu(f, s, jeu);
+}
+
+void ChoisirPerso(fQUORV &f, const Services &s, const QString &perso, const QString &jeu)
+{
+    f.session().setCharacter(perso);
+    if (jeu != f.session().game())
+        ChargerJeu(f, s, jeu);
+    else
+        ChargerConnus(f, s);
+}
+
+void ChangerConnus(fQUORV &f, const Services &s, fQUORV::Place place)
+{
+    Session &session = f.session();
+    const QString title = QStringLiteral("QUORV");
+    if (session.character().isEmpty()) {
+        s.dialogs.warning(QStringLiteral("Choisissez un personnage."), title);
+        return;
+    }
+    const std::optional<SpellRef> spell = f.selectedSpell(place);
+    if (!spell)
+        return;
+    // The change is kept as a change, not as the list it gives: when another user
+    // changed the same character's spells since they were read, the store applies
+    // it to the list as stored then, and no one's spell is lost.
+    std::function<void(QList<SpellRef> &)> change;
+    if (place == fQUORV::Place::KnownSpells) {
+        const int num = spell->num;
+        change = [num](QList<SpellRef> &known) {
+            known.removeIf([num](const SpellRef &k) { return k.num == num; });
+        };
+    } else {
+        if (f.knownSpells().contains(spell->num)) {
+            s.dialogs.warning(session.character() + QStringLiteral(" connaît déjà ce sort."),
+                              title);
+            return;
+        }
+        change = [added = *spell](QList<SpellRef> &known) {
+            for (const SpellRef &k : known)
+                if (k.num == added.num)
+                    return;
+            known.append(added);
+        };
+    }
+    const std::optional<QList<SpellRef>> written =
+        s.catalogue.changeKnown(session.character(), session.chosenRead(), change);
+    if (!written) {
+        s.dialogs.error(s.catalogue.lastError(), title);
+        // The list shows what is stored, never a change that was not written:
+        // the character's spells are read again, as choosing it again does.
+        ChoisirPerso(f, s, session.character(), session.game());
+        return;
+    }
+    // What was written, another user's changes included.
+    QList<int> numbers;
+    for (const SpellRef &k : *written)
+        numbers.append(k.num);
+    session.setChosenRead(buildChosenList(numbers));
+    f.showKnownSpells(*written);
+}
+
 void ChargerListe(fQUORV &f, const Services &s, int index)
 {
-    QStringList items;
     if (index == 0) {
-        items = s.catalogue.games();
-    } else {
-        const QList<CharacterRef> characters = s.catalogue.characters();
-        items.reserve(characters.size());
-        const QString tabs(4, QLatin1Char('\t'));
-        for (const CharacterRef &c : characters)
-            items.append(c.name + tabs + c.game);
-    }
-    if (!readSucceeded(s))
+        const QStringList games = s.catalogue.games();
+        if (readSucceeded(s))
+            f.showGames(games);
         return;
-    QListWidget *list = f.LM[index == 0 ? 0 : 1];
-    list->clear();
-    list->addItems(items);
+    }
+    const QList<CharacterRef> characters = s.catalogue.characters();
+    if (readSucceeded(s))
+        f.showCharacters(characters);
 }
 
 bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu)
 {
     const QList<SpellRef> spells = s.catalogue.spellsOfGame(jeu);
     if (!readSucceeded(s)) {
-        f.L[0]->setText(QString());
-        f.setWindowTitle(Title);
-        f.LS[0]->clear();
+        f.session().setGame(QString());
+        f.showGameSpells({});
         forgetCharacter(f);
         return false;
     }
-    f.L[0]->setText(jeu);
-    f.setWindowTitle(jeu);
-    f.LS[0]->clear();
-    f.LS[1]->clear();
-    f.LS[0]->fillSorted(spells);
+    f.session().setGame(jeu);
+    f.showKnownSpells({});
+    f.showGameSpells(spells);
+    f.session().noteGameRead();
     return ChargerConnus(f, s);
 }
 
 bool ChargerConnus(fQUORV &f, const Services &s)
 {
-    f.LS[1]->clear();
-    f.chosenRead.clear();
-    const QString character = f.L[1]->text();
+    Session &session = f.session();
+    f.showKnownSpells({});
+    session.setChosenRead(QString());
+    const QString character = session.character();
     if (character.isEmpty())
         return true;
     const std::optional<QString> chosen = s.catalogue.chosenOf(character);
@@ -116,8 +175,8 @@ bool ChargerConnus(fQUORV &f, const Services &s)
         return false;
     }
     sortByName(known);
-    f.LS[1]->fillSorted(known);
-    f.chosenRead = *chosen;
+    f.showKnownSpells(known);
+    session.setChosenRead(*chosen);
     return true;
 }
 
@@ -129,7 +188,7 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
     }
     if (genre != Jeu && genre != Perso)
         return;
-    const QString game = f.L[0]->text();
+    const QString game = f.session().game();
     if (genre == Perso && game.isEmpty()) {
         s.dialogs.warning(QStringLiteral("Choisissez un jeu pour le nouveau Perso."),
                           QStringLiteral("Nouveau Perso"));
@@ -168,9 +227,7 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
     if (genre == Jeu) {
         // The placeholder spell's description is what the sheet box writes for
         // "<vide>" in its formatting of the moment; the box is left empty.
-        f.R->setText(QStringLiteral("<vide>"));
-        const QString placeholder = f.R->TextRTF();
-        f.R->setText(QString());
+        const QString placeholder = f.sheetRtfOf(QStringLiteral("<vide>"));
         added = s.catalogue.addGame(name, placeholder).has_value();
     } else {
         added = s.catalogue.addCharacter(name, game);
@@ -193,7 +250,7 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
     const bool game = genre == Jeu;
     const QString title =
         game ? QStringLiteral("Modification Jeu") : QStringLiteral("Modification Perso");
-    const QString oldName = f.L[game ? 0 : 1]->text();
+    const QString oldName = game ? f.session().game() : f.session().character();
     if (oldName.isEmpty()) {
         s.dialogs.warning(game ? QStringLiteral("Choisissez un Jeu à modifier.")
                                : QStringLiteral("Choisissez un Perso à modifier."),
@@ -232,8 +289,7 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
         }
         ChargerListe(f, s, Jeu);
         ChargerListe(f, s, Perso);
-        f.L[0]->setText(newName);
-        f.setWindowTitle(newName);
+        f.session().setGame(newName);
         return;
     }
 
@@ -255,7 +311,7 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
         return;
     }
     ChargerListe(f, s, Perso);
-    f.L[1]->setText(newName);
+    f.session().setCharacter(newName);
 }
 
 void Supprimer(fQUORV &f, const Services &s, Genre genre)
@@ -263,7 +319,7 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
     const QString breaks = QStringLiteral("\r\n\r\n");
     if (genre == Jeu) {
         const QString title = QStringLiteral("Suppression Jeu");
-        const QString game = f.L[0]->text();
+        const QString game = f.session().game();
         if (game.isEmpty()) {
             s.dialogs.warning(QStringLiteral("Choisissez un Jeu à supprimer."), title);
             return;
@@ -281,11 +337,10 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
             showRefusal(s, title);
             return;
         }
-        f.L[0]->setText(QString());
-        f.L[1]->setText(QString());
-        f.setWindowTitle(Title);
-        f.LS[0]->clear();
-        f.LS[1]->clear();
+        f.session().setGame(QString());
+        f.session().setCharacter(QString());
+        f.showGameSpells({});
+        f.showKnownSpells({});
         ChargerListe(f, s, Jeu);
         ChargerListe(f, s, Perso);
         return;
@@ -293,7 +348,7 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
 
     if (genre == Perso) {
         const QString title = QStringLiteral("Suppression Perso");
-        const QString character = f.L[1]->text();
+        const QString character = f.session().character();
         if (character.isEmpty()) {
             s.dialogs.warning(QStringLiteral("Choisissez un Perso à supprimer."), title);
             return;
@@ -306,8 +361,8 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
             showRefusal(s, title);
             return;
         }
-        f.L[1]->setText(QString());
-        f.LS[1]->clear();
+        f.session().setCharacter(QString());
+        f.showKnownSpells({});
         ChargerListe(f, s, Perso);
         return;
     }
@@ -316,13 +371,13 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
         return;
     const QString title = QStringLiteral("Suppression Sort");
     // The selected item, not its text: a spell may have an empty name.
-    const QListWidgetItem *item = f.LS[0]->selectedItem();
-    if (!item) {
+    const std::optional<SpellRef> spell = f.selectedSpell(fQUORV::Place::GameSpells);
+    if (!spell) {
         s.dialogs.warning(QStringLiteral("Choisissez un Sort à supprimer."), title);
         return;
     }
-    const QString name = item->text();
-    const int num = SpellList::numberOf(item);
+    const QString name = spell->name;
+    const int num = spell->num;
     if (!s.dialogs.question(QStringLiteral("Voulez-vous vraiment supprimer le Sort :") + breaks +
                                 name + NoBreakSpace + QLatin1Char('?'),
                             title))
@@ -332,7 +387,7 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
         return;
     }
     // The reload keeps the current character and its known spells.
-    ChargerJeu(f, s, f.L[0]->text());
+    ChargerJeu(f, s, f.session().game());
 }
 
 } // namespace quorv::bQuorv

@@ -3,12 +3,11 @@
 #include <QString>
 
 #include "commands/services.h"
+#include "main_window/fquorv.h"
 #include "store/chosen_list.h"
 
 namespace quorv
 {
-
-class fQUORV;
 
 // The kind a command works on; the command buttons are numbered 3 × kind + action.
 enum Genre : int { Jeu = 0, Perso = 1, Sort = 2 };
@@ -21,6 +20,21 @@ enum Genre : int { Jeu = 0, Perso = 1, Sort = 2 };
 // later change can write a known-spell list that was not read.
 namespace quorv::bQuorv
 {
+
+// Makes the game clicked in the game list current. A click on the current game
+// reads it afresh (others may share the catalogue), its current character staying
+// current; another game leaves no character current.
+void ChoisirJeu(fQUORV &f, const Services &s, const QString &jeu);
+
+// Makes the character clicked in the character list current. A character of another
+// game makes its game current first, which reads the character's spells as well.
+void ChoisirPerso(fQUORV &f, const Services &s, const QString &perso, const QString &jeu);
+
+// A double click on a spell list: from the game's spells (GameSpells) the selected
+// spell is taught to the current character, from its known spells it is forgotten.
+// The change is written over the chosen list as last read, so that another user's
+// change made meanwhile is kept; the list then shows what was written.
+void ChangerConnus(fQUORV &f, const Services &s, fQUORV::Place place);
 
 // Refills the game list (index 0) or the character list (any other index); the
 // refilled list has no selected item. When the read fails the list keeps what it

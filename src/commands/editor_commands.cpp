@@ -2,6 +2,7 @@
 
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "store/catalogue.h"
 
@@ -18,7 +19,7 @@ void openEditor(fQUORV &f, fModif &editor, const QString &title, const QString &
 {
     editor.Form_Load();
     editor.setWindowTitle(title);
-    if (editor.Ouvrir(numText))
+    if (editor.Ouvrir(f.session().game(), numText))
         f.hide();
 }
 
@@ -40,7 +41,7 @@ void NouveauSort(fQUORV &f, const Services &s)
                         QStringLiteral("Quorv"));
         return;
     }
-    if (f.L[0]->text().isEmpty()) {
+    if (f.session().game().isEmpty()) {
         s.dialogs.warning(QStringLiteral("Choisissez un jeu pour le nouveau Sort."),
                           QStringLiteral("QUORV"));
         return;
@@ -54,14 +55,45 @@ void ModifierSort(fQUORV &f, const Services &s)
         return;
     // A spell saved with an empty name is still a spell: the selection counts, not
     // the text it shows.
-    const QListWidgetItem *item = f.LS[0]->selectedItem();
-    if (!item) {
+    const std::optional<SpellRef> spell = f.selectedSpell(fQUORV::Place::GameSpells);
+    if (!spell) {
         s.dialogs.warning(QStringLiteral("Choisissez un Sort à modifier."),
                           QStringLiteral("QUORV"));
         return;
     }
     openEditor(f, *s.editor, QStringLiteral("Modification de Sort"),
-               QString::number(SpellList::numberOf(item)));
+               QString::number(spell->num));
+}
+
+Result<int> EnregistrerSort(const Services &s, const SpellDraft &draft)
+{
+    if (!draft.number) {
+        if (const std::optional<int> added = s.catalogue.addSpell(draft.game, draft.name, draft.rtf))
+            return *added;
+    } else if (s.catalogue.updateSpell(*draft.number, draft.game, draft.name, draft.rtf)) {
+        return *draft.number;
+    }
+    return Failure{s.catalogue.lastError().isEmpty()
+                       ? QStringLiteral("Ce sort n'est plus dans le catalogue.")
+                       : s.catalogue.lastError(),
+                   {}};
+}
+
+void installEditor(fQUORV &f, const Services &s)
+{
+    if (!s.editor)
+        return;
+    fQUORV *w = &f;
+    fModif *editor = s.editor;
+    editor->setWriter([s](const SpellDraft &draft) { return EnregistrerSort(s, draft); });
+    // A closing that follows a change of name reloads the game's spells, and with
+    // them the known spells of a character that stays current; then the main
+    // window comes back.
+    QObject::connect(editor, &fModif::closed, w, [w, s, editor] {
+        if (editor->nomChange())
+            ChargerJeu(*w, s, w->session().game());
+        w->show();
+    });
 }
 
 } // namespace quorv::bQuorv

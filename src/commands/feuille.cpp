@@ -1,6 +1,7 @@
 #include "commands/feuille.h"
 
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "sheet/sheet.h"
 #include "shell/dialogs.h"
 #include "shell/printer.h"
@@ -8,9 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QScrollBar>
 #include <QStandardPaths>
-#include <QTextBlock>
 #include <QTextDocument>
 
 namespace quorv::bQuorv
@@ -71,18 +70,17 @@ void Feuille(fQUORV &f, const Services &s)
 {
     Catalogue &catalogue = s.catalogue;
     Dialogs &dialogs = s.dialogs;
-    RichTextBox &box = *f.R;
-    if (!box.isHidden()) {
-        box.hide(); // the content stays in the box
+    if (f.isSheetShown()) {
+        f.hideSheet();
         return;
     }
-    const QString character = f.L[1]->text();
+    const QString character = f.session().character();
     if (character.isEmpty()) {
         dialogs.warning(QStringLiteral("Choisissez le perso dont vous voulez afficher la Feuille."),
                         SheetTitle);
         return;
     }
-    const QList<int> numbers = f.LS[1]->numbers();
+    const QList<int> numbers = f.knownSpells();
     if (numbers.isEmpty()) {
         dialogs.warning(QStringLiteral("Choisissez au moins un quorv pour le personnage."),
                         SheetTitle);
@@ -106,35 +104,24 @@ void Feuille(fQUORV &f, const Services &s)
         spells.append({std::move(spell->name), std::move(spell->description)});
     }
 
-    box.setBaseFontName(QString::fromLatin1(sheet::BaseFamily));
-    box.setBaseFontBold(true);
-    box.setTextRTF(
-        sheet::composeRtf(box.document()->defaultFont(), f.L[0]->text(), character, spells));
-    box.show();
+    const QString game = f.session().game();
+    f.showSheet(QString::fromLatin1(sheet::BaseFamily), true, [&](const QFont &base) {
+        return sheet::composeRtf(base, game, character, spells);
+    });
 }
 
 void Imprimer(fQUORV &f, const Services &s)
 {
     Dialogs &dialogs = s.dialogs;
-    RichTextBox &box = *f.R;
-    if (box.isHidden()) {
+    if (!f.isSheetShown()) {
         dialogs.warning(QStringLiteral("Affichez la feuille que vous voulez Imprimer."),
                         PrintTitle);
         return;
     }
-    const int caret = box.SelStart();
-    // Selecting the whole sheet scrolls the box; the reader's place is kept.
-    const int vertical = box.verticalScrollBar()->value();
-    const int horizontal = box.horizontalScrollBar()->value();
-    box.setSelStart(0);
-    box.setSelLength(int(box.Text().size()));
-    const std::unique_ptr<QTextDocument> sheet = box.selectionDocument();
-    const QString heading = box.document()->firstBlock().text();
+    const fQUORV::SheetCopy sheet = f.copySheet();
+    const QString &heading = sheet.heading;
     const Printer::Outcome outcome =
-        s.printer.print(*sheet, QStringLiteral("Feuille - ") + heading);
-    box.setSelStart(caret);
-    box.verticalScrollBar()->setValue(vertical);
-    box.horizontalScrollBar()->setValue(horizontal);
+        s.printer.print(*sheet.document, QStringLiteral("Feuille - ") + heading);
     if (outcome == Printer::Outcome::Printed)
         return;
 
@@ -144,7 +131,7 @@ void Imprimer(fQUORV &f, const Services &s)
     if (dialogs.question(problem + QStringLiteral("\r\nVoulez-vous enregistrer la Feuille dans "
                                                   "un fichier PDF\u00A0?"),
                          PrintTitle))
-        saveAsPdf(dialogs, *sheet, heading);
+        saveAsPdf(dialogs, *sheet.document, heading);
 }
 
 } // namespace quorv::bQuorv

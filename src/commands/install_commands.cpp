@@ -1,6 +1,7 @@
 #include "commands/install_commands.h"
 
 #include "commands/bquorv.h"
+#include "commands/editor_commands.h"
 #include "commands/feuille.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
@@ -29,16 +30,13 @@ void installCommands(fQUORV &f, const Services &services)
         bQuorv::ChargerListe(*w, s, Perso);
     });
     QObject::connect(&f, &fQUORV::gameChosen, &f,
-                     [w, s](const QString &game) { bQuorv::ChargerJeu(*w, s, game); });
+                     [w, s](const QString &game) { bQuorv::ChoisirJeu(*w, s, game); });
     QObject::connect(&f, &fQUORV::characterChosen, &f,
-                     [w, s](const QString &, const QString &game) {
-                         // A character of another game makes its game current first;
-                         // that reload reads the character's spells as well.
-                         if (game != w->L[0]->text())
-                             bQuorv::ChargerJeu(*w, s, game);
-                         else
-                             bQuorv::ChargerConnus(*w, s);
+                     [w, s](const QString &name, const QString &game) {
+                         bQuorv::ChoisirPerso(*w, s, name, game);
                      });
+    QObject::connect(&f, &fQUORV::spellListDoubleClicked, &f,
+                     [w, s](fQUORV::Place place) { bQuorv::ChangerConnus(*w, s, place); });
 
     f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
     f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
@@ -46,9 +44,7 @@ void installCommands(fQUORV &f, const Services &services)
     if (s.editor) {
         f.setCommand(6, [w, s] { bQuorv::Nouveau(*w, s, Sort); });
         f.setCommand(7, [w, s] { bQuorv::Modifier(*w, s, Sort); });
-        // A closing that follows a change of name reloads the game's spells, and with
-        // them the known spells of a character that stays current.
-        s.editor->setChargerJeu([w, s](const QString &jeu) { bQuorv::ChargerJeu(*w, s, jeu); });
+        bQuorv::installEditor(*w, s);
     }
 }
 

@@ -22,13 +22,6 @@ std::optional<QColor> PlatformColourDialog::choose(QWidget *owner,
     return chosen;
 }
 
-std::optional<QColor> ScriptedColourDialog::choose(QWidget *owner,
-                                                   const CustomColours &customColours)
-{
-    requests.append({owner, customColours});
-    return answers.isEmpty() ? std::nullopt : answers.dequeue();
-}
-
 namespace bColorDlg
 {
 

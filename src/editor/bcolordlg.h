@@ -33,20 +33,6 @@ public:
     std::optional<QColor> choose(QWidget *owner, const CustomColours &customColours) override;
 };
 
-// Records each request and answers from a queue; an empty queue cancels.
-class ScriptedColourDialog : public ColourDialog
-{
-public:
-    struct Request {
-        QPointer<QWidget> owner;
-        CustomColours customColours;
-    };
-    std::optional<QColor> choose(QWidget *owner, const CustomColours &customColours) override;
-
-    QList<Request> requests;
-    QQueue<std::optional<QColor>> answers;
-};
-
 namespace bColorDlg
 {
 

@@ -2,7 +2,6 @@
 
 #include "editor/bcolordlg.h"
 #include "editor/toolbar_images.h"
-#include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/pictures.h"
@@ -91,9 +90,8 @@ void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
         emit clicked(m_index);
 }
 
-fModif::fModif(fQUORV &main, Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help,
-               ColourDialog &colours)
-    : BorderlessWindow(picture(Picture::EditorBackground)), m_main(main), m_catalogue(catalogue),
+fModif::fModif(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, ColourDialog &colours)
+    : BorderlessWindow(picture(Picture::EditorBackground)), m_catalogue(catalogue),
       m_dialogs(dialogs), m_help(help), m_colours(colours)
 {
     setObjectName(QStringLiteral("fModif"));
@@ -110,9 +108,9 @@ fModif::~fModif()
     disconnectControls();
 }
 
-void fModif::setChargerJeu(std::function<void(const QString &)> chargerJeu)
+void fModif::setWriter(Writer writer)
 {
-    m_chargerJeu = std::move(chargerJeu);
+    m_writer = std::move(writer);
 }
 
 void fModif::Form_Load()
@@ -235,7 +233,7 @@ void fModif::createToolbar()
     C[1]->setEditText(QString());
 }
 
-bool fModif::Ouvrir(const QString &numText)
+bool fModif::Ouvrir(const QString &game, const QString &numText)
 {
     bool isNumber = false;
     const qlonglong num = numText.trimmed().toLongLong(&isNumber);
@@ -261,6 +259,7 @@ bool fModif::Ouvrir(const QString &numText)
     NomSauve = T->text();
     RtfSauve = R->TextRTF();
     NumSort = numText;
+    m_game = game;
     show();
     activateWindow();
     if (num > -1)
@@ -288,7 +287,8 @@ void fModif::B_Click(int Index)
         R->setFocus();
         return;
     }
-    const QString jeu = m_main.L[0]->text();
+    if (!m_writer)
+        return;
     const QString nom = T->text();
     // A name kept as it was stored stays; a new one takes no control character.
     if (nom != NomSauve && names::hasControlCharacter(nom)) {
@@ -298,24 +298,22 @@ void fModif::B_Click(int Index)
         T->setFocus();
         return;
     }
-    bool written = false;
-    if (NumSort == QLatin1String("-1"))
-        written = m_catalogue.addSpell(jeu, nom, rtf).has_value();
-    else
-        written = m_catalogue.updateSpell(NumSort.toInt(), jeu, nom, rtf);
+    SpellDraft draft{std::nullopt, m_game, nom, rtf};
+    if (NumSort != QLatin1String("-1"))
+        draft.number = NumSort.toInt();
+    const Result<int> written = m_writer(draft);
     if (!written) {
         // Nothing is lost: the editor stays open with what was typed.
-        const QString why = m_catalogue.lastError().isEmpty()
-                                ? QStringLiteral("Ce sort n'est plus dans le catalogue.")
-                                : m_catalogue.lastError();
-        m_dialogs.error(why, QStringLiteral("Quorv"));
+        m_dialogs.error(written.message(), QStringLiteral("Quorv"));
         R->setFocus();
         return;
     }
-    if (nom != NomSauve)
+    const bool nameChanged = nom != NomSauve;
+    if (nameChanged)
         NomChange = true;
     RtfSauve = R->TextRTF();
     NomSauve = T->text();
+    emit saved(*written, nameChanged);
     close();
 }
 
@@ -404,15 +402,10 @@ bool fModif::Form_Unload()
                                 QStringLiteral("QUORV")))
             return false;
     }
-    if (NomChange) {
-        if (m_chargerJeu)
-            m_chargerJeu(m_main.L[0]->text());
-        QCoreApplication::processEvents();
-    }
     R->setTextRTF(QString());
     hide();
-    m_main.show();
     discardControls();
+    emit closed();
     return true;
 }
 

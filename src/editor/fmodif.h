@@ -3,6 +3,7 @@
 #include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
 #include "shell/picture_button.h"
+#include "store/result.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +19,6 @@ class Catalogue;
 class ColourDialog;
 class Dialogs;
 class HelpOpener;
-class fQUORV;
 
 // An image of the formatting toolbar: reports a click of the left button.
 class ToolbarImage : public QLabel
@@ -40,30 +40,39 @@ private:
     LeftClick m_click;
 };
 
+// A spell as the editor hands it over to be saved.
+struct SpellDraft {
+    // The spell's number; none for a new spell.
+    std::optional<int> number;
+    QString game;
+    QString name;
+    QString rtf;
+};
+
 // The spell editor: a spell's name and its rich-text description, written and
-// then saved into the catalogue under the main window's current game, or
-// abandoned. The window object lives for the whole run; its controls exist only
-// while it is open (Form_Load creates them, every closing discards them), while
-// its state values survive the closings.
+// then saved under the game it was opened with, or abandoned. The window object
+// lives for the whole run; its controls exist only while it is open (Form_Load
+// creates them, every closing discards them), while its state values survive the
+// closings. It reads the spell it opens; the save is written by the writer given.
 class fModif : public BorderlessWindow
 {
     Q_OBJECT
 public:
-    fModif(fQUORV &main, Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help,
-           ColourDialog &colours);
+    fModif(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, ColourDialog &colours);
     ~fModif() override;
 
-    // What a closing runs to reload the main window's spell list when a save has
-    // changed a spell's name (given the current game).
-    void setChargerJeu(std::function<void(const QString &jeu)> chargerJeu);
+    // What a save runs to write the spell: its number, or why it was not written.
+    using Writer = std::function<Result<int>(const SpellDraft &draft)>;
+    void setWriter(Writer writer);
 
     // Creates the controls, fills the toolbar and places the window.
     void Form_Load();
     bool isLoaded() const { return !R.isNull(); }
 
-    // Fills the editor with the spell whose number is given ("-1": a new spell) and
-    // shows it. False (and nothing shown) when that spell cannot be read.
-    bool Ouvrir(const QString &numText);
+    // Fills the editor with the spell of the game whose number is given ("-1": a new
+    // spell of that game) and shows it. False (and nothing shown) when that spell
+    // cannot be read.
+    bool Ouvrir(const QString &game, const QString &numText);
 
     // 0 saves and closes, 1 closes.
     void B_Click(int Index);
@@ -81,6 +90,13 @@ public:
     bool syncEnCours() const { return SyncEnCours; }
     bool nomChange() const { return NomChange; }
 
+signals:
+    // A save was written: the spell's number, and whether its name changed.
+    void saved(int number, bool nameChanged);
+    // The editor closed, saved or abandoned.
+    void closed();
+
+public:
     // The controls; all null while the editor is closed.
     QPointer<QLabel> L[2];
     QPointer<QLineEdit> T;
@@ -107,12 +123,12 @@ private:
     void showFontName(const QString &name);
     void followPair(int offImage, std::optional<bool> on);
 
-    fQUORV &m_main;
     Catalogue &m_catalogue;
     Dialogs &m_dialogs;
     HelpOpener &m_help;
     ColourDialog &m_colours;
-    std::function<void(const QString &)> m_chargerJeu;
+    Writer m_writer;
+    QString m_game;
 
     QString NumSort;
     QString NomSauve;

@@ -1,13 +1,17 @@
 #include "main_window/fquorv.h"
 
-#include "shell/dialogs.h"
+#include "main_window/lists.h"
+#include "richtext/rich_text_box.h"
+#include "session/session.h"
 #include "shell/help_opener.h"
+#include "shell/picture_button.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
-#include "store/catalogue.h"
-#include "store/chosen_list.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -56,9 +60,9 @@ QFont fontOf(const QString &family, double points, bool bold = false)
 
 } // namespace
 
-fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget *parent)
-    : BorderlessWindow(picture(Picture::MainBackground), parent), m_catalogue(catalogue),
-      m_dialogs(dialogs), m_help(help)
+fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
+    : BorderlessWindow(picture(Picture::MainBackground), parent), m_session(session),
+      m_help(help)
 {
     setObjectName(QStringLiteral("fQUORV"));
     setWindowTitle(QStringLiteral("QUORV"));
@@ -125,7 +129,6 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
     }
     placeTwips(LM[0], 120, 4020, 1755, 375);
     placeTwips(LM[1], 120, 4500, 1755, 315);
-    LM[1]->setItemDelegate(new CharacterNameDelegate(LM[1]));
 
     for (int i : {1, 0}) {
         LS[i] = new SpellList(this);
@@ -161,6 +164,19 @@ fQUORV::fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget
                 [this, place, w](const QPoint &pos) { showMenu(place, w->mapToGlobal(pos)); });
     }
     setAcceptDrops(true);
+
+    connect(&m_session, &Session::gameChanged, this, &fQUORV::showGameName);
+    connect(&m_session, &Session::characterChanged, L[1], &QLabel::setText);
+    showGameName(m_session.game());
+    L[1]->setText(m_session.character());
+}
+
+fQUORV::~fQUORV() = default;
+
+void fQUORV::showGameName(const QString &game)
+{
+    L[0]->setText(game);
+    setWindowTitle(game.isEmpty() ? QStringLiteral("QUORV") : game);
 }
 
 QWidget *fQUORV::widgetOf(Place place) const
@@ -206,12 +222,12 @@ void fQUORV::showMenu(Place place, const QPoint &globalPos)
 
 QString fQUORV::currentGame() const
 {
-    return L[0]->text();
+    return m_session.game();
 }
 
 QString fQUORV::currentCharacter() const
 {
-    return L[1]->text();
+    return m_session.character();
 }
 
 QList<int> fQUORV::selectedSpells(Place place) const
@@ -254,6 +270,84 @@ bool fQUORV::showSpell(int number)
 bool fQUORV::isSheetShown() const
 {
     return !R->isHidden();
+}
+
+void fQUORV::showGames(const QStringList &games)
+{
+    LM[0]->clear();
+    LM[0]->addItems(games);
+}
+
+void fQUORV::showCharacters(const QList<CharacterRef> &characters)
+{
+    LM[1]->clear();
+    for (const CharacterRef &c : characters) {
+        auto *item = new QListWidgetItem(c.name);
+        item->setData(GameRole, c.game);
+        LM[1]->addItem(item);
+    }
+}
+
+void fQUORV::showGameSpells(const QList<SpellRef> &spells)
+{
+    LS[0]->fillSorted(spells);
+}
+
+void fQUORV::showKnownSpells(const QList<SpellRef> &spells)
+{
+    LS[1]->fillSorted(spells);
+}
+
+QList<int> fQUORV::knownSpells() const
+{
+    return LS[1]->numbers();
+}
+
+std::optional<SpellRef> fQUORV::selectedSpell(Place place) const
+{
+    if (place != Place::GameSpells && place != Place::KnownSpells)
+        return std::nullopt;
+    const QListWidgetItem *item = LS[place == Place::GameSpells ? 0 : 1]->selectedItem();
+    if (!item)
+        return std::nullopt;
+    return SpellRef{SpellList::numberOf(item), item->text()};
+}
+
+void fQUORV::showSheet(const QString &family, bool bold,
+                       const std::function<QByteArray(const QFont &)> &rtf)
+{
+    R->setBaseFontName(family);
+    R->setBaseFontBold(bold);
+    R->setTextRTF(rtf(R->document()->defaultFont()));
+    R->show();
+}
+
+void fQUORV::hideSheet()
+{
+    R->hide(); // the content stays in the box
+}
+
+fQUORV::SheetCopy fQUORV::copySheet() const
+{
+    const int caret = R->SelStart();
+    // Selecting the whole sheet scrolls the box; the reader's place is kept.
+    const int vertical = R->verticalScrollBar()->value();
+    const int horizontal = R->horizontalScrollBar()->value();
+    R->setSelStart(0);
+    R->setSelLength(int(R->Text().size()));
+    SheetCopy copy{R->selectionDocument(), R->document()->firstBlock().text()};
+    R->setSelStart(caret);
+    R->verticalScrollBar()->setValue(vertical);
+    R->horizontalScrollBar()->setValue(horizontal);
+    return copy;
+}
+
+QString fQUORV::sheetRtfOf(const QString &text)
+{
+    R->setText(text);
+    const QString rtf = R->TextRTF();
+    R->setText(QString());
+    return rtf;
 }
 
 fQUORV::Place fQUORV::placeAt(const QPoint &pos) const
@@ -386,81 +480,18 @@ void fQUORV::layOutSpellLists(bool sideBySide)
 
 void fQUORV::LM_Click(int Index)
 {
-    if (Index == 0) {
-        QListWidgetItem *item = LM[0]->selectedItem();
-        if (!item)
-            return;
-        // The current game clicked again is read afresh (others may share the
-        // catalogue), its current character staying current.
-        if (item->text() != L[0]->text())
-            L[1]->setText(QString());
-        emit gameChosen(item->text());
-        return;
-    }
-    QListWidgetItem *item = LM[1]->selectedItem();
+    QListWidgetItem *item = LM[Index == 0 ? 0 : 1]->selectedItem();
     if (!item)
         return;
-    // The item is the name, four tabs and the game.
-    const QString text = item->text();
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    if (tab < 0)
-        return;
-    L[1]->setText(text.left(tab));
-    emit characterChosen(L[1]->text(), text.mid(tab + 4));
+    if (Index == 0)
+        emit gameChosen(item->text());
+    else
+        emit characterChosen(item->text(), item->data(GameRole).toString());
 }
 
 void fQUORV::LS_DblClick(int Index)
 {
-    const QString title = QStringLiteral("QUORV");
-    if (L[1]->text().isEmpty()) {
-        m_dialogs.warning(QStringLiteral("Choisissez un personnage."), title);
-        return;
-    }
-    // The change is kept as a change, not as the list it gives: when another user
-    // changed the same character's spells since they were read, the store applies
-    // it to the list as stored then, and no one's spell is lost.
-    std::function<void(QList<SpellRef> &)> change;
-    if (Index == 1) {
-        QListWidgetItem *item = LS[1]->selectedItem();
-        if (!item)
-            return;
-        const int num = SpellList::numberOf(item);
-        change = [num](QList<SpellRef> &known) {
-            known.removeIf([num](const SpellRef &s) { return s.num == num; });
-        };
-    } else {
-        QListWidgetItem *item = LS[0]->selectedItem();
-        if (!item)
-            return;
-        const int num = SpellList::numberOf(item);
-        if (LS[1]->numbers().contains(num)) {
-            m_dialogs.warning(L[1]->text() + QStringLiteral(" connaît déjà ce sort."), title);
-            return;
-        }
-        const SpellRef spell{num, item->text()};
-        change = [spell](QList<SpellRef> &known) {
-            for (const SpellRef &s : known)
-                if (s.num == spell.num)
-                    return;
-            known.append(spell);
-        };
-    }
-    const std::optional<QList<SpellRef>> written =
-        m_catalogue.changeKnown(L[1]->text(), chosenRead, change);
-    if (!written) {
-        m_dialogs.error(m_catalogue.lastError(), title);
-        // The list shows what is stored, never a change that was not written:
-        // the character's spells are read again, as choosing it again does.
-        emit characterChosen(L[1]->text(), L[0]->text());
-        return;
-    }
-    // What was written, another user's changes included.
-    QList<int> numbers;
-    for (const SpellRef &s : *written)
-        numbers.append(s.num);
-    chosenRead = buildChosenList(numbers);
-    LS[1]->clear();
-    LS[1]->fillSorted(*written);
+    emit spellListDoubleClicked(Index == 1 ? Place::KnownSpells : Place::GameSpells);
 }
 
 bool fQUORV::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers)

@@ -1,33 +1,43 @@
 #pragma once
 
-#include "main_window/lists.h"
-#include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
-#include "shell/picture_button.h"
+#include "store/records.h"
 
-#include <QLabel>
 #include <QList>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QTextDocument;
 
 namespace quorv
 {
 
-class Catalogue;
-class Dialogs;
+class AutoSizeLabel;
+class ChoiceList;
 class HelpOpener;
+class PictureButton;
+class RichTextBox;
+class Session;
+class SpellList;
 
-// The main window: the catalogue browser. The labels L[0] and L[1] hold the current
-// game and character for the whole program. The window reads and writes nothing of
-// the catalogue but a character's known spells: the lists are filled by the
-// commands installed on it, which answer its signals.
+// The main window: the catalogue browser. It shows the session's current game and
+// character in its labels and caption, and the lists the commands installed on it
+// give it; it reads and writes nothing of the catalogue. A choice of the user is
+// reported by a signal, which a command answers.
 class fQUORV : public BorderlessWindow
 {
     Q_OBJECT
 public:
-    fQUORV(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, QWidget *parent = nullptr);
+    fQUORV(Session &session, HelpOpener &help, QWidget *parent = nullptr);
+    ~fQUORV() override;
+
+    // What the window shows as current.
+    Session &session() const { return m_session; }
 
     // Buttons 0 to 8 run the catalogue commands (3 × kind + action), 9 the sheet and
     // 10 its printing. Those commands live elsewhere and are plugged in here; a
@@ -49,7 +59,7 @@ public:
     // The entries of a place's right-click menu, in their order.
     QList<QAction *> menuActions(Place place) const;
 
-    // The current game and character; empty when there is none.
+    // The current game and character (the session's); empty when there is none.
     QString currentGame() const;
     QString currentCharacter() const;
     // The numbers of the selected spells of a spell list (GameSpells or KnownSpells),
@@ -64,6 +74,35 @@ public:
     // Whether the sheet is shown over the lists.
     bool isSheetShown() const;
 
+    // The game list and the character list, refilled with no selected item.
+    void showGames(const QStringList &games);
+    void showCharacters(const QList<CharacterRef> &characters);
+    // The game's spell list and the current character's known-spell list, refilled
+    // (an empty list empties it).
+    void showGameSpells(const QList<SpellRef> &spells);
+    void showKnownSpells(const QList<SpellRef> &spells);
+    // The numbers of the known spells shown, in the list's order.
+    QList<int> knownSpells() const;
+    // The spell selected in a spell list (GameSpells or KnownSpells), if any; a spell
+    // may have an empty name, so the selection counts, not its text.
+    std::optional<SpellRef> selectedSpell(Place place) const;
+
+    // Shows the sheet over the lists: rtf is composed for the box's base font, which
+    // the sheet takes in the family and weight given.
+    void showSheet(const QString &family, bool bold,
+                   const std::function<QByteArray(const QFont &base)> &rtf);
+    void hideSheet();
+    // The whole sheet as a document of its own, with the text of its first line;
+    // the reader's caret and place in the box are kept.
+    struct SheetCopy {
+        std::unique_ptr<QTextDocument> document;
+        QString heading;
+    };
+    SheetCopy copySheet() const;
+    // What the sheet box writes for text in its formatting of the moment; the box
+    // is left empty.
+    QString sheetRtfOf(const QString &text);
+
     void B_Click(int Index);
     void LM_Click(int Index);
     void LS_DblClick(int Index);
@@ -71,26 +110,17 @@ public:
 signals:
     // The load has placed the window: the game and character lists want filling.
     void loaded();
-    // Another game was chosen; no character is current any more.
+    // A game was clicked or chosen with the keys (the current one again included).
     void gameChosen(const QString &game);
-    // A character was chosen (L[1] holds its name), or its known spells must be
-    // read again; game is the character's game, which may not be the current one.
+    // A character was clicked or chosen with the keys; game is the character's game,
+    // which may not be the current one.
     void characterChosen(const QString &name, const QString &game);
+    // A spell list was double-clicked with the left button, on an item or not
+    // (GameSpells or KnownSpells).
+    void spellListDoubleClicked(Place place);
     // Local files were dropped onto a place of the window (GameSpells when dropped
     // onto the game's spell list; Games anywhere else but the other lists).
     void filesDropped(Place place, const QStringList &paths);
-
-public:
-    PictureButton *B[16];
-    QLabel *zL[3];
-    AutoSizeLabel *L[2];
-    ChoiceList *LM[2];
-    SpellList *LS[2];
-    RichTextBox *R;
-    // The current character's chosen-spell list as LS(1) shows it, as last read or
-    // written: a change of the known spells is written over that list only, so that
-    // another user's change made meanwhile is kept (see LS_DblClick).
-    QString chosenRead;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -102,16 +132,25 @@ protected:
 
 private:
     void layOutSpellLists(bool sideBySide);
+    void showGameName(const QString &game);
     QWidget *widgetOf(Place place) const;
     Place placeAt(const QPoint &pos) const;
     void showMenu(Place place, const QPoint &globalPos);
 
-    Catalogue &m_catalogue;
-    Dialogs &m_dialogs;
+    Session &m_session;
     HelpOpener &m_help;
     std::array<std::function<void()>, CommandCount> m_commands;
     bool m_loaded = false;
     std::array<QList<QAction *>, 5> m_menus;
+
+    // The controls, from the back of the stacking order to the front; their object
+    // names are those of their arrays and indexes ("B0", "LM1", "R").
+    PictureButton *B[16];
+    QLabel *zL[3];
+    AutoSizeLabel *L[2];
+    ChoiceList *LM[2];
+    SpellList *LS[2];
+    RichTextBox *R;
 };
 
 } // namespace quorv

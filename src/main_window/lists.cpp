@@ -22,8 +22,7 @@ QString TypeAhead::add(const QString &text)
     return m_typed;
 }
 
-int firstRowStartingWith(const QListWidget *list, const QString &typed,
-                         QString (*nameOf)(const QString &text))
+int firstRowStartingWith(const QListWidget *list, const QString &typed)
 {
     if (typed.isEmpty())
         return -1;
@@ -32,12 +31,12 @@ int firstRowStartingWith(const QListWidget *list, const QString &typed,
     int lo = 0, hi = list->count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (frenchPrimaryCompare(nameOf(list->item(mid)->text()), typed) < 0)
+        if (frenchPrimaryCompare(list->item(mid)->text(), typed) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < list->count() && frenchStartsWith(nameOf(list->item(lo)->text()), typed))
+    if (lo < list->count() && frenchStartsWith(list->item(lo)->text(), typed))
         return lo;
     return -1;
 }
@@ -45,22 +44,10 @@ int firstRowStartingWith(const QListWidget *list, const QString &typed,
 namespace
 {
 
-QString spellName(const QString &text)
-{
-    return text;
-}
-
-// A character item is its name, four tabs and its game; a game item has no tab.
-QString nameBeforeTab(const QString &text)
-{
-    return text.section(QLatin1Char('\t'), 0, 0);
-}
-
 // Selects the row found for what was typed, as a click would.
-void selectTyped(QListWidget *list, TypeAhead &typeAhead, const QString &search,
-                 QString (*nameOf)(const QString &))
+void selectTyped(QListWidget *list, TypeAhead &typeAhead, const QString &search)
 {
-    const int row = firstRowStartingWith(list, typeAhead.add(search), nameOf);
+    const int row = firstRowStartingWith(list, typeAhead.add(search));
     if (row < 0)
         return;
     list->setCurrentRow(row);
@@ -114,7 +101,7 @@ QListWidgetItem *ChoiceList::selectedItem() const
 
 void ChoiceList::keyboardSearch(const QString &search)
 {
-    selectTyped(this, m_typeAhead, search, &nameBeforeTab);
+    selectTyped(this, m_typeAhead, search);
 }
 
 void ChoiceList::keyPressEvent(QKeyEvent *event)
@@ -171,11 +158,6 @@ bool NameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     return true;
 }
 
-QString CharacterNameDelegate::nameOf(const QString &text) const
-{
-    return text.section(QLatin1Char('\t'), 0, 0);
-}
-
 SpellList::SpellList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -197,7 +179,7 @@ void SpellList::fillSorted(const QList<SpellRef> &spells)
     // The numbers are not shown: no view needs to hear of them.
     const QSignalBlocker quiet(model());
     for (int row = 0; row < spells.size(); ++row)
-        item(row)->setData(Qt::UserRole, spells[row].num);
+        item(row)->setData(NumberRole, spells[row].num);
 }
 
 int SpellList::addSpell(const QString &name, int num)
@@ -214,14 +196,14 @@ int SpellList::addSpell(const QString &name, int num)
             lo = mid + 1;
     }
     auto *newItem = new QListWidgetItem(name);
-    newItem->setData(Qt::UserRole, num);
+    newItem->setData(NumberRole, num);
     insertItem(lo, newItem);
     return lo;
 }
 
 int SpellList::numberOf(const QListWidgetItem *item)
 {
-    return item->data(Qt::UserRole).toInt();
+    return item->data(NumberRole).toInt();
 }
 
 QList<int> SpellList::numbers() const
@@ -240,7 +222,7 @@ QListWidgetItem *SpellList::selectedItem() const
 
 void SpellList::keyboardSearch(const QString &search)
 {
-    selectTyped(this, m_typeAhead, search, &spellName);
+    selectTyped(this, m_typeAhead, search);
 }
 
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)

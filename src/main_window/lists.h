@@ -3,12 +3,15 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QListWidget>
-#include <QStyledItemDelegate>
 
 #include "store/records.h"
 
 namespace quorv
 {
+
+// What the items of the lists carry besides their text: a spell's number, a
+// character's game.
+enum ItemRole : int { NumberRole = Qt::UserRole, GameRole };
 
 // Letters typed in a list, gathered into one search until a pause of a second.
 class TypeAhead
@@ -23,13 +26,12 @@ private:
     QElapsedTimer m_lastKey;
 };
 
-// The row of the first item whose name begins with `typed` in the French order,
-// without regard to case or accents, in a list kept in that order; -1 if none.
-// `nameOf` gives the name that an item's text stands for.
-int firstRowStartingWith(const QListWidget *list, const QString &typed,
-                         QString (*nameOf)(const QString &text));
+// The row of the first item whose name (its text) begins with `typed` in the French
+// order, without regard to case or accents, in a list kept in that order; -1 if none.
+int firstRowStartingWith(const QListWidget *list, const QString &typed);
 
-// The game and character lists: they report a choice on every click on an item
+// The game and character lists (a character item carries its game as GameRole
+// data): they report a choice on every click on an item
 // (the selected one included) and on every keyboard move of the selection.
 class ChoiceList : public QListWidget
 {
@@ -75,19 +77,8 @@ protected:
     virtual QString nameOf(const QString &text) const { return text; }
 };
 
-// Shows a character item (name, four tabs, game) by its name only; the game stays
-// part of the item's text, where the selection reads it.
-class CharacterNameDelegate : public NameDelegate
-{
-public:
-    using NameDelegate::NameDelegate;
-
-protected:
-    QString nameOf(const QString &text) const override;
-};
-
 // A spell list, kept in the French order of names (ties by number); each item
-// carries its spell's number as Qt::UserRole data. Reports a double click of the
+// carries its spell's number as NumberRole data. Reports a double click of the
 // left button, on an item or not.
 class SpellList : public QListWidget
 {

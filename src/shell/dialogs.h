@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QQueue>
 #include <QString>
 
 class QWidget;
@@ -49,35 +48,6 @@ public:
 
 private:
     QWidget *m_owner;
-};
-
-// Records every box it is asked to show and answers from queues; a question with
-// no queued answer gets its default button, an input box or a file dialog with
-// none is cancelled. A file dialog is recorded with its title as text, its filter
-// as title and its suggested path as default text.
-class ScriptedDialogs : public Dialogs
-{
-public:
-    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
-    struct Box {
-        Kind kind;
-        QString text;
-        QString title;
-        QString defaultText; // input boxes only
-    };
-
-    void warning(const QString &text, const QString &title) override;
-    void error(const QString &text, const QString &title) override;
-    bool question(const QString &text, const QString &title) override;
-    bool questionDefaultYes(const QString &text, const QString &title) override;
-    QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
-    QString saveFileName(const QString &title, const QString &suggested,
-                         const QString &filter) override;
-
-    QList<Box> shown;
-    QQueue<bool> questionAnswers;
-    QQueue<QString> inputAnswers;
-    QQueue<QString> fileAnswers;
 };
 
 } // namespace quorv

@@ -71,7 +71,7 @@ void fSplash::Form_Load()
     setTopmost(true);
     show();
     // Paint the start-up screen before the main window's load begins.
-    QCoreApplication::processEvents();
+    repaint();
     raise();
     activateWindow();
     if (m_main)

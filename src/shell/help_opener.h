@@ -17,12 +17,4 @@ public:
     virtual void open(QWidget *owner) = 0;
 };
 
-// Records the owner of every request.
-class ScriptedHelpOpener : public HelpOpener
-{
-public:
-    void open(QWidget *owner) override { owners.append(owner); }
-    QList<QPointer<QWidget>> owners;
-};
-
 } // namespace quorv

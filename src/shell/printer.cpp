@@ -1,6 +1,5 @@
 #include "shell/printer.h"
 
-#include "richtext/rtf_writer.h"
 
 #include <QPdfWriter>
 #include <QPrinter>
@@ -28,13 +27,6 @@ Printer::Outcome SystemPrinter::print(const QTextDocument &doc, const QString &j
 QString SystemPrinter::defaultPrinterName()
 {
     return QPrinterInfo::defaultPrinterName();
-}
-
-Printer::Outcome ScriptedPrinter::print(const QTextDocument &doc, const QString &jobName)
-{
-    const Outcome outcome = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
-    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome});
-    return outcome;
 }
 
 bool savePdf(const QTextDocument &doc, const QString &path, const QString &title)

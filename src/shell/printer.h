@@ -34,23 +34,6 @@ public:
     static QString defaultPrinterName();
 };
 
-// Records every document it is asked to print and answers from a queue; with
-// none queued the job is printed.
-class ScriptedPrinter : public Printer
-{
-public:
-    struct Job {
-        QString jobName;
-        QString text;   // the document's plain text
-        QByteArray rtf; // the document as RTF, formats included
-        Outcome outcome;
-    };
-    Outcome print(const QTextDocument &doc, const QString &jobName) override;
-
-    QList<Job> jobs;
-    QQueue<Outcome> outcomes;
-};
-
 // Writes doc as a PDF file of A4 pages titled title; false when the file could
 // not be written.
 bool savePdf(const QTextDocument &doc, const QString &path, const QString &title);

@@ -91,7 +91,8 @@ QString describe(const QSqlError &error)
         return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (son en-tête "
                               "n'est pas celui d'une base de données SQLite)");
     case 19: // SQLITE_CONSTRAINT
-        if (code.toInt() == 2067 || code.toInt() == 1555) // UNIQUE, PRIMARYKEY
+        if (const int extended = error.nativeErrorCode().toInt();
+            extended == 2067 || extended == 1555) // UNIQUE, PRIMARYKEY
             return QStringLiteral("un enregistrement y figurerait deux fois (un numéro de sort "
                                   "ou un nom de personnage déjà pris)");
         break;

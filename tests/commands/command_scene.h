@@ -3,6 +3,7 @@
 // A small catalogue behind the real main window, and readings of the window and of
 // the catalogue file that the command tests compare before and after a command.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include <QSqlQuery>
@@ -63,12 +64,12 @@ public:
     QStringList shown()
     {
         fQUORV &f = *window;
-        QStringList lines{QStringLiteral("L0 ") + f.L[0]->text(),
-                          QStringLiteral("L1 ") + f.L[1]->text(),
+        QStringList lines{QStringLiteral("L0 ") + ui(f).L[0]->text(),
+                          QStringLiteral("L1 ") + ui(f).L[1]->text(),
                           QStringLiteral("caption ") + f.windowTitle()};
         for (int i = 0; i < 2; ++i) {
-            lines << QStringLiteral("LM%1 ").arg(i) + items(f.LM[i]).join(QLatin1Char('/'));
-            lines << QStringLiteral("LS%1 ").arg(i) + items(f.LS[i]).join(QLatin1Char('/'));
+            lines << QStringLiteral("LM%1 ").arg(i) + items(ui(f).LM[i]).join(QLatin1Char('/'));
+            lines << QStringLiteral("LS%1 ").arg(i) + items(ui(f).LS[i]).join(QLatin1Char('/'));
         }
         return lines;
     }
@@ -77,7 +78,7 @@ public:
     {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i) {
-            QString text = list->item(i)->text();
+            QString text = entryOf(list->item(i));
             if (const QVariant n = list->item(i)->data(Qt::UserRole); n.isValid())
                 text += QLatin1Char('#') + QString::number(n.toInt());
             if (list->item(i)->isSelected())
@@ -91,15 +92,15 @@ public:
     QStringList names(int list)
     {
         QStringList texts;
-        for (int i = 0; i < window->LM[list]->count(); ++i)
-            texts << window->LM[list]->item(i)->text().section(QLatin1Char('\t'), 0, 0);
+        for (int i = 0; i < ui(*window).LM[list]->count(); ++i)
+            texts << ui(*window).LM[list]->item(i)->text().section(QLatin1Char('\t'), 0, 0);
         return texts;
     }
 
     // Chooses the spell named name in LS(0), as a click does.
     void selectSpell(const QString &name)
     {
-        SpellList *ls = window->LS[0];
+        SpellList *ls = ui(*window).LS[0];
         for (int i = 0; i < ls->count(); ++i) {
             if (ls->item(i)->text() == name) {
                 QTest::mouseClick(ls->viewport(), Qt::LeftButton, {},

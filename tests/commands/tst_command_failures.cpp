@@ -2,6 +2,7 @@
 // user sees the engine's message, the file and the window stay consistent, and no
 // later change can write over what a character knows.
 
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QSqlDatabase>
@@ -83,8 +84,8 @@ void TestCommandFailures::loadOnLockedCatalogue()
         QCOMPARE(box.title, QStringLiteral("QUORV"));
         QVERIFY2(box.text.contains(QStringLiteral("verrouillé")), qPrintable(box.text));
     }
-    QCOMPARE(f.L[0]->text(), QString());
-    QCOMPARE(f.L[1]->text(), QString());
+    QCOMPARE(ui(f).L[0]->text(), QString());
+    QCOMPARE(ui(f).L[1]->text(), QString());
     // The next refill lists what is stored.
     s.dialogs.shown.clear();
     s.dialogs.inputAnswers.enqueue(QStringLiteral("orcs"));
@@ -174,7 +175,7 @@ void TestCommandFailures::gameRenameIsAllOrNothing()
     QCOMPARE(s.data.catalogue.spellsOfGame(Dragons).size(), 3);
     QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("WYVERNES")).size(), 0);
     QCOMPARE(s.data.catalogue.games(), (QStringList{Dragons, Reve}));
-    QCOMPARE(f.L[0]->text(), Dragons);
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
 }
 
 void TestCommandFailures::lockedCatalogueRead_data()
@@ -218,7 +219,7 @@ void TestCommandFailures::lockedCatalogueRead()
 
     // With the catalogue free again, no double click can write over what ALDO knows.
     for (int i = 0; i < 2; ++i) {
-        SpellList *ls = f.LS[i];
+        SpellList *ls = ui(f).LS[i];
         for (int row = 0; row < ls->count(); ++row)
             QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {},
                                ls->visualItemRect(ls->item(row)).center());
@@ -238,11 +239,11 @@ void TestCommandFailures::lockedCatalogueRead()
     QVERIFY2(afterRead[0].text.contains(QStringLiteral("verrouillé")),
              qPrintable(afterRead[0].text));
     // No character is current, and no list pretends to be what is stored.
-    QCOMPARE(f.L[1]->text(), QString());
-    QCOMPARE(f.LS[1]->count(), 0);
-    QCOMPARE(f.L[0]->text(), game);
+    QCOMPARE(ui(f).L[1]->text(), QString());
+    QCOMPARE(ui(f).LS[1]->count(), 0);
+    QCOMPARE(ui(f).L[0]->text(), game);
     if (game.isEmpty()) {
-        QCOMPARE(f.LS[0]->count(), 0);
+        QCOMPARE(ui(f).LS[0]->count(), 0);
         QCOMPARE(f.windowTitle(), QStringLiteral("QUORV"));
     }
 
@@ -250,7 +251,7 @@ void TestCommandFailures::lockedCatalogueRead()
     s.dialogs.shown.clear();
     s.click(1, QStringLiteral("ALDO"));
     QVERIFY(s.dialogs.shown.isEmpty());
-    QCOMPARE(f.LS[1]->count(), 2);
+    QCOMPARE(ui(f).LS[1]->count(), 2);
 }
 
 void TestCommandFailures::commandOnLockedCatalogue_data()

@@ -2,6 +2,7 @@
 // window's buttons, answered by scripted boxes, checked in the window and in the
 // catalogue file.
 
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QTest>
@@ -321,8 +322,8 @@ void TestCommands::newName()
     const CommandScene::State before = s.state();
     const QStringList gamesBefore = s.names(0);
     const QStringList charactersBefore = s.names(1);
-    const QStringList spells = CommandScene::items(f.LS[0]);
-    const QStringList known = CommandScene::items(f.LS[1]);
+    const QStringList spells = CommandScene::items(ui(f).LS[0]);
+    const QStringList known = CommandScene::items(ui(f).LS[1]);
     typeName(s, button, answer, stored.isEmpty(), errorText, errorTitle, before);
     if (QTest::currentTestFailed() || stored.isEmpty())
         return;
@@ -347,11 +348,11 @@ void TestCommands::newName()
         QCOMPARE(s.names(0), gamesBefore);
     }
     // The refilled list has no selection; the new name is not made current.
-    QVERIFY(!f.LM[button == 0 ? 0 : 1]->selectedItem());
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(CommandScene::items(f.LS[0]), spells);
-    QCOMPARE(CommandScene::items(f.LS[1]), known);
+    QVERIFY(!ui(f).LM[button == 0 ? 0 : 1]->selectedItem());
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(CommandScene::items(ui(f).LS[0]), spells);
+    QCOMPARE(CommandScene::items(ui(f).LS[1]), known);
 }
 
 void TestCommands::newGameHasItsPlaceholder()
@@ -359,21 +360,21 @@ void TestCommands::newGameHasItsPlaceholder()
     CommandScene s;
     fQUORV &f = s.show();
     // What the sheet box writes for "<vide>" with its formatting of the moment.
-    f.R->setText(QStringLiteral("<vide>"));
-    const QString expected = f.R->TextRTF();
+    ui(f).R->setText(QStringLiteral("<vide>"));
+    const QString expected = ui(f).R->TextRTF();
     // A sheet is shown: the box stays shown and is left empty.
-    f.R->setText(QStringLiteral("Feuille de ALDO"));
-    f.R->show();
+    ui(f).R->setText(QStringLiteral("Feuille de ALDO"));
+    ui(f).R->show();
     s.dialogs.inputAnswers.enqueue(QStringLiteral("l'épée"));
     s.press(0);
-    QVERIFY(f.R->isVisible());
-    QCOMPARE(f.R->Text(), QString());
+    QVERIFY(ui(f).R->isVisible());
+    QCOMPARE(ui(f).R->Text(), QString());
 
     s.click(0, QStringLiteral("L'ÉPÉE"));
-    QCOMPARE(f.LS[0]->count(), 1);
-    QCOMPARE(f.LS[0]->item(0)->text(), QStringLiteral("<vide>"));
+    QCOMPARE(ui(f).LS[0]->count(), 1);
+    QCOMPARE(ui(f).LS[0]->item(0)->text(), QStringLiteral("<vide>"));
     const std::optional<Spell> placeholder =
-        s.data.catalogue.spell(SpellList::numberOf(f.LS[0]->item(0)));
+        s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
     QVERIFY(placeholder);
     QCOMPARE(placeholder->game, QStringLiteral("L'ÉPÉE"));
     QCOMPARE(placeholder->name, QStringLiteral("<vide>"));
@@ -394,17 +395,17 @@ void TestCommands::lastSpellDeleted()
         s.dialogs.questionAnswers.enqueue(true);
         s.press(8);
     }
-    QCOMPARE(f.LS[0]->count(), 0);
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).LS[0]->count(), 0);
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
     QCOMPARE(s.names(0), (QStringList{Dragons, Reve}));
 
     s.dialogs.inputAnswers.enqueue(QStringLiteral("orcs"));
     s.press(0);
     QCOMPARE(s.names(0), (QStringList{QStringLiteral("ORCS"), Reve}));
     QStringList characters;
-    for (int i = 0; i < f.LM[1]->count(); ++i)
-        characters << f.LM[1]->item(i)->text();
+    for (int i = 0; i < ui(f).LM[1]->count(); ++i)
+        characters << entryOf(ui(f).LM[1]->item(i));
     QCOMPARE(characters, (QStringList{QStringLiteral("ALDO\t\t\t\tDRAGONS"),
                                       QStringLiteral("BRUNE\t\t\t\tDRAGONS"),
                                       QStringLiteral("CÉLIA\t\t\t\tRÊVE")}));
@@ -416,9 +417,9 @@ void TestCommands::lastSpellDeleted()
     // DRAGONS is still the current game: choose another before its character.
     s.click(0, QStringLiteral("ORCS"));
     s.click(1, QStringLiteral("BRUNE"));
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(CommandScene::items(f.LS[0]).size(), 1);
-    QVERIFY(f.LS[0]->item(0)->text() == QStringLiteral("<vide>"));
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(CommandScene::items(ui(f).LS[0]).size(), 1);
+    QVERIFY(ui(f).LS[0]->item(0)->text() == QStringLiteral("<vide>"));
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 
@@ -509,8 +510,8 @@ void TestCommands::rename()
     const CommandScene::State before = s.state();
     const QStringList &records = before.records;
     const QStringList games = s.names(0);
-    const QStringList spells = CommandScene::items(f.LS[0]);
-    const QStringList known = CommandScene::items(f.LS[1]);
+    const QStringList spells = CommandScene::items(ui(f).LS[0]);
+    const QStringList known = CommandScene::items(ui(f).LS[1]);
     typeName(s, button, answer, newName.isEmpty(), errorText, errorTitle, before);
     if (QTest::currentTestFailed() || newName.isEmpty())
         return;
@@ -518,14 +519,14 @@ void TestCommands::rename()
     if (button == 1) {
         // Every spell and every character of the game carry the new name.
         QCOMPARE(sorted(s.records()), sorted(renamedGame(records, Dragons, newName)));
-        QCOMPARE(f.L[0]->text(), newName);
+        QCOMPARE(ui(f).L[0]->text(), newName);
         QCOMPARE(f.windowTitle(), newName);
-        QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+        QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
         QCOMPARE(s.names(0), s.data.catalogue.games());
         QCOMPARE(s.names(0).count(newName), 1);
         QVERIFY(newName == Dragons || !s.names(0).contains(Dragons));
-        for (int i = 0; i < f.LM[1]->count(); ++i) {
-            const QString item = f.LM[1]->item(i)->text();
+        for (int i = 0; i < ui(f).LM[1]->count(); ++i) {
+            const QString item = entryOf(ui(f).LM[1]->item(i));
             QVERIFY2(!item.endsWith(QStringLiteral("\tDRAGONS")) || newName == Dragons,
                      qPrintable(item));
         }
@@ -534,17 +535,17 @@ void TestCommands::rename()
         expected.replaceInStrings(QStringLiteral("perso ALDO|"),
                                   QStringLiteral("perso ") + newName + QLatin1Char('|'));
         QCOMPARE(sorted(s.records()), sorted(expected));
-        QCOMPARE(f.L[1]->text(), newName);
-        QCOMPARE(f.L[0]->text(), Dragons);
+        QCOMPARE(ui(f).L[1]->text(), newName);
+        QCOMPARE(ui(f).L[0]->text(), Dragons);
         QVERIFY(s.names(1).contains(newName));
         QCOMPARE(s.names(0), games);
     }
     // The spell lists keep their items; the refilled lists have no selection.
-    QCOMPARE(CommandScene::items(f.LS[0]), spells);
-    QCOMPARE(CommandScene::items(f.LS[1]), known);
-    QVERIFY(!f.LM[1]->selectedItem());
+    QCOMPARE(CommandScene::items(ui(f).LS[0]), spells);
+    QCOMPARE(CommandScene::items(ui(f).LS[1]), known);
+    QVERIFY(!ui(f).LM[1]->selectedItem());
     if (button == 1)
-        QVERIFY(!f.LM[0]->selectedItem());
+        QVERIFY(!ui(f).LM[0]->selectedItem());
 }
 
 void TestCommands::deleteGame_data()
@@ -586,7 +587,7 @@ void TestCommands::deleteCharacter()
     CommandScene s;
     fQUORV &f = s.showAldo();
     const CommandScene::State before = s.state();
-    const QStringList spells = CommandScene::items(f.LS[0]);
+    const QStringList spells = CommandScene::items(ui(f).LS[0]);
     answerQuestion(s, 5, yes,
                    QStringLiteral("Voulez-vous vraiment supprimer le Perso ALDO") + Nbsp +
                        QLatin1Char('?'),
@@ -598,12 +599,12 @@ void TestCommands::deleteCharacter()
         if (!line.startsWith(QStringLiteral("perso ALDO|")))
             expected << line;
     QCOMPARE(s.records(), expected);
-    QCOMPARE(f.L[1]->text(), QString());
-    QCOMPARE(f.LS[1]->count(), 0);
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(CommandScene::items(f.LS[0]), spells);
+    QCOMPARE(ui(f).L[1]->text(), QString());
+    QCOMPARE(ui(f).LS[1]->count(), 0);
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(CommandScene::items(ui(f).LS[0]), spells);
     QCOMPARE(s.names(1), (QStringList{QStringLiteral("BRUNE"), QStringLiteral("CÉLIA")}));
-    QVERIFY(!f.LM[1]->selectedItem());
+    QVERIFY(!ui(f).LM[1]->selectedItem());
 }
 
 void TestCommands::deleteSpell_data()
@@ -632,13 +633,13 @@ void TestCommands::deleteSpell()
     // No character record is written: the number stays in the chosen-spell list.
     QCOMPARE(s.records(), expected);
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), aldo);
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(CommandScene::items(f.LS[0]),
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(CommandScene::items(ui(f).LS[0]),
              (QStringList{QStringLiteral("Armure#%1").arg(s.num["Armure"]),
                           QStringLiteral("Soins#%1").arg(s.num["Soins"])}));
     // The character's known spells are read again; the deleted one is not shown.
-    QCOMPARE(CommandScene::items(f.LS[1]),
+    QCOMPARE(CommandScene::items(ui(f).LS[1]),
              QStringList{QStringLiteral("Soins#%1").arg(s.num["Soins"])});
 
     // Teaching a spell now keeps what the character knew.
@@ -662,7 +663,7 @@ void TestCommands::deleteSpellWithEmptyName()
     QCOMPARE(box.text, QStringLiteral("Voulez-vous vraiment supprimer le Sort :\r\n\r\n") + Nbsp +
                            QLatin1Char('?'));
     QVERIFY(!s.data.catalogue.spell(nameless));
-    QCOMPARE(f.LS[0]->count(), 3);
+    QCOMPARE(ui(f).LS[0]->count(), 3);
 }
 
 void TestCommands::apostrophesThroughEveryCommand()
@@ -674,20 +675,20 @@ void TestCommands::apostrophesThroughEveryCommand()
     answer(QStringLiteral("l'épée"));
     s.press(0);
     s.click(0, QStringLiteral("L'ÉPÉE"));
-    QCOMPARE(f.L[0]->text(), QStringLiteral("L'ÉPÉE"));
-    QCOMPARE(f.LS[0]->count(), 1);
+    QCOMPARE(ui(f).L[0]->text(), QStringLiteral("L'ÉPÉE"));
+    QCOMPARE(ui(f).LS[0]->count(), 1);
 
     answer(QStringLiteral("d'artagnan"));
     s.press(3);
     s.click(1, QStringLiteral("D'ARTAGNAN"));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("D'ARTAGNAN"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("D'ARTAGNAN"));
     s.doubleClick(0, QStringLiteral("<vide>"));
     const QString taught = s.data.chosen(QStringLiteral("D'ARTAGNAN"));
     QCOMPARE(taught.size(), 5);
 
     answer(QStringLiteral("l'épée d'or"));
     s.press(1);
-    QCOMPARE(f.L[0]->text(), QStringLiteral("L'ÉPÉE D'OR"));
+    QCOMPARE(ui(f).L[0]->text(), QStringLiteral("L'ÉPÉE D'OR"));
     QCOMPARE(s.data.catalogue.characters(), (QList<CharacterRef>{{"ALDO", "DRAGONS"},
                                                                  {"BRUNE", "DRAGONS"},
                                                                  {"CÉLIA", "RÊVE"},
@@ -696,10 +697,10 @@ void TestCommands::apostrophesThroughEveryCommand()
 
     answer(QStringLiteral("d'artagnan l'aîné"));
     s.press(4);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("D'ARTAGNAN L'AÎNÉ"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("D'ARTAGNAN L'AÎNÉ"));
     QCOMPARE(s.data.chosen(QStringLiteral("D'ARTAGNAN L'AÎNÉ")), taught);
     s.click(1, QStringLiteral("D'ARTAGNAN L'AÎNÉ"));
-    QCOMPARE(f.LS[1]->count(), 1);
+    QCOMPARE(ui(f).LS[1]->count(), 1);
 
     s.dialogs.questionAnswers.enqueue(true);
     s.press(5);

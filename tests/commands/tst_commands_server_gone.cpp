@@ -1,6 +1,7 @@
 // A catalogue on a server that goes down in the middle of a command: the user is
 // told which server and why, nothing of the command is written, and once the
 // server is back the same window goes on.
+#include "scripted_doubles.h"
 #include "command_scene.h"
 
 #include <QTest>
@@ -54,7 +55,7 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
             QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
                 .arg(shownAddress)),
         qPrintable(s.dialogs.shown[1].text));
-    QVERIFY(f.L[0]->text() != QStringLiteral("WYVERNES"));
+    QVERIFY(ui(f).L[0]->text() != QStringLiteral("WYVERNES"));
 
     // Back up: the window reads afresh on a click, and nothing was renamed.
     QVERIFY2(own.resume(), qPrintable(own.output));
@@ -62,10 +63,10 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
     s.click(1, QStringLiteral("ALDO"));
     QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
     QCOMPARE(s.records(), before);
-    QCOMPARE(f.L[0]->text(), Dragons);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.LS[0]->count(), 3);
-    QCOMPARE(f.LS[1]->count(), 2);
+    QCOMPARE(ui(f).L[0]->text(), Dragons);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).LS[0]->count(), 3);
+    QCOMPARE(ui(f).LS[1]->count(), 2);
 }
 
 QTEST_MAIN(TestCommandsServerGone)

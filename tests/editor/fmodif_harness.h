@@ -40,17 +40,20 @@ inline QString description(const QString &text)
 
 struct Harness : quorv::testing::WindowHarness {
     fQUORV *main = nullptr;
+    // The games whose spells were read again while the editor was open or closing.
     QStringList reloads;
+    bool editorOpen = false;
 
     Harness()
     {
         show();
         main = window.get();
-        // The reload the commands install, recorded.
-        editor->setChargerJeu([this](const QString &jeu) {
-            reloads.append(jeu);
-            bQuorv::ChargerJeu(*main, services, jeu);
+        QObject::connect(&session, &Session::gameRead, [this](const QString &jeu) {
+            if (editorOpen)
+                reloads.append(jeu);
         });
+        // After the commands' own answer to the closing.
+        QObject::connect(editor.get(), &fModif::closed, [this] { editorOpen = false; });
     }
 
     int spell(const QString &name, const QString &rtf, const QString &game = Game)
@@ -75,8 +78,9 @@ struct Harness : quorv::testing::WindowHarness {
         editor->Form_Load();
         editor->setWindowTitle(num < 0 ? QStringLiteral("Nouveau Sort")
                                        : QStringLiteral("Modification de Sort"));
-        if (!editor->Ouvrir(QString::number(num)))
+        if (!editor->Ouvrir(main->currentGame(), QString::number(num)))
             return false;
+        editorOpen = true;
         main->hide();
         return QTest::qWaitForWindowExposed(editor.get());
     }

@@ -1,6 +1,7 @@
 // The colour chooser: the packing of its answer, what it asks of the dialog at
 // every call, and the platform dialog itself, answered while it is up.
 
+#include "scripted_doubles.h"
 #include "editor/bcolordlg.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // saving and abandoning against a real catalogue file, the closing's question, the
 // state kept between openings, the window-level keys and the drag.
 
+#include "scripted_doubles.h"
 #include "fmodif_harness.h"
 
 #include "shell/dialogs.h"
@@ -197,7 +198,7 @@ void TestFModif::missingSpellIsReported()
     Harness h;
     h.chooseGame();
     h.editor->Form_Load();
-    QVERIFY(!h.editor->Ouvrir(QStringLiteral("4242")));
+    QVERIFY(!h.editor->Ouvrir(Game, QStringLiteral("4242")));
     QVERIFY(!h.editor->isVisible());
     QVERIFY(!h.editor->isLoaded());
     QCOMPARE(h.dialogs.shown.size(), 1);
@@ -317,7 +318,7 @@ void TestFModif::saveUpdatesTheRecord()
     QCOMPARE(h.reloads, QStringList{Game});
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
-    QCOMPARE(h.main->LS[0]->count(), 2);
+    QCOMPARE(ui(*h.main).LS[0]->count(), 2);
 }
 
 void TestFModif::saveOfNewSpell_data()
@@ -358,7 +359,7 @@ void TestFModif::saveOfNewSpell()
     QCOMPARE(check.Text(), QStringLiteral("Zap."));
     QCOMPARE(e.nomChange(), reloads);
     QCOMPARE(h.reloads.size(), reloads ? 1 : 0);
-    QCOMPARE(h.main->LS[0]->count(), reloads ? 2 : 1);
+    QCOMPARE(ui(*h.main).LS[0]->count(), reloads ? 2 : 1);
 }
 
 void TestFModif::nameChangeReloadsAtEveryLaterClosing()

@@ -2,6 +2,7 @@
 // them: the spell limit, the missing game or selection, the editor opened over the
 // hidden main window, and the reload that a change of name brings at the closing.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include "store/chosen_list.h"
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 
 using namespace quorv;
+using quorv::testing::entryOf;
+using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
 namespace
@@ -46,12 +49,12 @@ bool fillSpells(Catalogue &catalogue, int count)
 // A real click on the spell of LS(0) named name.
 void selectSpell(fQUORV &f, const QString &name)
 {
-    for (int i = 0; i < f.LS[0]->count(); ++i) {
-        QListWidgetItem *item = f.LS[0]->item(i);
+    for (int i = 0; i < ui(f).LS[0]->count(); ++i) {
+        QListWidgetItem *item = ui(f).LS[0]->item(i);
         if (item->text() == name) {
-            f.LS[0]->scrollToItem(item);
-            QTest::mouseClick(f.LS[0]->viewport(), Qt::LeftButton, {},
-                              f.LS[0]->visualItemRect(item).center());
+            ui(f).LS[0]->scrollToItem(item);
+            QTest::mouseClick(ui(f).LS[0]->viewport(), Qt::LeftButton, {},
+                              ui(f).LS[0]->visualItemRect(item).center());
             return;
         }
     }
@@ -109,7 +112,7 @@ void TestSpellCommands::newSpellLimitAndGame()
     fQUORV &f = h.show();
     if (gameCurrent)
         h.click(0, Game);
-    QCOMPARE(f.L[0]->text(), gameCurrent ? Game : QString());
+    QCOMPARE(ui(f).L[0]->text(), gameCurrent ? Game : QString());
     h.press(6);
     if (!message.isEmpty()) {
         QCOMPARE(h.dialogs.shown.size(), 1);
@@ -175,7 +178,7 @@ void TestSpellCommands::modifyOpensTheSelectedSpell()
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
     QVERIFY(!h.editor->isVisible());
-    QCOMPARE(itemsOf(f.LS[0]), QStringList({"Armure", "Lumière"}));
+    QCOMPARE(itemsOf(ui(f).LS[0]), QStringList({"Armure", "Lumière"}));
 }
 
 void TestSpellCommands::spellWithEmptyNameCanBeModified()
@@ -202,7 +205,7 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
     QVERIFY(h.data.character(QStringLiteral("ALDO"), Game, {lumiere, armure}));
     fQUORV &f = h.show();
     h.click(1, QStringLiteral("ALDO"));
-    QCOMPARE(itemsOf(f.LS[1]), QStringList({"Armure", "Lumière"}));
+    QCOMPARE(itemsOf(ui(f).LS[1]), QStringList({"Armure", "Lumière"}));
 
     selectSpell(f, QStringLiteral("Lumière"));
     h.press(7);
@@ -214,14 +217,14 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
     QCOMPARE(c.spell(lumiere)->name, QStringLiteral("Lumière vive"));
     // The game's list shows the new name, the character stays current and still
     // knows its spells, under their new names.
-    QCOMPARE(itemsOf(f.LS[0]), QStringList({"Armure", "Éclair", "Lumière vive"}));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(itemsOf(f.LS[1]), QStringList({"Armure", "Lumière vive"}));
+    QCOMPARE(itemsOf(ui(f).LS[0]), QStringList({"Armure", "Éclair", "Lumière vive"}));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(itemsOf(ui(f).LS[1]), QStringList({"Armure", "Lumière vive"}));
     // Teaching one more keeps the two it knew.
     h.doubleClick(0, QStringLiteral("Éclair"));
     QCOMPARE(bQuorv::Decouper(h.data.chosen(QStringLiteral("ALDO")), QStringLiteral(",")).size(),
              3);
-    QCOMPARE(itemsOf(f.LS[1]), QStringList({"Armure", "Éclair", "Lumière vive"}));
+    QCOMPARE(itemsOf(ui(f).LS[1]), QStringList({"Armure", "Éclair", "Lumière vive"}));
     Q_UNUSED(eclair);
 }
 
@@ -240,7 +243,7 @@ void TestSpellCommands::newSpellIsListedAfterItsSave()
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
     QVERIFY(!h.editor->isVisible());
-    QCOMPARE(itemsOf(f.LS[0]), QStringList({"Armure", "Boule de feu"}));
+    QCOMPARE(itemsOf(ui(f).LS[0]), QStringList({"Armure", "Boule de feu"}));
     QCOMPARE(h.data.catalogue.spellCount(), 2);
 }
 

@@ -10,6 +10,8 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::entryOf;
+using quorv::testing::ui;
 using Harness = quorv::testing::WindowHarness;
 
 namespace
@@ -35,6 +37,7 @@ private slots:
     void loadOnEmptyCatalogue();
     void loadFillsGameAndCharacterLists();
     void characterItemShowsItsName();
+    void characterNameWithTabsStaysWhole();
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void stackingOrderAtStart();
@@ -64,35 +67,35 @@ void TestFQuorv::loadOnEmptyCatalogue()
     QVERIFY(h.data.opened);
     h.show();
     fQUORV &f = *h.window;
-    QCOMPARE(f.LM[0]->count(), 0);
-    QCOMPARE(f.LM[1]->count(), 0);
-    QCOMPARE(f.LS[0]->count(), 0);
-    QCOMPARE(f.LS[1]->count(), 0);
-    QCOMPARE(f.L[0]->text(), QString());
-    QCOMPARE(f.L[1]->text(), QString());
+    QCOMPARE(ui(f).LM[0]->count(), 0);
+    QCOMPARE(ui(f).LM[1]->count(), 0);
+    QCOMPARE(ui(f).LS[0]->count(), 0);
+    QCOMPARE(ui(f).LS[1]->count(), 0);
+    QCOMPARE(ui(f).L[0]->text(), QString());
+    QCOMPARE(ui(f).L[1]->text(), QString());
     QCOMPARE(f.windowTitle(), QStringLiteral("QUORV"));
-    QVERIFY(f.R->isHidden());
+    QVERIFY(ui(f).R->isHidden());
     // The sheet box writes RTF in Times New Roman 8.25 until a sheet changes its font.
-    f.R->setText(QStringLiteral("<vide>"));
-    const QString placeholder = f.R->TextRTF();
+    ui(f).R->setText(QStringLiteral("<vide>"));
+    const QString placeholder = ui(f).R->TextRTF();
     QVERIFY2(placeholder.startsWith(QStringLiteral("{\\rtf1")), qPrintable(placeholder));
     QVERIFY(placeholder.endsWith(QStringLiteral("}\r\n")));
     QVERIFY2(placeholder.contains(QStringLiteral("Times New Roman;")), qPrintable(placeholder));
     QVERIFY2(placeholder.contains(QStringLiteral("\\fs17")), qPrintable(placeholder));
     QVERIFY(placeholder.contains(QStringLiteral("<vide>")));
-    f.R->setText(QString());
-    QCOMPARE(f.R->Text(), QString());
+    ui(f).R->setText(QString());
+    QCOMPARE(ui(f).R->Text(), QString());
     QCOMPARE(f.size(), QSize(800, 600));
     QVERIFY(f.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(h.dialogs.shown.isEmpty());
     // Both lists share one rectangle reaching 120 twips above the bottom edge;
     // the character list is the one in front.
-    QCOMPARE(twips(f.LM[0]), QRect(120, 4020, 1755, 4860));
-    QCOMPARE(twips(f.LM[1]), QRect(120, 4020, 1755, 4860));
-    QVERIFY(depth(f.LM[1]) > depth(f.LM[0]));
+    QCOMPARE(twips(ui(f).LM[0]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(twips(ui(f).LM[1]), QRect(120, 4020, 1755, 4860));
+    QVERIFY(depth(ui(f).LM[1]) > depth(ui(f).LM[0]));
     // The labels lost their design border and follow their text.
-    QCOMPARE(f.L[0]->frameStyle(), int(QFrame::NoFrame));
-    QVERIFY(f.L[0]->autoSize());
+    QCOMPARE(ui(f).L[0]->frameStyle(), int(QFrame::NoFrame));
+    QVERIFY(ui(f).L[0]->autoSize());
     // The window stands by the centring rule on its screen.
     const QRect screen = f.screen()->geometry();
     const QPoint at = centredTwips(screen.size() * 15, 12000, 9000);
@@ -113,23 +116,23 @@ void TestFQuorv::loadFillsGameAndCharacterLists()
     fQUORV &f = *h.window;
 
     QStringList games;
-    for (int i = 0; i < f.LM[0]->count(); ++i)
-        games << f.LM[0]->item(i)->text();
+    for (int i = 0; i < ui(f).LM[0]->count(); ++i)
+        games << ui(f).LM[0]->item(i)->text();
     QCOMPARE(games, h.data.catalogue.games());
     QCOMPARE(games, (QStringList{QStringLiteral("ARS MAGICA"), QStringLiteral("ÉPÉES"),
                                  QStringLiteral("RÊVE DE DRAGON")}));
 
     QStringList characters;
-    for (int i = 0; i < f.LM[1]->count(); ++i)
-        characters << f.LM[1]->item(i)->text();
+    for (int i = 0; i < ui(f).LM[1]->count(); ++i)
+        characters << entryOf(ui(f).LM[1]->item(i));
     QCOMPARE(characters, (QStringList{full + QStringLiteral("\t\t\t\tÉPÉES"),
                                       QStringLiteral("émile\t\t\t\tRÊVE DE DRAGON"),
                                       QStringLiteral("ZOÉ\t\t\t\tARS MAGICA")}));
-    QVERIFY(!f.LM[0]->currentItem() || !f.LM[0]->currentItem()->isSelected());
-    QVERIFY(!f.LM[1]->currentItem() || !f.LM[1]->currentItem()->isSelected());
-    QCOMPARE(f.L[0]->text(), QString());
-    QCOMPARE(f.L[1]->text(), QString());
-    QCOMPARE(f.LS[0]->count(), 0);
+    QVERIFY(!ui(f).LM[0]->currentItem() || !ui(f).LM[0]->currentItem()->isSelected());
+    QVERIFY(!ui(f).LM[1]->currentItem() || !ui(f).LM[1]->currentItem()->isSelected());
+    QCOMPARE(ui(f).L[0]->text(), QString());
+    QCOMPARE(ui(f).L[1]->text(), QString());
+    QCOMPARE(ui(f).LS[0]->count(), 0);
 }
 
 void TestFQuorv::characterItemShowsItsName()
@@ -138,11 +141,28 @@ void TestFQuorv::characterItemShowsItsName()
     QVERIFY(h.data.character(QStringLiteral("ALDO"), QStringLiteral("ARS MAGICA")));
     h.show();
     fQUORV &f = *h.window;
-    const QModelIndex index = f.LM[1]->model()->index(0, 0);
-    auto *delegate = dynamic_cast<CharacterNameDelegate *>(f.LM[1]->itemDelegate());
-    QVERIFY(delegate);
-    QCOMPARE(delegate->displayText(index.data(), QLocale()), QStringLiteral("ALDO"));
-    QCOMPARE(index.data().toString(), QStringLiteral("ALDO\t\t\t\tARS MAGICA"));
+    const QModelIndex index = ui(f).LM[1]->model()->index(0, 0);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), QStringLiteral("ALDO"));
+    QCOMPARE(index.data(GameRole).toString(), QStringLiteral("ARS MAGICA"));
+}
+
+void TestFQuorv::characterNameWithTabsStaysWhole()
+{
+    Harness h;
+    h.data.spell(QStringLiteral("ARS MAGICA"), QStringLiteral("Lumière"));
+    h.data.spell(QStringLiteral("RÊVE"), QStringLiteral("Sommeil"));
+    const QString name = QStringLiteral("AL\t\t\t\tRÊVE");
+    QVERIFY(h.data.character(name, QStringLiteral("ARS MAGICA")));
+    h.show();
+    fQUORV &f = *h.window;
+    ChoiceList *lm = ui(f).LM[1];
+    QCOMPARE(lm->count(), 1);
+    f.B_Click(12);
+    QTest::mouseClick(lm->viewport(), Qt::LeftButton, {},
+                      lm->visualItemRect(lm->item(0)).center());
+    QCOMPARE(f.currentCharacter(), name);
+    QCOMPARE(f.currentGame(), QStringLiteral("ARS MAGICA"));
+    QCOMPARE(ui(f).L[1]->text(), name);
 }
 
 void TestFQuorv::controlsStandAtTheirPlaces_data()
@@ -203,16 +223,16 @@ void TestFQuorv::stackingOrderAtStart()
     h.show();
     fQUORV &f = *h.window;
     // From the front to the back.
-    const QList<QWidget *> order = {f.B[10], f.B[9],  f.B[8],  f.B[7],  f.B[6],  f.B[5],  f.B[4],
-                                    f.B[3],  f.B[2],  f.B[1],  f.B[0],  f.R,     f.B[14], f.B[13],
-                                    f.B[12], f.B[11], f.LS[0], f.LS[1], f.LM[1], f.LM[0], f.B[15]};
+    const QList<QWidget *> order = {ui(f).B[10], ui(f).B[9],  ui(f).B[8],  ui(f).B[7],  ui(f).B[6],  ui(f).B[5],  ui(f).B[4],
+                                    ui(f).B[3],  ui(f).B[2],  ui(f).B[1],  ui(f).B[0],  ui(f).R,     ui(f).B[14], ui(f).B[13],
+                                    ui(f).B[12], ui(f).B[11], ui(f).LS[0], ui(f).LS[1], ui(f).LM[1], ui(f).LM[0], ui(f).B[15]};
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(depth(order[i - 1]) > depth(order[i]),
                  qPrintable(order[i - 1]->objectName() + " in front of " + order[i]->objectName()));
-    for (QWidget *label : {static_cast<QWidget *>(f.zL[0]), static_cast<QWidget *>(f.zL[1]),
-                           static_cast<QWidget *>(f.zL[2]), static_cast<QWidget *>(f.L[0]),
-                           static_cast<QWidget *>(f.L[1])})
-        QVERIFY(depth(label) < depth(f.B[15]));
+    for (QWidget *label : {static_cast<QWidget *>(ui(f).zL[0]), static_cast<QWidget *>(ui(f).zL[1]),
+                           static_cast<QWidget *>(ui(f).zL[2]), static_cast<QWidget *>(ui(f).L[0]),
+                           static_cast<QWidget *>(ui(f).L[1])})
+        QVERIFY(depth(label) < depth(ui(f).B[15]));
 }
 
 void TestFQuorv::layouts_data()
@@ -239,12 +259,12 @@ void TestFQuorv::layouts()
     h.show();
     fQUORV &f = *h.window;
     for (int index : presses)
-        QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(10, 10));
-    QCOMPARE(twips(f.LS[0]), ls0);
-    QCOMPARE(twips(f.LS[1]), ls1);
+        QTest::mouseClick(ui(f).B[index], Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(twips(ui(f).LS[0]), ls0);
+    QCOMPARE(twips(ui(f).LS[1]), ls1);
     // The sheet box covers the area right of the buttons, 120 twips from each edge.
-    QCOMPARE(twips(f.R), QRect(1980, 120, 9900, 8760));
-    QVERIFY(f.R->isHidden());
+    QCOMPARE(twips(ui(f).R), QRect(1980, 120, 9900, 8760));
+    QVERIFY(ui(f).R->isHidden());
 }
 
 void TestFQuorv::layoutLeavesSheetVisibility()
@@ -252,12 +272,12 @@ void TestFQuorv::layoutLeavesSheetVisibility()
     Harness h;
     h.show();
     fQUORV &f = *h.window;
-    f.R->show();
+    ui(f).R->show();
     f.B_Click(14);
-    QVERIFY(f.R->isVisible());
-    QCOMPARE(twips(f.R), QRect(1980, 120, 9900, 8760));
+    QVERIFY(ui(f).R->isVisible());
+    QCOMPARE(twips(ui(f).R), QRect(1980, 120, 9900, 8760));
     f.B_Click(13);
-    QVERIFY(f.R->isVisible());
+    QVERIFY(ui(f).R->isVisible());
 }
 
 void TestFQuorv::menuButtonsSwitchLists_data()
@@ -281,18 +301,18 @@ void TestFQuorv::menuButtonsSwitchLists()
     QVERIFY(h.data.character(QStringLiteral("BRUNE"), QStringLiteral("ARS MAGICA")));
     h.show();
     fQUORV &f = *h.window;
-    f.LM[1]->setCurrentRow(1);
+    ui(f).LM[1]->setCurrentRow(1);
     for (int index : presses)
-        QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(10, 10));
-    QVERIFY(depth(f.LM[inFront]) > depth(f.LM[1 - inFront]));
-    QCOMPARE(f.childAt(f.LM[0]->geometry().center()), f.LM[inFront]->viewport());
+        QTest::mouseClick(ui(f).B[index], Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(depth(ui(f).LM[inFront]) > depth(ui(f).LM[1 - inFront]));
+    QCOMPARE(f.childAt(ui(f).LM[0]->geometry().center()), ui(f).LM[inFront]->viewport());
     // Only the stacking changed: places, items and selection stay.
-    QCOMPARE(twips(f.LM[0]), QRect(120, 4020, 1755, 4860));
-    QCOMPARE(twips(f.LM[1]), QRect(120, 4020, 1755, 4860));
-    QCOMPARE(f.LM[1]->currentRow(), 1);
-    QVERIFY(f.LM[1]->currentItem()->isSelected());
-    QCOMPARE(f.LM[1]->count(), 2);
-    QCOMPARE(f.LM[0]->count(), 1);
+    QCOMPARE(twips(ui(f).LM[0]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(twips(ui(f).LM[1]), QRect(120, 4020, 1755, 4860));
+    QCOMPARE(ui(f).LM[1]->currentRow(), 1);
+    QVERIFY(ui(f).LM[1]->currentItem()->isSelected());
+    QCOMPARE(ui(f).LM[1]->count(), 2);
+    QCOMPARE(ui(f).LM[0]->count(), 1);
 }
 
 void TestFQuorv::commandButtonsRunTheirCommand_data()
@@ -322,7 +342,7 @@ void TestFQuorv::commandButtonsRunTheirCommand()
     QList<int> ran;
     for (int i = 0; i < fQUORV::CommandCount; ++i)
         f.setCommand(i, [&ran, i] { ran.append(i); });
-    QTest::mouseClick(f.B[index], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(ui(f).B[index], Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(ran, QList<int>{index});
     QVERIFY(h.dialogs.shown.isEmpty());
 }
@@ -332,21 +352,21 @@ void TestFQuorv::buttonWithoutCommandDoesNothing()
     Harness h;
     h.show(Harness::Commands::None);
     fQUORV &f = *h.window;
-    const QRect ls0 = f.LS[0]->geometry();
+    const QRect ls0 = ui(f).LS[0]->geometry();
     for (int i = 0; i < fQUORV::CommandCount; ++i)
         f.B_Click(i);
     f.B_Click(16);
     f.B_Click(-1);
     QVERIFY(f.isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
-    QCOMPARE(f.LS[0]->geometry(), ls0);
+    QCOMPARE(ui(f).LS[0]->geometry(), ls0);
 }
 
 void TestFQuorv::closeButtonClosesWindow()
 {
     Harness h;
     h.show();
-    QTest::mouseClick(h.window->B[15], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(ui(*h.window).B[15], Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!h.window->isVisible());
 }
 
@@ -381,7 +401,7 @@ void TestFQuorv::otherKeysOpenNothing()
     Harness h;
     h.show();
     for (Qt::Key key : {Qt::Key_F2, Qt::Key_Escape, Qt::Key_A, Qt::Key_Return})
-        QTest::keyRelease(h.window->LS[0], key);
+        QTest::keyRelease(ui(*h.window).LS[0], key);
     QTest::keyRelease(h.window.get(), Qt::Key_F12);
     QVERIFY(h.help.owners.isEmpty());
 }
@@ -404,7 +424,7 @@ void TestFQuorv::chooseGameActsAsAClick()
     QVERIFY(f.chooseGame(QStringLiteral("ARS MAGICA")));
     QCOMPARE(f.currentGame(), QStringLiteral("ARS MAGICA"));
     QCOMPARE(f.currentCharacter(), QString());
-    QCOMPARE(f.LS[0]->numbers(), QList<int>{feu});
+    QCOMPARE(ui(f).LS[0]->numbers(), QList<int>{feu});
     QVERIFY(f.selectedSpells(fQUORV::Place::GameSpells).isEmpty());
 }
 
@@ -423,9 +443,9 @@ void TestFQuorv::showSpellSelectsAndScrolls()
     QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{numbers[150]});
     QVERIFY(f.selectedSpells(fQUORV::Place::KnownSpells).isEmpty());
     QVERIFY(f.selectedSpells(fQUORV::Place::Games).isEmpty());
-    QListWidgetItem *item = f.LS[0]->selectedItem();
+    QListWidgetItem *item = ui(f).LS[0]->selectedItem();
     QVERIFY(item);
-    QVERIFY(f.LS[0]->viewport()->rect().contains(f.LS[0]->visualItemRect(item)));
+    QVERIFY(ui(f).LS[0]->viewport()->rect().contains(ui(f).LS[0]->visualItemRect(item)));
 }
 
 void TestFQuorv::menuEntriesAndTheirShortcuts_data()
@@ -462,8 +482,8 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
     QCOMPARE(w->contextMenuPolicy(), Qt::CustomContextMenu);
     // The shortcut works from any control of the window.
     f.activateWindow();
-    f.LM[0]->setFocus();
-    QTest::keyClick(f.LM[0], Qt::Key_K, Qt::ControlModifier);
+    ui(f).LM[0]->setFocus();
+    QTest::keyClick(ui(f).LM[0], Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(triggered, 1);
     for (fQUORV::Place other : {fQUORV::Place::Games, fQUORV::Place::Characters,
                                 fQUORV::Place::GameSpells, fQUORV::Place::KnownSpells,

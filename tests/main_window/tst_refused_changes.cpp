@@ -1,10 +1,14 @@
 // The main window on a catalogue that can only be read: every command that would
 // change it ends on one error box saying why, and the window shows what it showed.
 
+#include "scripted_doubles.h"
 #include "../support/catalogue_fixture.h"
 #include "../support/file_digest.h"
 
+#include "../support/main_window_parts.h"
+
 #include "commands/install_commands.h"
+#include "session/session.h"
 #include "commands/services.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
@@ -15,6 +19,7 @@
 #include <QTest>
 
 using namespace quorv;
+using namespace quorv::testing;
 using quorv::testing::fileDigest;
 
 namespace
@@ -26,16 +31,16 @@ QStringList itemsOf(const QListWidget *list)
 {
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
+        items << entryOf(list->item(i));
     return items;
 }
 
 // Everything the window shows: labels and the four lists.
 QStringList shownBy(const fQUORV &w)
 {
-    return QStringList{w.L[0]->text(), w.L[1]->text()}
-           << itemsOf(w.LM[0]) << QStringLiteral("|") << itemsOf(w.LM[1]) << QStringLiteral("|")
-           << itemsOf(w.LS[0]) << QStringLiteral("|") << itemsOf(w.LS[1]);
+    return QStringList{ui(w).L[0]->text(), ui(w).L[1]->text()}
+           << itemsOf(ui(w).LM[0]) << QStringLiteral("|") << itemsOf(ui(w).LM[1]) << QStringLiteral("|")
+           << itemsOf(ui(w).LS[0]) << QStringLiteral("|") << itemsOf(ui(w).LS[1]);
 }
 
 // A catalogue written once, then marked read-only, and the window on it.
@@ -49,6 +54,7 @@ public:
     ScriptedHelpOpener help;
     ScriptedPrinter printer;
     Services services{catalogue, dialogs, help, printer};
+    Session session;
     std::unique_ptr<fQUORV> window;
 
     explicit Scene(const QString &file) : path(file)
@@ -67,7 +73,7 @@ public:
         bytes = fileDigest(path);
         if (!catalogue.open(path))
             qWarning("%s", qPrintable(catalogue.lastError()));
-        window = std::make_unique<fQUORV>(catalogue, dialogs, help);
+        window = std::make_unique<fQUORV>(session, help);
         installCommands(*window, services);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
@@ -77,7 +83,7 @@ public:
 
     void click(int list, const QString &start)
     {
-        ChoiceList *lm = window->LM[list];
+        ChoiceList *lm = ui(*window).LM[list];
         window->B_Click(11 + list);
         for (int i = 0; i < lm->count(); ++i)
             if (lm->item(i)->text().startsWith(start)) {
@@ -90,7 +96,7 @@ public:
 
     void doubleClick(int list, const QString &name)
     {
-        SpellList *ls = window->LS[list];
+        SpellList *ls = ui(*window).LS[list];
         for (int i = 0; i < ls->count(); ++i)
             if (ls->item(i)->text() == name) {
                 QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {},
@@ -134,9 +140,9 @@ void TestRefusedChanges::readOnlyCatalogueRefusesEachCommand()
     Scene s(dir.filePath(QStringLiteral("quorv.mdb")));
     QCOMPARE(s.catalogue.readOnlyReason(), QStringLiteral("le fichier est en lecture seule"));
     s.click(1, QStringLiteral("ALDO"));
-    QCOMPARE(s.window->LS[1]->count(), 1);
+    QCOMPARE(ui(*s.window).LS[1]->count(), 1);
     if (command.endsWith(QLatin1String("spell"))) {
-        QListWidget *spells = s.window->LS[0];
+        QListWidget *spells = ui(*s.window).LS[0];
         spells->setCurrentRow(1); // Glace
     }
     const QStringList before = shownBy(*s.window);

@@ -1,6 +1,7 @@
 // Choosing a game or a character in the main window, and teaching and removing
 // the current character's spells, checked in the window and in the catalogue file.
 
+#include "scripted_doubles.h"
 #include "../support/window_harness.h"
 
 #include "commands/bquorv.h"
@@ -9,6 +10,8 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::entryOf;
+using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
 namespace
@@ -91,18 +94,18 @@ void TestSelection::clickOnGame()
     Scene s;
     fQUORV &f = s.show();
     s.click(0, Ars);
-    QCOMPARE(f.L[0]->text(), Ars);
+    QCOMPARE(ui(f).L[0]->text(), Ars);
     QCOMPARE(f.windowTitle(), Ars);
-    QCOMPARE(f.L[1]->text(), QString());
-    QCOMPARE(f.LS[1]->count(), 0);
+    QCOMPARE(ui(f).L[1]->text(), QString());
+    QCOMPARE(ui(f).LS[1]->count(), 0);
     // Sorted in French order, whatever the case and accents; each with its number.
     const QList<QPair<QString, int>> expected = {{"Armure", s.num["Armure"]},
                                                  {"éclair", s.num["éclair"]},
                                                  {"Lumière", s.num["Lumière"]},
                                                  {"Zèle", s.num["Zèle"]}};
-    QCOMPARE(itemsOf(f.LS[0]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[0]), expected);
     // The label's size follows its text.
-    QCOMPARE(f.L[0]->size(), f.L[0]->sizeHint());
+    QCOMPARE(ui(f).L[0]->size(), ui(f).L[0]->sizeHint());
 }
 
 void TestSelection::clickOnCurrentGameReadsItAfresh()
@@ -112,12 +115,12 @@ void TestSelection::clickOnCurrentGameReadsItAfresh()
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    const auto shownBefore = itemsOf(f.LS[1]);
+    const auto shownBefore = itemsOf(ui(f).LS[1]);
     s.click(0, Ars);
-    QCOMPARE(f.L[0]->text(), Ars);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.LS[0]->count(), 4);
-    QCOMPARE(itemsOf(f.LS[1]), shownBefore);
+    QCOMPARE(ui(f).L[0]->text(), Ars);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).LS[0]->count(), 4);
+    QCOMPARE(itemsOf(ui(f).LS[1]), shownBefore);
 
     Catalogue other;
     QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
@@ -125,10 +128,10 @@ void TestSelection::clickOnCurrentGameReadsItAfresh()
         other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).value_or(0);
     QVERIFY(other.setChosen(QStringLiteral("ALDO"), padded(s.num["Zèle"])));
     s.click(0, Ars);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.LS[0]->count(), 5);
-    QVERIFY(f.LS[0]->numbers().contains(added));
-    QCOMPARE(itemsOf(f.LS[1]), (QList<QPair<QString, int>>{{"Zèle", s.num["Zèle"]}}));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).LS[0]->count(), 5);
+    QVERIFY(ui(f).LS[0]->numbers().contains(added));
+    QCOMPARE(itemsOf(ui(f).LS[1]), (QList<QPair<QString, int>>{{"Zèle", s.num["Zèle"]}}));
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 
@@ -137,17 +140,17 @@ void TestSelection::clickOnCharacterOfCurrentGame()
     Scene s;
     fQUORV &f = s.show();
     s.click(0, Ars);
-    QListWidgetItem *first = f.LS[0]->item(0);
+    QListWidgetItem *first = ui(f).LS[0]->item(0);
     s.click(1, QStringLiteral("ALDO"));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.L[0]->text(), Ars);
-    QCOMPARE(f.LS[0]->item(0), first);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).L[0]->text(), Ars);
+    QCOMPARE(ui(f).LS[0]->item(0), first);
     const QList<QPair<QString, int>> expected = {{"Armure", s.num["Armure"]},
                                                  {"Zèle", s.num["Zèle"]}};
-    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
     // The game list keeps its selection.
-    QCOMPARE(f.LM[0]->currentItem()->text(), Ars);
-    QVERIFY(f.LM[0]->currentItem()->isSelected());
+    QCOMPARE(ui(f).LM[0]->currentItem()->text(), Ars);
+    QVERIFY(ui(f).LM[0]->currentItem()->isSelected());
 }
 
 void TestSelection::clickOnCharacterOfAnotherGame()
@@ -156,14 +159,14 @@ void TestSelection::clickOnCharacterOfAnotherGame()
     fQUORV &f = s.show();
     s.click(0, Ars);
     s.click(1, QStringLiteral("CÉLIA"));
-    QCOMPARE(f.L[0]->text(), Reve);
+    QCOMPARE(ui(f).L[0]->text(), Reve);
     QCOMPARE(f.windowTitle(), Reve);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("CÉLIA"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("CÉLIA"));
     const QList<QPair<QString, int>> game = {{"Brume", s.num["Brume"]},
                                              {"Sommeil", s.num["Sommeil"]}};
-    QCOMPARE(itemsOf(f.LS[0]), game);
+    QCOMPARE(itemsOf(ui(f).LS[0]), game);
     const QList<QPair<QString, int>> known = {{"Sommeil", s.num["Sommeil"]}};
-    QCOMPARE(itemsOf(f.LS[1]), known);
+    QCOMPARE(itemsOf(ui(f).LS[1]), known);
 }
 
 void TestSelection::knownSpells_data()
@@ -193,7 +196,7 @@ void TestSelection::knownSpells()
     QList<QPair<QString, int>> expected;
     for (const QString &name : shown)
         expected.append({name, s.num[name]});
-    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
     QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), list); // reading writes nothing
 }
 
@@ -204,10 +207,10 @@ void TestSelection::characterOfGameWithoutSpells()
     fQUORV &f = s.show();
     s.click(0, Ars);
     s.click(1, QStringLiteral("DORA"));
-    QCOMPARE(f.L[0]->text(), QStringLiteral("OUBLIÉ"));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("DORA"));
-    QCOMPARE(f.LS[0]->count(), 0);
-    QCOMPARE(f.LS[1]->count(), 0);
+    QCOMPARE(ui(f).L[0]->text(), QStringLiteral("OUBLIÉ"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("DORA"));
+    QCOMPARE(ui(f).LS[0]->count(), 0);
+    QCOMPARE(ui(f).LS[1]->count(), 0);
 }
 
 void TestSelection::clickOnCurrentCharacterRereadsItsList()
@@ -215,13 +218,13 @@ void TestSelection::clickOnCurrentCharacterRereadsItsList()
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    QListWidgetItem *first = f.LS[0]->item(0);
+    QListWidgetItem *first = ui(f).LS[0]->item(0);
     // Another writer changes the stored list; a click on the character reads it again.
     QVERIFY(s.data.catalogue.setChosen(QStringLiteral("ALDO"), padded(s.num["Lumière"])));
     s.click(1, QStringLiteral("ALDO"));
     const QList<QPair<QString, int>> expected = {{"Lumière", s.num["Lumière"]}};
-    QCOMPARE(itemsOf(f.LS[1]), expected);
-    QCOMPARE(f.LS[0]->item(0), first);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
+    QCOMPARE(ui(f).LS[0]->item(0), first);
 }
 
 void TestSelection::keyboardMoveChooses_data()
@@ -241,10 +244,10 @@ void TestSelection::keyboardMoveChooses()
     Scene s;
     fQUORV &f = s.show();
     s.click(list, list == 0 ? Ars : QStringLiteral("ALDO"));
-    f.LM[list]->setFocus();
-    QTest::keyClick(f.LM[list], Qt::Key_Down);
-    QCOMPARE(f.L[0]->text(), game);
-    QCOMPARE(f.L[1]->text(), character);
+    ui(f).LM[list]->setFocus();
+    QTest::keyClick(ui(f).LM[list], Qt::Key_Down);
+    QCOMPARE(ui(f).L[0]->text(), game);
+    QCOMPARE(ui(f).L[1]->text(), character);
 }
 
 void TestSelection::doubleClickWithoutCharacter_data()
@@ -263,13 +266,13 @@ void TestSelection::doubleClickWithoutCharacter()
     if (list == 0)
         s.doubleClick(0, QStringLiteral("Lumière"));
     else
-        QTest::mouseDClick(f.LS[1]->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(ui(f).LS[1]->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
     QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Choisissez un personnage."));
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
-    QCOMPARE(f.LS[1]->count(), 0);
-    QCOMPARE(f.LS[0]->count(), 4);
+    QCOMPARE(ui(f).LS[1]->count(), 0);
+    QCOMPARE(ui(f).LS[0]->count(), 4);
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
              padded(s.num["Zèle"]) + padded(s.num["Armure"]));
     QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), QString());
@@ -286,7 +289,7 @@ void TestSelection::doubleClickOnKnownSpellWarns()
     QCOMPARE(s.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
     QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("ALDO connaît déjà ce sort."));
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
-    QCOMPARE(f.LS[1]->count(), 2);
+    QCOMPARE(ui(f).LS[1]->count(), 2);
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
 }
 
@@ -324,11 +327,11 @@ void TestSelection::teachAndForget()
         expected.append({name, s.num[name]});
         stored += padded(s.num[name]);
     }
-    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
     QCOMPARE(s.data.chosen(character), stored);
-    QCOMPARE(f.L[1]->text(), character);
-    QCOMPARE(f.L[0]->text(), Ars);
-    QCOMPARE(f.LS[0]->count(), 4);
+    QCOMPARE(ui(f).L[1]->text(), character);
+    QCOMPARE(ui(f).L[0]->text(), Ars);
+    QCOMPARE(ui(f).LS[0]->count(), 4);
 }
 
 void TestSelection::refusedWriteLeavesTheStoredList_data()
@@ -349,7 +352,7 @@ void TestSelection::refusedWriteLeavesTheStoredList()
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     const QString before = s.data.chosen(QStringLiteral("ALDO"));
-    const auto shownBefore = itemsOf(f.LS[1]);
+    const auto shownBefore = itemsOf(ui(f).LS[1]);
     QVERIFY(testing::refuseChanges(s.data.catalogue.database(), QStringLiteral("Personnages"),
                                    QStringLiteral("UPDATE"), QStringLiteral("écriture refusée")));
     s.doubleClick(list, spell);
@@ -360,8 +363,8 @@ void TestSelection::refusedWriteLeavesTheStoredList()
              qPrintable(s.dialogs.shown[0].text));
     QVERIFY(s.dialogs.shown[0].text.contains(QStringLiteral("écriture refusée")));
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
-    QCOMPARE(itemsOf(f.LS[1]), shownBefore);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(itemsOf(ui(f).LS[1]), shownBefore);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
 }
 
 void TestSelection::sameNameTwiceCanBeKnown()
@@ -370,17 +373,17 @@ void TestSelection::sameNameTwiceCanBeKnown()
     const int second = s.data.spell(Ars, QStringLiteral("Lumière"));
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("BRUNE"));
-    QCOMPARE(f.LS[0]->count(), 5);
-    for (int row = 0; row < f.LS[0]->count(); ++row) {
-        if (f.LS[0]->item(row)->text() != QStringLiteral("Lumière"))
+    QCOMPARE(ui(f).LS[0]->count(), 5);
+    for (int row = 0; row < ui(f).LS[0]->count(); ++row) {
+        if (ui(f).LS[0]->item(row)->text() != QStringLiteral("Lumière"))
             continue;
-        const QRect r = f.LS[0]->visualItemRect(f.LS[0]->item(row));
-        QTest::mouseDClick(f.LS[0]->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = ui(f).LS[0]->visualItemRect(ui(f).LS[0]->item(row));
+        QTest::mouseDClick(ui(f).LS[0]->viewport(), Qt::LeftButton, {}, r.center());
     }
     QVERIFY(s.dialogs.shown.isEmpty());
     const QList<QPair<QString, int>> expected = {{"Lumière", s.num["Lumière"]},
                                                  {"Lumière", second}};
-    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
     QCOMPARE(s.data.chosen(QStringLiteral("BRUNE")), padded(s.num["Lumière"]) + padded(second));
 }
 
@@ -401,11 +404,11 @@ void TestSelection::doubleClickWithoutSelectedItemDoesNothing()
     fQUORV &f = s.show();
     s.click(1, character);
     const QString before = s.data.chosen(character);
-    const int count = f.LS[list]->count();
-    QTest::mouseDClick(f.LS[list]->viewport(), Qt::LeftButton, {},
-                       QPoint(20, f.LS[list]->viewport()->height() - 5));
+    const int count = ui(f).LS[list]->count();
+    QTest::mouseDClick(ui(f).LS[list]->viewport(), Qt::LeftButton, {},
+                       QPoint(20, ui(f).LS[list]->viewport()->height() - 5));
     QVERIFY(s.dialogs.shown.isEmpty());
-    QCOMPARE(f.LS[list]->count(), count);
+    QCOMPARE(ui(f).LS[list]->count(), count);
     QCOMPARE(s.data.chosen(character), before);
 }
 
@@ -429,14 +432,14 @@ void TestSelection::onlyTheLeftButtonTeachesAndForgets()
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     const QString before = s.data.chosen(QStringLiteral("ALDO"));
-    const auto known = itemsOf(f.LS[1]);
+    const auto known = itemsOf(ui(f).LS[1]);
     s.doubleClick(list, spell, button);
     QVERIFY(s.dialogs.shown.isEmpty());
-    QCOMPARE(itemsOf(f.LS[1]), known);
+    QCOMPARE(itemsOf(ui(f).LS[1]), known);
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), before);
     // The left button still does.
     s.doubleClick(list, spell);
-    QVERIFY(itemsOf(f.LS[1]) != known);
+    QVERIFY(itemsOf(ui(f).LS[1]) != known);
     QVERIFY(s.data.chosen(QStringLiteral("ALDO")) != before);
 }
 
@@ -450,10 +453,10 @@ void TestSelection::reloadOfGameKeepsKnownSpells()
     s.click(1, QStringLiteral("ALDO"));
     QVERIFY(s.data.catalogue.deleteSpell(s.num["Armure"]));
     QVERIFY(bQuorv::ChargerJeu(f, s.services, Ars));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
     const QList<QPair<QString, int>> known = {{"Zèle", s.num["Zèle"]}};
-    QCOMPARE(itemsOf(f.LS[1]), known);
-    QCOMPARE(f.LS[0]->count(), 3);
+    QCOMPARE(itemsOf(ui(f).LS[1]), known);
+    QCOMPARE(ui(f).LS[0]->count(), 3);
     s.doubleClick(0, QStringLiteral("Lumière"));
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")),
@@ -506,7 +509,7 @@ void TestSelection::anotherPlayersChangeIsKept()
     }
     QCOMPARE(s.data.chosen(character), stored);
     // The window shows what is stored now, the other player's change included.
-    QCOMPARE(itemsOf(f.LS[1]), expected);
+    QCOMPARE(itemsOf(ui(f).LS[1]), expected);
 }
 
 void TestSelection::chargerListeRefills_data()
@@ -538,18 +541,18 @@ void TestSelection::chargerListeRefills()
             expected << c.name + QStringLiteral("\t\t\t\t") + c.game;
     }
     QStringList items;
-    for (int i = 0; i < f.LM[list]->count(); ++i)
-        items << f.LM[list]->item(i)->text();
+    for (int i = 0; i < ui(f).LM[list]->count(); ++i)
+        items << entryOf(ui(f).LM[list]->item(i));
     QCOMPARE(items, expected);
     QVERIFY(items.contains(list == 0 ? QStringLiteral("NOUVEAU")
                                      : QStringLiteral("AAA\t\t\t\tNOUVEAU")));
-    QVERIFY(!f.LM[list]->selectedItem());
+    QVERIFY(!ui(f).LM[list]->selectedItem());
     // The other list, the labels and the spell lists are not touched.
-    QVERIFY(f.LM[1 - list]->selectedItem());
-    QCOMPARE(f.L[0]->text(), Ars);
-    QCOMPARE(f.L[1]->text(), QStringLiteral("ALDO"));
-    QCOMPARE(f.LS[0]->count(), 4);
-    QCOMPARE(f.LS[1]->count(), 2);
+    QVERIFY(ui(f).LM[1 - list]->selectedItem());
+    QCOMPARE(ui(f).L[0]->text(), Ars);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(f).LS[0]->count(), 4);
+    QCOMPARE(ui(f).LS[1]->count(), 2);
 }
 
 QTEST_MAIN(TestSelection)

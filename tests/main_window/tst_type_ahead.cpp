@@ -6,6 +6,8 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::entryOf;
+using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
 namespace
@@ -47,10 +49,10 @@ public:
     QListWidget *list(const QString &which)
     {
         if (which == QLatin1String("LM0"))
-            return window->LM[0];
+            return ui(*window).LM[0];
         if (which == QLatin1String("LM1"))
-            return window->LM[1];
-        return window->LS[which == QLatin1String("LS0") ? 0 : 1];
+            return ui(*window).LM[1];
+        return ui(*window).LS[which == QLatin1String("LS0") ? 0 : 1];
     }
 };
 
@@ -122,11 +124,11 @@ void TestTypeAhead::typedLettersSelectTheFirstMatch()
     Scene scene;
     if (list == QLatin1String("LS1")) {
         scene.click(1, QStringLiteral("ALDO"));
-        QCOMPARE(scene.window->LS[1]->count(), 4);
+        QCOMPARE(ui(*scene.window).LS[1]->count(), 4);
     }
     if (list == QLatin1String("LS0")) {
         scene.click(0, Ars);
-        QCOMPARE(scene.window->L[0]->text(), Ars);
+        QCOMPARE(ui(*scene.window).L[0]->text(), Ars);
     }
     if (list == QLatin1String("LM0"))
         scene.window->B_Click(11);
@@ -140,31 +142,31 @@ void TestTypeAhead::typingAGameMakesItCurrentAsAClickDoes()
 {
     Scene scene;
     scene.window->B_Click(11);
-    QListWidget *games = scene.window->LM[0];
+    QListWidget *games = ui(*scene.window).LM[0];
     games->setFocus();
     QTest::keyClicks(games, QStringLiteral("rev"));
     QCOMPARE(textOf(games), Reve);
-    QCOMPARE(scene.window->L[0]->text(), Reve);
-    QCOMPARE(scene.window->LS[0]->count(), 1);
-    QCOMPARE(scene.window->LS[0]->item(0)->text(), QStringLiteral("Sommeil"));
+    QCOMPARE(ui(*scene.window).L[0]->text(), Reve);
+    QCOMPARE(ui(*scene.window).LS[0]->count(), 1);
+    QCOMPARE(ui(*scene.window).LS[0]->item(0)->text(), QStringLiteral("Sommeil"));
 }
 
 void TestTypeAhead::typingACharacterMakesItCurrentAsAClickDoes()
 {
     Scene scene;
-    QListWidget *characters = scene.window->LM[1];
+    QListWidget *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("oed"));
     QCOMPARE(textOf(characters), QStringLiteral("ŒDIPE"));
-    QCOMPARE(scene.window->L[1]->text(), QStringLiteral("ŒDIPE"));
-    QCOMPARE(scene.window->L[0]->text(), Reve);
-    QCOMPARE(scene.window->LS[0]->count(), 1);
+    QCOMPARE(ui(*scene.window).L[1]->text(), QStringLiteral("ŒDIPE"));
+    QCOMPARE(ui(*scene.window).L[0]->text(), Reve);
+    QCOMPARE(ui(*scene.window).LS[0]->count(), 1);
 }
 
 void TestTypeAhead::aPauseOfASecondStartsANewSearch()
 {
     Scene scene;
-    QListWidget *characters = scene.window->LM[1];
+    QListWidget *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("e"));
     QCOMPARE(textOf(characters), QStringLiteral("ELFE"));
@@ -175,19 +177,19 @@ void TestTypeAhead::aPauseOfASecondStartsANewSearch()
     QTest::qWait(1100);
     QTest::keyClicks(characters, QStringLiteral("a"));
     QCOMPARE(textOf(characters), QStringLiteral("ALDO"));
-    QCOMPARE(scene.window->L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(*scene.window).L[1]->text(), QStringLiteral("ALDO"));
 }
 
 void TestTypeAhead::lettersMatchingNothingKeepTheSelection()
 {
     Scene scene;
-    QListWidget *characters = scene.window->LM[1];
+    QListWidget *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("al"));
     QCOMPARE(textOf(characters), QStringLiteral("ALDO"));
     QTest::keyClicks(characters, QStringLiteral("x"));
     QCOMPARE(textOf(characters), QStringLiteral("ALDO"));
-    QCOMPARE(scene.window->L[1]->text(), QStringLiteral("ALDO"));
+    QCOMPARE(ui(*scene.window).L[1]->text(), QStringLiteral("ALDO"));
     QVERIFY(scene.dialogs.shown.isEmpty());
 }
 

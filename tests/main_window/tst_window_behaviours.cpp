@@ -12,6 +12,8 @@
 #include <QWindow>
 
 using namespace quorv;
+using quorv::testing::entryOf;
+using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
 namespace
@@ -111,7 +113,7 @@ void TestWindowBehaviours::pressOnControlStartsNoDrag()
     QFETCH(QString, control);
     Harness h;
     // Give the game label a text, so that it has a size to press on.
-    h.window->L[0]->setText(QStringLiteral("ARS MAGICA"));
+    ui(*h.window).L[0]->setText(QStringLiteral("ARS MAGICA"));
     auto *w = h.window->findChild<QWidget *>(control);
     QVERIFY(w);
     const QPoint start = h.window->pos();
@@ -142,8 +144,8 @@ void TestWindowBehaviours::pointers()
     Harness h;
     fQUORV &f = *h.window;
     QCOMPARE(f.cursor().shape(), Qt::SizeAllCursor);
-    QList<QWidget *> arrows = {f.LS[0], f.LS[1], f.LM[0], f.LM[1], f.L[0], f.L[1]};
-    for (PictureButton *b : f.B)
+    QList<QWidget *> arrows = {ui(f).LS[0], ui(f).LS[1], ui(f).LM[0], ui(f).LM[1], ui(f).L[0], ui(f).L[1]};
+    for (PictureButton *b : ui(f).B)
         arrows.append(b);
     for (QWidget *w : arrows)
         QVERIFY2(w->cursor().shape() == Qt::ArrowCursor, qPrintable(w->objectName()));
@@ -169,7 +171,7 @@ void TestWindowBehaviours::pressedLook()
     QFETCH(QPoint, releaseOffset);
     QFETCH(bool, clicks);
     Harness h;
-    PictureButton *b = h.window->B[4];
+    PictureButton *b = ui(*h.window).B[4];
     const QPoint at = h.centreOf(b);
     QVERIFY(!b->looksPressed());
     QTest::mousePress(h.native(), button, {}, at);

@@ -2,7 +2,6 @@
 #include "richtext/rtf_document_sink.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
-#include "sheet/sheet.h"
 #include "trace_sink.h"
 
 #include <QTextCursor>
@@ -55,8 +54,6 @@ private slots:
     void dumpOfFixture();
     void plainTextIsTheDocumentsText_data();
     void plainTextIsTheDocumentsText();
-    void splicedSheet_data();
-    void splicedSheet();
     void splicedHeaderWordsGiveNoText();
     void pathological_data();
     void pathological();
@@ -421,69 +418,6 @@ void TestRtfReader::plainTextIsTheDocumentsText()
     QFETCH(QString, fixture);
     const QByteArray rtf = readFixture(fixture);
     QCOMPARE(RtfReader::plainText(rtf), readText(rtf) + u'\n');
-}
-
-void TestRtfReader::splicedSheet_data()
-{
-    QTest::addColumn<bool>("rewriteBetweenSplices");
-    QTest::addColumn<QString>("secondNameFont");
-    // Between splices the box writes its own font table, where the sheet's
-    // "verdana" is font 0; concatenated, font 0 is the first description's.
-    QTest::newRow("box rewrites its RTF between splices") << true << "verdana";
-    QTest::newRow("descriptions concatenated without rewriting") << false << "Verdana";
-}
-
-// The sheet: a heading written by the box, then each description spliced as
-// the sheet does it. Both descriptions use fonts 0 and 1 and colour 1 for
-// different things.
-void TestRtfReader::splicedSheet()
-{
-    QFETCH(bool, rewriteBetweenSplices);
-    QFETCH(QString, secondNameFont);
-    QTextDocument doc;
-    RtfReader::read(
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
-        "verdana;}}\r\n\\viewkind4\\uc1\\pard\\qc\\b\\f0\\fs28 JEU - PERSO\\par\r\n"
-        "\\pard\\fs16\\par\r\n}\r\n",
-        &doc);
-    QByteArray sheet = RtfWriter::write(&doc);
-    for (const auto &[name, file] : {std::pair{"BOULE DE FEU", "desc-boule-de-feu.rtf"},
-                                     std::pair{"Soins", "desc-soins.rtf"}}) {
-        sheet = quorv::sheet::spliceSpell(sheet, QString::fromLatin1(name),
-                                          QString::fromLatin1(readFixture(file)));
-        if (rewriteBetweenSplices) {
-            RtfReader::read(sheet, &doc);
-            sheet = RtfWriter::write(&doc);
-            QVERIFY(sheet.endsWith("}\r\n"));
-        }
-    }
-    RtfReader::read(sheet, &doc);
-    // The sheet's last paragraph mark and the splice's "\par" leave an empty
-    // paragraph before each name; the name keeps the space before "\plain".
-    const QStringList expected{
-        "center|[JEU - PERSO]{verdana 14 b}",
-        "left|(empty){verdana 8 b}",
-        "left|(empty){verdana 8 b}",
-        "left|[BOULE DE FEU ]{verdana 8 b}",
-        "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
-        "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
-        "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
-        "left|(empty){Courier New 8.5}",
-        "left|[Soins ]{" + secondNameFont + " 8 b}",
-        "right|[Soins légers]{Arial 12 u fg#008000}",
-        "left|[Rend 1d8 points de vie — “sans effort”.]{Times New Roman 8.5}",
-    };
-    const QString diff = quorv::test::lineDifference(dumpDocument(doc), expected);
-    QVERIFY2(diff.isEmpty(), qPrintable(diff));
-
-    // Reading what the box writes gives the same sheet, and it ends as the next splice needs.
-    const QByteArray written = RtfWriter::write(&doc);
-    QVERIFY(written.startsWith("{\\rtf1"));
-    QVERIFY(written.endsWith("}\r\n"));
-    QTextDocument again;
-    RtfReader::read(written, &again);
-    QCOMPARE(dumpDocument(again), expected);
-    QCOMPARE(RtfWriter::write(&again), written);
 }
 
 void TestRtfReader::splicedHeaderWordsGiveNoText()

@@ -1,6 +1,7 @@
 // The sheet button and the print button of the main window: the real window with
 // its installed commands, a real catalogue file, scripted dialogs and printer.
 
+#include "scripted_doubles.h"
 #include "../richtext/doc_dump.h"
 #include "../support/window_harness.h"
 #include "sheet_fixtures.h"
@@ -112,8 +113,8 @@ void TestFeuille::warningsLeaveTheSheetHidden()
     QCOMPARE(s.dialogs.shown[0].kind, Kind::Warning);
     QCOMPARE(s.dialogs.shown[0].text, warning);
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
-    QVERIFY(f.R->isHidden());
-    QCOMPARE(f.R->Text(), QString());
+    QVERIFY(ui(f).R->isHidden());
+    QCOMPARE(ui(f).R->Text(), QString());
 }
 
 // The heading, then each known spell in the order of LS(1) (by name, whatever the
@@ -123,7 +124,7 @@ void TestFeuille::sheetOfTheCurrentCharacter()
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
     QVERIFY(s.dialogs.shown.isEmpty());
-    QVERIFY(f.R->isVisible());
+    QVERIFY(ui(f).R->isVisible());
     const QStringList expected{
         "center|[ROYAUMES - ÉLODIE]{verdana 14 b}",
         "left|(empty){verdana 8 b}",
@@ -141,12 +142,12 @@ void TestFeuille::sheetOfTheCurrentCharacter()
         "right|[Soins légers]{Arial 12 u fg#008000}",
         "left|[Rend 1d8 points de vie — “sans effort”.]{Times New Roman 8.5}",
     };
-    const QString diff = quorv::test::lineDifference(dumpDocument(*f.R->document()), expected);
+    const QString diff = quorv::test::lineDifference(dumpDocument(*ui(f).R->document()), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     // The box's base font is bold verdana now; its size is the designed one.
-    QCOMPARE(f.R->font().family(), QStringLiteral("verdana"));
-    QVERIFY(f.R->font().bold());
-    QCOMPARE(f.R->font().pointSizeF(), 8.25);
+    QCOMPARE(ui(f).R->font().family(), QStringLiteral("verdana"));
+    QVERIFY(ui(f).R->font().bold());
+    QCOMPARE(ui(f).R->font().pointSizeF(), 8.25);
 }
 
 // Shown, the sheet covers the spell lists, the layout and close buttons and the
@@ -155,18 +156,18 @@ void TestFeuille::sheetLiesOverTheSpellLists()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
-    QVERIFY(f.R->isVisible());
-    const QList<QWidget *> covered{f.LS[0], f.LS[1], f.B[13], f.B[14], f.B[15], f.L[0], f.L[1]};
+    QVERIFY(ui(f).R->isVisible());
+    const QList<QWidget *> covered{ui(f).LS[0], ui(f).LS[1], ui(f).B[13], ui(f).B[14], ui(f).B[15], ui(f).L[0], ui(f).L[1]};
     for (QWidget *w : covered) {
         const QPoint centre = w->geometry().center();
-        QVERIFY2(f.R->geometry().contains(w->geometry()), qPrintable(w->objectName()));
+        QVERIFY2(ui(f).R->geometry().contains(w->geometry()), qPrintable(w->objectName()));
         QWidget *top = f.childAt(centre);
-        QVERIFY2(top == f.R || f.R->isAncestorOf(top), qPrintable(w->objectName()));
+        QVERIFY2(top == ui(f).R || ui(f).R->isAncestorOf(top), qPrintable(w->objectName()));
     }
     // The command buttons stay reachable.
     for (int i : {0, 9, 10, 12}) {
-        QWidget *top = f.childAt(f.B[i]->geometry().center());
-        QVERIFY(top == f.B[i] || f.B[i]->isAncestorOf(top));
+        QWidget *top = f.childAt(ui(f).B[i]->geometry().center());
+        QVERIFY(top == ui(f).B[i] || ui(f).B[i]->isAncestorOf(top));
     }
 }
 
@@ -177,14 +178,14 @@ void TestFeuille::spellDeletedElsewhereIsLeftOut()
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ÉLODIE"));
-    QCOMPARE(f.LS[1]->count(), 3);
+    QCOMPARE(ui(f).LS[1]->count(), 3);
     QVERIFY(s.data.catalogue.deleteSpell(s.num["Lueur"]));
     s.press(9);
     QVERIFY(s.dialogs.shown.isEmpty());
-    QVERIFY(f.R->isVisible());
-    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nBoule de feu \r\n")));
-    QVERIFY(f.R->Text().contains(QStringLiteral("\r\nSoins \r\n")));
-    QVERIFY(!f.R->Text().contains(QStringLiteral("Lueur")));
+    QVERIFY(ui(f).R->isVisible());
+    QVERIFY(ui(f).R->Text().contains(QStringLiteral("\r\nBoule de feu \r\n")));
+    QVERIFY(ui(f).R->Text().contains(QStringLiteral("\r\nSoins \r\n")));
+    QVERIFY(!ui(f).R->Text().contains(QStringLiteral("Lueur")));
 }
 
 // When the catalogue cannot be read, its message says why and no sheet shows.
@@ -199,7 +200,7 @@ void TestFeuille::unreadableCatalogueShowsNoSheet()
     QCOMPARE(s.dialogs.shown[0].kind, Kind::Error);
     QVERIFY(!s.dialogs.shown[0].text.isEmpty());
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("QUORV"));
-    QVERIFY(f.R->isHidden());
+    QVERIFY(ui(f).R->isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -209,16 +210,16 @@ void TestFeuille::pressesHideAndRebuild()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
-    const QString first = f.R->Text();
+    const QString first = ui(f).R->Text();
     s.press(9);
-    QVERIFY(f.R->isHidden());
-    QCOMPARE(f.R->Text(), first);
+    QVERIFY(ui(f).R->isHidden());
+    QCOMPARE(ui(f).R->Text(), first);
     QVERIFY(s.data.catalogue.updateSpell(s.num["Lueur"], Game, QStringLiteral("Lueur"),
                                          QStringLiteral("{\\rtf1 Nouvelle lueur\\par}")));
     s.press(9);
-    QVERIFY(f.R->isVisible());
-    QVERIFY(f.R->Text().contains(QStringLiteral("Lueur \r\nNouvelle lueur\r\n")));
-    QVERIFY(!f.R->Text().contains(QStringLiteral("Lueur mauve")));
+    QVERIFY(ui(f).R->isVisible());
+    QVERIFY(ui(f).R->Text().contains(QStringLiteral("Lueur \r\nNouvelle lueur\r\n")));
+    QVERIFY(!ui(f).R->Text().contains(QStringLiteral("Lueur mauve")));
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 
@@ -228,16 +229,16 @@ void TestFeuille::sheetKeepsItsBuildWhileShown()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
-    const QString elodie = f.R->Text();
+    const QString elodie = ui(f).R->Text();
     s.click(1, QStringLiteral("BRUNO"));
-    QCOMPARE(f.L[1]->text(), QStringLiteral("BRUNO"));
-    QVERIFY(f.R->isVisible());
-    QCOMPARE(f.R->Text(), elodie);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("BRUNO"));
+    QVERIFY(ui(f).R->isVisible());
+    QCOMPARE(ui(f).R->Text(), elodie);
     s.press(9);
-    QVERIFY(f.R->isHidden());
+    QVERIFY(ui(f).R->isHidden());
     s.press(9);
-    QVERIFY(f.R->isVisible());
-    QVERIFY(f.R->Text().startsWith(QStringLiteral("ARS MAGICA - BRUNO\r\n\r\n\r\nArmure \r\n")));
+    QVERIFY(ui(f).R->isVisible());
+    QVERIFY(ui(f).R->Text().startsWith(QStringLiteral("ARS MAGICA - BRUNO\r\n\r\n\r\nArmure \r\n")));
 }
 
 void TestFeuille::printingNeedsTheSheetShown_data()
@@ -262,7 +263,7 @@ void TestFeuille::printingNeedsTheSheetShown()
              QStringLiteral("Affichez la feuille que vous voulez Imprimer."));
     QCOMPARE(s.dialogs.shown[0].title, QStringLiteral("Impression"));
     QVERIFY(s.printer.jobs.isEmpty());
-    QVERIFY(f.R->isHidden());
+    QVERIFY(ui(f).R->isHidden());
 }
 
 void TestFeuille::printsTheWholeSheet_data()
@@ -284,21 +285,21 @@ void TestFeuille::printsTheWholeSheet()
     QFETCH(int, length);
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
-    const QByteArray shown = RtfWriter::write(f.R->document());
-    f.R->setSelStart(start);
-    f.R->setSelLength(length);
-    const int caret = f.R->SelStart();
+    const QByteArray shown = RtfWriter::write(ui(f).R->document());
+    ui(f).R->setSelStart(start);
+    ui(f).R->setSelLength(length);
+    const int caret = ui(f).R->SelStart();
     s.press(10);
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.printer.jobs.size(), 1);
     const ScriptedPrinter::Job &job = s.printer.jobs[0];
-    QCOMPARE(job.text, f.R->document()->toPlainText());
+    QCOMPARE(job.text, ui(f).R->document()->toPlainText());
     QCOMPARE(job.rtf, shown);
     QCOMPARE(job.jobName, QStringLiteral("Feuille - ROYAUMES - ÉLODIE"));
-    QCOMPARE(f.R->SelStart(), caret);
-    QCOMPARE(f.R->SelLength(), 0);
-    QVERIFY(f.R->isVisible());
-    QCOMPARE(RtfWriter::write(f.R->document()), shown);
+    QCOMPARE(ui(f).R->SelStart(), caret);
+    QCOMPARE(ui(f).R->SelLength(), 0);
+    QVERIFY(ui(f).R->isVisible());
+    QCOMPARE(RtfWriter::write(ui(f).R->document()), shown);
 }
 
 // A sheet longer than the box, scrolled to its middle with the caret at its
@@ -312,14 +313,14 @@ void TestFeuille::printingKeepsTheScrolledPlace()
                        "desc-boule-de-feu.rtf");
     s.data.character(QStringLiteral("ZOÉ"), Game, known);
     fQUORV &f = s.showSheetOf(QStringLiteral("ZOÉ"));
-    QScrollBar *bar = f.R->verticalScrollBar();
+    QScrollBar *bar = ui(f).R->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
-    f.R->setSelStart(0);
+    ui(f).R->setSelStart(0);
     bar->setValue(bar->maximum() / 2);
     const int place = bar->value();
     s.press(10);
     QCOMPARE(s.printer.jobs.size(), 1);
-    QCOMPARE(f.R->SelStart(), 0);
+    QCOMPARE(ui(f).R->SelStart(), 0);
     QCOMPARE(bar->value(), place);
 }
 
@@ -356,8 +357,8 @@ void TestFeuille::noPrinterOffersAPdf()
     QFETCH(QString, warning);
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
-    const QString sheetText = f.R->Text();
-    f.R->setSelStart(12);
+    const QString sheetText = ui(f).R->Text();
+    ui(f).R->setSelStart(12);
     s.printer.outcomes.enqueue(outcome);
     s.dialogs.questionAnswers.enqueue(accept);
     const QString path = file.isEmpty() ? QString() : s.data.dir.filePath(file);
@@ -393,9 +394,9 @@ void TestFeuille::noPrinterOffersAPdf()
     QCOMPARE(!path.isEmpty() && QFile::exists(pdf), written);
     if (written) // the file holds the whole sheet's text
         QCOMPARE(pdfWords(pdf), words(sheetText));
-    QCOMPARE(f.R->Text(), sheetText);
-    QCOMPARE(f.R->SelStart(), 12);
-    QVERIFY(f.R->isVisible());
+    QCOMPARE(ui(f).R->Text(), sheetText);
+    QCOMPARE(ui(f).R->SelStart(), 12);
+    QVERIFY(ui(f).R->isVisible());
 }
 
 QTEST_MAIN(TestFeuille)

@@ -92,21 +92,21 @@ void TestPrintCups::printsOnTheDefaultPrinter()
 
     Scene s;
     fQUORV &f = s.showSheet();
-    QVERIFY(f.R->isVisible());
-    f.R->setSelStart(20);
-    f.R->setSelLength(7);
-    const int caret = f.R->SelStart();
+    QVERIFY(ui(f).R->isVisible());
+    ui(f).R->setSelStart(20);
+    ui(f).R->setSelLength(7);
+    const int caret = ui(f).R->SelStart();
     s.press(10);
     QVERIFY(s.dialogs.shown.isEmpty());
-    QCOMPARE(f.R->SelStart(), caret);
-    QCOMPARE(f.R->SelLength(), 0);
+    QCOMPARE(ui(f).R->SelStart(), caret);
+    QCOMPARE(ui(f).R->SelLength(), 0);
 
     // The queue converts and writes the job on its own time.
     QTRY_VERIFY_WITH_TIMEOUT(!files(out, QStringLiteral("*.pdf")).isEmpty(), 120000);
     const QString printed = files(out, QStringLiteral("*.pdf")).constFirst();
     const QStringList jobs = files(qEnvironmentVariable("QUORV_PRINT_SPOOL"), QStringLiteral("d*"));
     QCOMPARE(jobs.size(), 1);
-    QCOMPARE(pdfWords(jobs[0]), words(f.R->Text()));
+    QCOMPARE(pdfWords(jobs[0]), words(ui(f).R->Text()));
     QTRY_VERIFY_WITH_TIMEOUT(pdfPages(printed) > 0, 10000);
     QCOMPARE(pdfPages(printed), pdfPages(jobs[0]));
 }
@@ -126,7 +126,7 @@ void TestPrintCups::noDefaultPrinter()
     QCOMPARE(s.dialogs.shown[0].text,
              QStringLiteral("Aucune imprimante par défaut n'est installée.\r\n"
                             "Voulez-vous enregistrer la Feuille dans un fichier PDF\u00A0?"));
-    QVERIFY(f.R->isVisible());
+    QVERIFY(ui(f).R->isVisible());
 }
 
 QTEST_MAIN(TestPrintCups)

@@ -1,6 +1,7 @@
 // Twips placement, the centring rule, the dialogs seam and the pictures.
 
 #include "editor/bcolordlg.h"
+#include "scripted_doubles.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/help_window.h"

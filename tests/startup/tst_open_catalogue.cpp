@@ -1,6 +1,10 @@
+#include "scripted_doubles.h"
 #include "../support/jet3_fixture.h"
 
+#include "../support/main_window_parts.h"
+
 #include "commands/install_commands.h"
+#include "session/session.h"
 #include "commands/services.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
@@ -242,7 +246,8 @@ void TestOpenCatalogue::convertedCatalogueShowsInTheMainWindow()
     ScriptedHelpOpener help;
     ScriptedPrinter printer;
     Services services{catalogue, dialogs, help, printer};
-    fQUORV window(catalogue, dialogs, help);
+    Session session;
+    fQUORV window(session, help);
     installCommands(window, services);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -253,22 +258,22 @@ void TestOpenCatalogue::convertedCatalogueShowsInTheMainWindow()
             texts << list->item(i)->text();
         return texts;
     };
-    QCOMPARE(items(window.LM[0]),
+    QCOMPARE(items(ui(window).LM[0]),
              (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
-    QCOMPARE(window.LM[1]->count(), 4);
+    QCOMPARE(ui(window).LM[1]->count(), 4);
 
     // The old character, in its old game, with the spells it knew.
     window.B_Click(12);
-    ChoiceList *characters = window.LM[1];
+    ChoiceList *characters = ui(window).LM[1];
     const auto found = characters->findItems("Aélis", Qt::MatchStartsWith);
     QCOMPARE(found.size(), 1);
     QTest::mouseClick(characters->viewport(), Qt::LeftButton, {},
                       characters->visualItemRect(found.front()).center());
-    QCOMPARE(window.L[0]->text(), "L'ÉPÉE");
-    QCOMPARE(window.L[1]->text(), "Aélis");
-    QCOMPARE(items(window.LS[0]),
+    QCOMPARE(ui(window).L[0]->text(), "L'ÉPÉE");
+    QCOMPARE(ui(window).L[1]->text(), "Aélis");
+    QCOMPARE(items(ui(window).LS[0]),
              (QStringList{"Boule de feu", "Cœur de l'été", "Sphère de glace"}));
-    QCOMPARE(items(window.LS[1]), (QStringList{"Boule de feu", "Éclair fourchu"}));
+    QCOMPARE(items(ui(window).LS[1]), (QStringList{"Boule de feu", "Éclair fourchu"}));
     QCOMPARE(dialogs.shown.size(), 1); // the question only
 }
 

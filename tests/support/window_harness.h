@@ -4,16 +4,23 @@
 // file in a temporary folder, scripted dialogs, help and printer, the commands installed
 // by the one function the program calls. Header only: each test program includes it.
 
+#include "scripted_doubles.h"
 #include "catalogue_fixture.h"
+#include "main_window_parts.h"
 
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "main_window/lists.h"
+#include "richtext/rich_text_box.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/picture_button.h"
 #include "shell/printer.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -32,6 +39,7 @@ public:
     ScriptedPrinter printer;
     ScriptedColourDialog colours;
     Services services{data.catalogue, dialogs, help, printer};
+    Session session;
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
     std::unique_ptr<fModif> editor;
@@ -39,8 +47,8 @@ public:
     // Builds the main window, with its commands unless told otherwise; not shown.
     fQUORV &create(Commands commands = Commands::Installed)
     {
-        window = std::make_unique<fQUORV>(data.catalogue, dialogs, help);
-        editor = std::make_unique<fModif>(*window, data.catalogue, dialogs, help, colours);
+        window = std::make_unique<fQUORV>(session, help);
+        editor = std::make_unique<fModif>(data.catalogue, dialogs, help, colours);
         services.editor = editor.get();
         if (commands == Commands::Installed)
             installCommands(*window, services);
@@ -63,10 +71,10 @@ public:
     // is brought to the front first, as its menu button does.
     void click(int list, const QString &start)
     {
-        ChoiceList *lm = window->LM[list];
+        ChoiceList *lm = ui(*window).LM[list];
         window->B_Click(11 + list);
         for (int i = 0; i < lm->count(); ++i) {
-            if (lm->item(i)->text().startsWith(start)) {
+            if (entryOf(lm->item(i)).startsWith(start)) {
                 const QRect r = lm->visualItemRect(lm->item(i));
                 QTest::mouseClick(lm->viewport(), Qt::LeftButton, {}, r.center());
                 return;
@@ -78,7 +86,7 @@ public:
     // A real double click on the first item of LS(list) named name.
     void doubleClick(int list, const QString &name, Qt::MouseButton button = Qt::LeftButton)
     {
-        SpellList *ls = window->LS[list];
+        SpellList *ls = ui(*window).LS[list];
         for (int i = 0; i < ls->count(); ++i) {
             if (ls->item(i)->text() == name) {
                 const QRect r = ls->visualItemRect(ls->item(i));
@@ -92,7 +100,7 @@ public:
     // A real click on a picture button.
     void press(int button)
     {
-        QTest::mouseClick(window->B[button], Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(ui(*window).B[button], Qt::LeftButton, {}, QPoint(10, 10));
     }
 };
 

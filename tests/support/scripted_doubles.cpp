@@ -1,0 +1,60 @@
+#include "scripted_doubles.h"
+
+#include "richtext/rtf_writer.h"
+
+#include <QTextDocument>
+
+namespace quorv
+{
+
+void ScriptedDialogs::warning(const QString &text, const QString &title)
+{
+    shown.append({Kind::Warning, text, title, QString()});
+}
+
+void ScriptedDialogs::error(const QString &text, const QString &title)
+{
+    shown.append({Kind::Error, text, title, QString()});
+}
+
+bool ScriptedDialogs::question(const QString &text, const QString &title)
+{
+    shown.append({Kind::Question, text, title, QString()});
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
+bool ScriptedDialogs::questionDefaultYes(const QString &text, const QString &title)
+{
+    shown.append({Kind::QuestionDefaultYes, text, title, QString()});
+    return questionAnswers.isEmpty() ? true : questionAnswers.dequeue();
+}
+
+QString ScriptedDialogs::input(const QString &prompt, const QString &title,
+                               const QString &defaultText)
+{
+    shown.append({Kind::Input, prompt, title, defaultText});
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &suggested,
+                                      const QString &filter)
+{
+    shown.append({Kind::SaveFile, title, filter, suggested});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+Printer::Outcome ScriptedPrinter::print(const QTextDocument &doc, const QString &jobName)
+{
+    const Outcome outcome = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
+    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome});
+    return outcome;
+}
+
+std::optional<QColor> ScriptedColourDialog::choose(QWidget *owner,
+                                                   const CustomColours &customColours)
+{
+    requests.append({owner, customColours});
+    return answers.isEmpty() ? std::nullopt : answers.dequeue();
+}
+
+} // namespace quorv

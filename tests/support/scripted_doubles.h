@@ -1,0 +1,93 @@
+#pragma once
+
+// The scripted stand-ins of the program's dialogs, help, printer and colour dialog,
+// which the tests and benchmarks answer. In the library quorv_test_support, which
+// no program links.
+
+#include "editor/bcolordlg.h"
+#include "shell/dialogs.h"
+#include "shell/help_opener.h"
+#include "shell/printer.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace quorv
+{
+
+// Records every box it is asked to show and answers from queues; a question with
+// no queued answer gets its default button, an input box or a file dialog with
+// none is cancelled. A file dialog is recorded with its title as text, its filter
+// as title and its suggested path as default text.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
+    struct Box {
+        Kind kind;
+        QString text;
+        QString title;
+        QString defaultText; // input boxes only
+    };
+
+    void warning(const QString &text, const QString &title) override;
+    void error(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title) override;
+    bool questionDefaultYes(const QString &text, const QString &title) override;
+    QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString saveFileName(const QString &title, const QString &suggested,
+                         const QString &filter) override;
+
+    QList<Box> shown;
+    QQueue<bool> questionAnswers;
+    QQueue<QString> inputAnswers;
+    QQueue<QString> fileAnswers;
+};
+
+// Records the owner of every request.
+class ScriptedHelpOpener : public HelpOpener
+{
+public:
+    void open(QWidget *owner) override { owners.append(owner); }
+    QList<QPointer<QWidget>> owners;
+};
+
+// Records every document it is asked to print and answers from a queue; with
+// none queued the job is printed.
+class ScriptedPrinter : public Printer
+{
+public:
+    struct Job {
+        QString jobName;
+        QString text;   // the document's plain text
+        QByteArray rtf; // the document as RTF, formats included
+        Outcome outcome;
+    };
+    Outcome print(const QTextDocument &doc, const QString &jobName) override;
+
+    QList<Job> jobs;
+    QQueue<Outcome> outcomes;
+};
+
+// Records each request and answers from a queue; an empty queue cancels.
+class ScriptedColourDialog : public ColourDialog
+{
+public:
+    struct Request {
+        QPointer<QWidget> owner;
+        CustomColours customColours;
+    };
+    std::optional<QColor> choose(QWidget *owner, const CustomColours &customColours) override;
+
+    QList<Request> requests;
+    QQueue<std::optional<QColor>> answers;
+};
+
+} // namespace quorv
