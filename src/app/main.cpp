@@ -10,6 +10,7 @@
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "startup/prepare_search.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
@@ -137,6 +138,8 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
+    // After the daily copy is hooked: building the search index is a change.
+    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     quorv::DesktopHelpOpener help;
     quorv::SystemPrinter printer;

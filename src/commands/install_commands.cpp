@@ -2,6 +2,7 @@
 
 #include "commands/bquorv.h"
 #include "commands/feuille.h"
+#include "commands/install_search.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
@@ -50,6 +51,8 @@ void installCommands(fQUORV &f, const Services &services)
         // them the known spells of a character that stays current.
         s.editor->setChargerJeu([w, s](const QString &jeu) { bQuorv::ChargerJeu(*w, s, jeu); });
     }
+
+    installSearch(f, s);
 }
 
 } // namespace quorv

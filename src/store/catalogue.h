@@ -10,6 +10,7 @@ class QSqlQuery;
 
 #include "store/catalogue_copy.h"
 #include "store/records.h"
+#include "store/search_index.h"
 
 #include <functional>
 #include <optional>
@@ -145,6 +146,21 @@ public:
     // Runs work in one transaction: all of it is written, or none when it returns false.
     bool inTransaction(const std::function<bool()> &work);
 
+    // Search (search_index.cpp). The spells whose name and description text hold
+    // every word of `query`, each as the beginning of a word, without regard to
+    // case, accents or the ligatures œ and æ: those whose name holds them all first,
+    // then the others, each part in French order of names. Only the spells of
+    // `game` unless it is empty; at most `limit`. nullopt on failure (lastError()).
+    std::optional<QList<SearchHit>> search(const QString &query, const QString &game = {},
+                                           int limit = kMaxSearchHits);
+    // Makes the search index whole: builds a missing one, rebuilds one that is
+    // damaged or of another make, and mends the rows of spells changed without it.
+    // A build runs as a change (after the before-change hook) and reports
+    // progress(done, total). A catalogue whose index cannot be written is searched
+    // without it: searchNotice() then says, in French, that searching is slower.
+    bool prepareSearch(const std::function<void(int done, int total)> &progress = {});
+    QString searchNotice() const { return m_searchNotice; }
+
 private:
     bool fail(const QString &what, const QString &engineMessage);
     QString explain(const QSqlError &error);
@@ -160,6 +176,25 @@ private:
     bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
+
+    // The search index, kept in the same transaction as each change of a spell
+    // (search_index.cpp). Whether it is there and must follow the changes.
+    bool indexKept();
+    // Runs a change and its index upkeep in one transaction (or in the one under way).
+    bool withIndex(const std::function<bool()> &work);
+    struct IndexRowSource {
+        int num;
+        QString name;
+        QString description;
+    };
+    bool writeIndexRows(const QList<IndexRowSource> &spells);
+    bool unindexSpell(int num);
+    bool unindexGame(const QString &game);
+    bool renameIndexedGame(const QString &oldName, const QString &newName);
+    bool buildSearchIndex(const std::function<void(int, int)> &progress);
+    bool repairSearchIndex(bool *rebuild);
+    std::optional<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
+                                               int limit);
     bool createSchema();
 
     QString m_connection;
@@ -172,6 +207,9 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyReason;
     std::function<void()> m_beforeChange;
+    enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
+    SearchIndex m_searchIndex = SearchIndex::Unknown;
+    QString m_searchNotice;
 };
 
 } // namespace quorv
