@@ -417,7 +417,7 @@ private slots:
             // The spell's row is written, then the index refuses: the spell is unchanged.
             QVERIFY(exec(c, testing::onServer()
                                 ? QStringLiteral("ALTER TABLE RechercheMots ADD CONSTRAINT "
-                                                 "court CHECK (length(Clair) < 20)")
+                                                 "court CHECK (length(Clair) < 40) NOT VALID")
                                 : QStringLiteral("CREATE TRIGGER court BEFORE INSERT ON "
                                                  "RechercheOrdre BEGIN SELECT RAISE(ABORT, "
                                                  "'refusé par le test'); END")));
