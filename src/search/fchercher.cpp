@@ -211,6 +211,11 @@ void fChercher::open(const QString &currentGame)
     runSearch();
 }
 
+void fChercher::setQuery(const QString &text)
+{
+    m_query->setText(text);
+}
+
 QList<int> fChercher::shownSpells() const
 {
     QList<int> spells;

@@ -44,6 +44,8 @@ public:
     // the query box focused and its text selected; the results are searched again.
     void open(const QString &currentGame);
 
+    // Puts a query in the box, as typing it does.
+    void setQuery(const QString &text);
     // The scope: every game (the toggle is ticked, or no game is current).
     bool allGames() const;
     void setAllGames(bool all);

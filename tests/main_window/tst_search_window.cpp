@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 
@@ -197,6 +198,15 @@ private slots:
         QCOMPARE(h.window->currentGame(), QStringLiteral("BRUME"));
         QVERIFY(!s->isVisible());
         QVERIFY(!h.window->isVisible());
+    }
+
+    void helpPageTellsHowToSearch()
+    {
+        QFile page(QStringLiteral(QUORV_TEST_DATA "/../../src/resources/quorv.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY(text.contains(QStringLiteral("<kbd>Ctrl</kbd>+<kbd>F</kbd>")));
+        QVERIFY(text.contains(QStringLiteral("« Chercher un sort… »")));
     }
 
     void escapeCloses()
