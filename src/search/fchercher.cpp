@@ -141,7 +141,7 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
     m_toggle->setGeometry(98, 46, 21, 21);
     setArrowPointer(m_toggle);
     m_toggleLabel = new QLabel(QStringLiteral("tous les jeux"), this);
-    m_toggleLabel->setGeometry(125, 46, 120, 21);
+    m_toggleLabel->setGeometry(125, 46, 118, 21);
     m_toggleLabel->setStyleSheet(QStringLiteral("color: white;"));
     m_toggleLabel->setFont(QFont(QStringLiteral("Verdana"), 9, QFont::Bold));
     setArrowPointer(m_toggleLabel);
@@ -190,9 +190,13 @@ void fChercher::refreshToggle()
     // Without a current game the search is over every game, whatever the toggle says.
     m_toggle->setPixmap(picture(allGames() ? Picture::BoxTicked : Picture::BoxEmpty));
     m_toggle->setEnabled(!m_currentGame.isEmpty());
-    m_toggleLabel->setText(m_currentGame.isEmpty()
-                               ? QStringLiteral("tous les jeux")
-                               : QStringLiteral("tous les jeux (sinon : %1)").arg(m_currentGame));
+    const QString scope = m_currentGame.isEmpty()
+                              ? QStringLiteral("Aucun jeu courant : la recherche porte sur tous "
+                                               "les jeux")
+                              : QStringLiteral("Sinon, seulement dans le jeu %1")
+                                    .arg(m_currentGame);
+    m_toggle->setToolTip(QStringLiteral("Chercher dans tous les jeux"));
+    m_toggleLabel->setToolTip(scope);
 }
 
 void fChercher::open(const QString &currentGame)
@@ -200,8 +204,10 @@ void fChercher::open(const QString &currentGame)
     m_currentGame = currentGame;
     refreshToggle();
     if (QWidget *owner = parentWidget(); owner && !isVisible()) {
+        // Over the right part of the main window, leaving the names of the game's
+        // spell list, where a chosen result is shown, in view.
         const QRect o = owner->frameGeometry();
-        move(o.right() - width() - 24, o.top() + 48);
+        move(o.left() + 300, o.top() + 48);
     }
     show();
     raise();
@@ -301,6 +307,13 @@ void fChercher::moveCurrent(int step)
 
 bool fChercher::eventFilter(QObject *watched, QEvent *event)
 {
+    // The words beside the toggle switch it too.
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_toggleLabel) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+            !m_currentGame.isEmpty())
+            setAllGames(!m_allGames);
+        return true;
+    }
     // A double click of the left button on a result shows it, and only that.
     if (event->type() == QEvent::MouseButtonDblClick && watched == m_results->viewport()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
