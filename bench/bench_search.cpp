@@ -171,8 +171,10 @@ void buildIndex(benchmark::State &state)
         return state.SkipWithError("no catalogue");
     for (auto _ : state) {
         state.PauseTiming();
+        // A catalogue of an earlier version: no index at all.
         QSqlQuery q(f.catalogue.database());
-        q.exec(QStringLiteral("UPDATE RechercheEtat SET Valeur = 'autre'"));
+        for (const char *table : {"RechercheMots", "RechercheOrdre", "RechercheEtat"})
+            q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         q.finish();
         state.ResumeTiming();
         quorv::Catalogue reopened;
@@ -192,8 +194,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({{"searchTwoWords_median", "likeScanTwoWords_median"},
-                          {"searchTwoWordsNarrow_median", "likeScanTwoWords_median"}},
+    reporter.printRatios({{"searchTwoWords/repeats:7_median", "likeScanTwoWords/repeats:7_median"},
+                          {"searchTwoWordsNarrow/repeats:7_median",
+                           "likeScanTwoWords/repeats:7_median"}},
                          0.1);
     reporter.printRatios({{"buildIndex/iterations:3", "readThroughPlainTextSink/iterations:3"}},
                          1.5);

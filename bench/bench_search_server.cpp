@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int result = [&] {
         return quorv::bench::ratioMain(argc, argv,
-                                       {{"searchOnServer_median", "bareIndexedQuery_median"}}, 3.0);
+                                       {{"searchOnServer/repeats:5_median", "bareIndexedQuery/repeats:5_median"}}, 3.0);
     }();
     g_fixture.reset();
     return result;

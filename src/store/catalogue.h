@@ -187,7 +187,8 @@ private:
         QString name;
         QString description;
     };
-    bool writeIndexRows(const QList<IndexRowSource> &spells);
+    // fresh: into tables just made, which hold none of these rows yet.
+    bool writeIndexRows(const QList<IndexRowSource> &spells, bool fresh = false);
     bool unindexSpell(int num);
     bool unindexGame(const QString &game);
     bool renameIndexedGame(const QString &oldName, const QString &newName);

@@ -156,7 +156,17 @@ IndexRow indexRow(int num, const QString &name, const QString &description)
     row.name = searchFold(name);
     row.plain = plainTextOf(description);
     row.plain.remove(QChar(0));
-    row.words = searchFold(row.plain);
+    // Each word once: a search asks whether a spell holds a word, never how often.
+    const QString folded = searchFold(row.plain);
+    QSet<QStringView> seen;
+    row.words.reserve(folded.size() / 2);
+    for (const QStringView w : QStringView(folded).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (seen.contains(w))
+            continue;
+        seen.insert(w);
+        row.words += w;
+        row.words += QLatin1Char(' ');
+    }
     return row;
 }
 
@@ -238,7 +248,7 @@ bool Catalogue::withIndex(const std::function<bool()> &work)
     return inTransaction(work);
 }
 
-bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
+bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, bool fresh)
 {
     if (spells.isEmpty() || !indexKept())
         return true;
@@ -273,7 +283,7 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
                                                                        : order.lastError())));
     for (const IndexRow &r : rows) {
         unindex.bindValue(0, r.num);
-        if (!unindex.exec())
+        if (!fresh && !unindex.exec())
             return fail(QStringLiteral("Le catalogue"), explain(unindex.lastError()));
         words.bindValue(0, r.num);
         words.bindValue(1, r.name);
@@ -353,7 +363,7 @@ bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
             batch.append({all.query.value(0).toInt(), all.query.value(1).toString(),
                           all.query.value(2).toString()});
             if (batch.size() >= kBatch) {
-                if (!writeIndexRows(batch))
+                if (!writeIndexRows(batch, true))
                     return false;
                 done += int(batch.size());
                 batch.clear();
@@ -361,7 +371,7 @@ bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
                     progress(qMin(done, total), total);
             }
         }
-        if (!readToTheEnd(all.query) || !writeIndexRows(batch))
+        if (!readToTheEnd(all.query) || !writeIndexRows(batch, true))
             return false;
         if (progress)
             progress(total, total);
