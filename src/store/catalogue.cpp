@@ -339,7 +339,8 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
     m_error.clear();
     if (!mayChange())
         return false;
-    return withIndex([&] {
+    (void)indexKept();
+    return inTransaction([&] {
         if (!lockGames())
             return false;
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
@@ -355,7 +356,8 @@ bool Catalogue::deleteGame(const QString &name)
     m_error.clear();
     if (!mayChange())
         return false;
-    return withIndex([&] {
+    (void)indexKept();
+    return inTransaction([&] {
         if (!lockGames())
             return false;
         if (!unindexGame(name))

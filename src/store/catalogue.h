@@ -180,7 +180,8 @@ private:
     // The search index, kept in the same transaction as each change of a spell
     // (search_index.cpp). Whether it is there and must follow the changes.
     bool indexKept();
-    // Runs a change and its index upkeep in one transaction (or in the one under way).
+    // Runs a change and its index upkeep in one transaction (or in the one under way);
+    // a change with no index to keep runs as it is.
     bool withIndex(const std::function<bool()> &work);
     struct IndexRowSource {
         int num;

@@ -242,8 +242,9 @@ bool Catalogue::indexKept()
 
 bool Catalogue::withIndex(const std::function<bool()> &work)
 {
-    (void)indexKept();
-    if (m_inTransaction)
+    // Without an index to keep, a change of one statement needs no transaction of
+    // its own (and runs inside one its caller may have begun).
+    if (m_inTransaction || !indexKept())
         return work();
     return inTransaction(work);
 }
