@@ -2,6 +2,7 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "richtext/rtf_bytes.h"
 #include "session/session.h"
 #include "shell/app_icon.h"
 #include "shell/dialogs.h"
@@ -11,6 +12,7 @@
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "startup/prepare_search.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
@@ -86,6 +88,8 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
 
 int main(int argc, char *argv[])
 {
+    // The store keeps its search index from the descriptions' text, read by the codec.
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
     if (asksForCopy(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));
@@ -138,6 +142,8 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
+    // After the daily copy is hooked: building the search index is a change.
+    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     // F1 shows the help page in QUORV's own window, from every window and box.
     quorv::BrowserHelpOpener help;

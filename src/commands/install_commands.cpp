@@ -3,6 +3,7 @@
 #include "commands/bquorv.h"
 #include "commands/editor_commands.h"
 #include "commands/feuille.h"
+#include "commands/install_search.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
@@ -46,6 +47,8 @@ void installCommands(fQUORV &f, const Services &services)
         f.setCommand(7, [w, s] { bQuorv::Modifier(*w, s, Sort); });
         bQuorv::installEditor(*w, s);
     }
+
+    installSearch(f, s);
 }
 
 } // namespace quorv
