@@ -2,6 +2,7 @@
 
 #include "richtext/rtf_writer.h"
 
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -25,6 +26,26 @@ Printer::Outcome SystemPrinter::print(const QTextDocument &doc, const QString &j
     return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
 }
 
+Printer::Outcome SystemPrinter::printPages(const PageDrawing &draw, const QString &jobName)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return Outcome::NoPrinter;
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (!printer.isValid())
+        return Outcome::Failed;
+    printer.setDocName(jobName);
+    printer.setCreator(QStringLiteral("QUORV"));
+    printer.setFullPage(true);
+    if (!draw(printer)) {
+        if (printer.printerState() == QPrinter::Error)
+            return Outcome::Failed;
+        printer.abort();
+        return Outcome::Cancelled;
+    }
+    return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
+}
+
 QString SystemPrinter::defaultPrinterName()
 {
     return QPrinterInfo::defaultPrinterName();
@@ -33,7 +54,24 @@ QString SystemPrinter::defaultPrinterName()
 Printer::Outcome ScriptedPrinter::print(const QTextDocument &doc, const QString &jobName)
 {
     const Outcome outcome = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
-    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome});
+    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome, {}});
+    return outcome;
+}
+
+Printer::Outcome ScriptedPrinter::printPages(const PageDrawing &draw, const QString &jobName)
+{
+    const Outcome answer = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = true;
+    if (answer == Outcome::Printed) {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(jobName);
+        pdf.setResolution(300);
+        drawn = draw(pdf);
+    }
+    const Outcome outcome = drawn ? answer : Outcome::Cancelled;
+    jobs.append({jobName, {}, {}, outcome, buffer.data()});
     return outcome;
 }
 
