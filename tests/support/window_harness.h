@@ -13,6 +13,7 @@
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
+#include "shell/progress.h"
 
 #include <QTest>
 
@@ -31,7 +32,8 @@ public:
     ScriptedHelpOpener help;
     ScriptedPrinter printer;
     ScriptedColourDialog colours;
-    Services services{data.catalogue, dialogs, help, printer};
+    ScriptedProgress progress;
+    Services services{data.catalogue, dialogs, help, printer, nullptr, &progress};
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
     std::unique_ptr<fModif> editor;
