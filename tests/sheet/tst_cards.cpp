@@ -263,6 +263,7 @@ void TestCards::cardsPdfIsRealText()
         {QStringLiteral("Boule de feu"), fixture(QStringLiteral("desc-boule-de-feu.rtf"))},
         {QStringLiteral("Mur de mots"), description(1500, 10)},
         {QStringLiteral("Puces"), fixture(QStringLiteral("wordpad-symbol-bullets.rtf"))},
+        {QStringLiteral("Resserré"), description(110, 10, 30)},
         {QStringLiteral("Soins"), fixture(QStringLiteral("desc-soins.rtf"))},
     };
     const cards::Footer footer{QStringLiteral("ROYAUMES"), QStringLiteral("ÉLODIE")};
