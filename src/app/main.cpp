@@ -17,8 +17,8 @@
 #include "store/catalogue_copy.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>

@@ -72,8 +72,9 @@ std::optional<Deck> gather(fQUORV &f, const Services &s, CardSpells which)
         break;
     case CardSpells::Game:
         if (game.isEmpty()) {
-            dialogs.warning(QStringLiteral("Choisissez le jeu dont vous voulez les cartes de sorts."),
-                            CardsTitle);
+            dialogs.warning(
+                QStringLiteral("Choisissez le jeu dont vous voulez les cartes de sorts."),
+                CardsTitle);
             return std::nullopt;
         }
         read = gameSpells(s.catalogue, game);
@@ -111,8 +112,8 @@ QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &headin
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    QString path = dialogs.saveFileName(title + QStringLiteral("…"),
-                                        QDir(folder).filePath(pdfFileName(heading)), PdfFilter);
+    QString path =
+        dialogs.saveFileName(title, QDir(folder).filePath(pdfFileName(heading)), PdfFilter);
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     return path;
@@ -287,8 +288,8 @@ void FeuillePdf(fQUORV &f, const Services &s)
         s.dialogs.warning(notSaved(path), SheetPdfTitle);
 }
 
-QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game,
-                   const QString &character, const QString &path)
+QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
+                   const QString &path)
 {
     // Names are stored in upper case; they may be typed otherwise.
     const QList<CharacterRef> characters = catalogue.characters();

@@ -54,7 +54,7 @@ void FeuillePdf(fQUORV &f, const Services &s);
 // of game, as a PDF file at path. Names may be typed in any case. Empty when
 // written, else the French reason.
 enum class PdfOf { Cards, Sheet };
-QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game,
-                   const QString &character, const QString &path);
+QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
+                   const QString &path);
 
 } // namespace quorv::bQuorv

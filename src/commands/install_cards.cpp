@@ -12,8 +12,7 @@ namespace quorv
 namespace
 {
 
-QAction *entry(fQUORV &f, const QString &text, const QKeySequence &keys,
-               std::function<void()> run)
+QAction *entry(fQUORV &f, const QString &text, const QKeySequence &keys, std::function<void()> run)
 {
     auto *action = new QAction(text, &f);
     action->setShortcut(keys);
@@ -35,15 +34,15 @@ void installCards(fQUORV &f, const Services &services)
                               [w, s] { bQuorv::FeuillePdf(*w, s); });
     QAction *printSheet = entry(f, QStringLiteral("Imprimer la Feuille"),
                                 QKeySequence(Qt::CTRL | Qt::Key_P), [w] { w->B_Click(10); });
-    QAction *knownCards = entry(f, QStringLiteral("Imprimer les cartes de sorts"),
-                                QKeySequence(Qt::CTRL | Qt::Key_K),
-                                [w, s] { bQuorv::Cartes(*w, s, CardSpells::Known); });
+    QAction *knownCards =
+        entry(f, QStringLiteral("Imprimer les cartes de sorts"), QKeySequence(Qt::CTRL | Qt::Key_K),
+              [w, s] { bQuorv::Cartes(*w, s, CardSpells::Known); });
     QAction *knownCardsPdf = entry(f, QStringLiteral("Enregistrer les cartes en PDF…"),
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
                                    [w, s] { bQuorv::CartesPdf(*w, s, CardSpells::Known); });
-    QAction *gameCards = entry(f, QStringLiteral("Imprimer les cartes du jeu"),
-                               QKeySequence(Qt::CTRL | Qt::Key_J),
-                               [w, s] { bQuorv::Cartes(*w, s, CardSpells::Game); });
+    QAction *gameCards =
+        entry(f, QStringLiteral("Imprimer les cartes du jeu"), QKeySequence(Qt::CTRL | Qt::Key_J),
+              [w, s] { bQuorv::Cartes(*w, s, CardSpells::Game); });
     QAction *gameCardsPdf = entry(f, QStringLiteral("Enregistrer les cartes du jeu en PDF…"),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
                                   [w, s] { bQuorv::CartesPdf(*w, s, CardSpells::Game); });

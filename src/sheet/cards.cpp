@@ -315,8 +315,8 @@ void drawCard(QPainter &painter, qreal dpi, int slot, const QString &name, const
 bool drawCards(QPagedPaintDevice &device, const Footer &footer, const QList<SheetSpell> &spells,
                const Progress &progress)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -350,9 +350,8 @@ bool drawCards(QPagedPaintDevice &device, const Footer &footer, const QList<Shee
 PdfOutcome saveCardsPdf(const QString &path, const QString &title, const Footer &footer,
                         const QList<SheetSpell> &spells, const Progress &progress)
 {
-    return writePdf(path, title, [&](QPdfWriter &pdf) {
-        return drawCards(pdf, footer, spells, progress);
-    });
+    return writePdf(path, title,
+                    [&](QPdfWriter &pdf) { return drawCards(pdf, footer, spells, progress); });
 }
 
 } // namespace quorv::cards

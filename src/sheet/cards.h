@@ -108,8 +108,8 @@ struct Footer {
 };
 
 // Draws the cards of spells, in order, on device: A4 pages with no margins, nine
-// cards to a page; progress counts spells. Returns false when progress stopped it (the device then has
-// the pages drawn so far) or a painter could not begin on the device.
+// cards to a page; progress counts spells. Returns false when progress stopped it (the device then
+// has the pages drawn so far) or a painter could not begin on the device.
 bool drawCards(QPagedPaintDevice &device, const Footer &footer, const QList<SheetSpell> &spells,
                const Progress &progress = {});
 

@@ -40,8 +40,8 @@ PdfOutcome writePdf(const QString &path, const QString &title,
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("QUORV"));
         pdf.setResolution(PdfResolution);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         drawn = draw(pdf);
     } // the PDF is finished when its writer goes
     if (!drawn) {
@@ -59,8 +59,8 @@ PdfOutcome writePdf(const QString &path, const QString &title,
 
 bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Progress &progress)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -83,9 +83,9 @@ bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Pr
     const QRectF body(0, 0, device.width(), device.height());
     const QFont numberFont = copy->defaultFont();
     const QFontMetricsF numbers(numberFont, &device);
-    const QPointF numberAt(body.width() - margin * scaleX,
-                           body.height() - margin * scaleY + numbers.ascent() +
-                               5 * device.logicalDpiY() / 72.0);
+    const QPointF numberAt(body.width() - margin * scaleX, body.height() - margin * scaleY +
+                                                               numbers.ascent() +
+                                                               5 * device.logicalDpiY() / 72.0);
     copy->setPageSize(body.size());
 
     const int pages = copy->pageCount();
@@ -105,9 +105,9 @@ bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Pr
         painter.setClipping(false);
         painter.setFont(numberFont);
         const QString number = QString::number(page + 1);
-        painter.drawText(QPointF(numberAt.x() - numbers.horizontalAdvance(number),
-                                 numberAt.y() + view.top()),
-                         number);
+        painter.drawText(
+            QPointF(numberAt.x() - numbers.horizontalAdvance(number), numberAt.y() + view.top()),
+            number);
         painter.restore();
         if (progress && !progress(page + 1, pages)) {
             painter.end();
@@ -120,7 +120,8 @@ bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Pr
 PdfOutcome saveDocumentPdf(const QString &path, const QString &title, const QTextDocument &doc,
                            const Progress &progress)
 {
-    return writePdf(path, title, [&](QPdfWriter &pdf) { return printDocument(doc, pdf, progress); });
+    return writePdf(path, title,
+                    [&](QPdfWriter &pdf) { return printDocument(doc, pdf, progress); });
 }
 
 } // namespace quorv

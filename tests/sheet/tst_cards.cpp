@@ -61,10 +61,9 @@ QString run(const QString &program, const QStringList &arguments)
 // One field of pdfinfo's report ("Pages", "Title").
 QString pdfInfo(const QString &path, const QString &field)
 {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(field),
-                           QRegularExpression::MultilineOption)
-            .match(run(QStringLiteral("pdfinfo"), {path}));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(field),
+                                                         QRegularExpression::MultilineOption)
+                                          .match(run(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -127,25 +126,24 @@ void TestCards::fittingRule_data()
     QTest::addColumn<qreal>("least"); // the smallest factor the text may take
 
     QTest::newRow("a few words fit as written") << description(10, 10) << Fit::AsWritten << 0.6;
-    QTest::newRow("an empty description fits") << QStringLiteral("{\\rtf1}") << Fit::AsWritten
-                                               << 1.0;
-    QTest::newRow("a card's worth at 10 pt is set smaller") << description(100, 10) << Fit::Smaller
-                                                            << 0.6;
-    QTest::newRow("at 12 pt it may go down to half") << description(100, 12) << Fit::Smaller
-                                                     << 0.5;
+    QTest::newRow("an empty description fits")
+        << QStringLiteral("{\\rtf1}") << Fit::AsWritten << 1.0;
+    QTest::newRow("a card's worth at 10 pt is set smaller")
+        << description(100, 10) << Fit::Smaller << 0.6;
+    QTest::newRow("at 12 pt it may go down to half") << description(100, 12) << Fit::Smaller << 0.5;
     QTest::newRow("too long even at 6 pt goes on over cards")
         << description(1200, 10) << Fit::Continued << 0.6;
-    QTest::newRow("text of 6 pt is never set smaller") << description(600, 6) << Fit::Continued
-                                                       << 1.0;
+    QTest::newRow("text of 6 pt is never set smaller")
+        << description(600, 6) << Fit::Continued << 1.0;
     QTest::newRow("text smaller than 6 pt stays as written")
         << description(1500, 4) << Fit::Continued << 1.0;
-    QTest::newRow("a very long text takes many cards") << description(6000, 10, 25)
-                                                       << Fit::Continued << 0.6;
+    QTest::newRow("a very long text takes many cards")
+        << description(6000, 10, 25) << Fit::Continued << 0.6;
     QTest::newRow("one word of 6 pt holds the others at their factor")
         << QString(description(400, 12).chopped(1) + QStringLiteral("\\fs12 petit}"))
         << Fit::Continued << 1.0;
-    QTest::newRow("Symbol bullets and colours") << fixture(QStringLiteral("wordpad-symbol-bullets.rtf"))
-                                                << Fit::AsWritten << 0.6;
+    QTest::newRow("Symbol bullets and colours")
+        << fixture(QStringLiteral("wordpad-symbol-bullets.rtf")) << Fit::AsWritten << 0.6;
 }
 
 // A description is set as written when it fits its card; else smaller, all of it
@@ -165,7 +163,8 @@ void TestCards::fittingRule()
         break;
     case Fit::Smaller:
         QCOMPARE(d.cardCount(), 1);
-        QVERIFY2(d.scale() < 1 && d.scale() >= least - Epsilon, qPrintable(QString::number(d.scale())));
+        QVERIFY2(d.scale() < 1 && d.scale() >= least - Epsilon,
+                 qPrintable(QString::number(d.scale())));
         // Not set smaller than it needs: a few percent larger would not fit.
         QVERIFY2(d.scale() > least + 0.02, qPrintable(QString::number(d.scale())));
         break;
@@ -325,9 +324,10 @@ void TestCards::cutMarksAreDrawnWhereTheyAre()
         return darkest < 160;
     };
     for (const QLineF &mark : cards::cutMarks())
-        QVERIFY2(inkAt(mark.center()), qPrintable(QStringLiteral("no ink at %1, %2")
-                                                      .arg(mark.center().x())
-                                                      .arg(mark.center().y())));
+        QVERIFY2(
+            inkAt(mark.center()),
+            qPrintable(
+                QStringLiteral("no ink at %1, %2").arg(mark.center().x()).arg(mark.center().y())));
     for (QPointF corner : {QPointF(5, 5), QPointF(205, 5), QPointF(5, 292), QPointF(205, 292)})
         QVERIFY(!inkAt(corner));
 }

@@ -69,10 +69,10 @@ void TestCardsCommandLine::initTestCase()
     const int soins =
         m_data.catalogue.addSpell(game, QStringLiteral("Soins"), fixture("desc-soins.rtf"))
             .value_or(0);
-    const int feu = m_data.catalogue
-                        .addSpell(game, QStringLiteral("Boule de feu"),
-                                  fixture("desc-boule-de-feu.rtf"))
-                        .value_or(0);
+    const int feu =
+        m_data.catalogue
+            .addSpell(game, QStringLiteral("Boule de feu"), fixture("desc-boule-de-feu.rtf"))
+            .value_or(0);
     QVERIFY(soins && feu);
     QVERIFY(m_data.character(QStringLiteral("ÉLODIE"), game, {soins, feu}));
     QVERIFY(m_data.character(QStringLiteral("CÉLIA"), game));
@@ -86,11 +86,17 @@ void TestCardsCommandLine::writesTheFiles_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("cards") << "--cards" << "ROYAUMES" << "ÉLODIE"
+    QTest::newRow("cards") << "--cards"
+                           << "ROYAUMES"
+                           << "ÉLODIE"
                            << "Cartes de sorts - ROYAUMES - ÉLODIE";
-    QTest::newRow("cards, names typed in lower case")
-        << "--cards" << "royaumes" << "élodie" << "Cartes de sorts - ROYAUMES - ÉLODIE";
-    QTest::newRow("sheet") << "--sheet-pdf" << "ROYAUMES" << "ÉLODIE"
+    QTest::newRow("cards, names typed in lower case") << "--cards"
+                                                      << "royaumes"
+                                                      << "élodie"
+                                                      << "Cartes de sorts - ROYAUMES - ÉLODIE";
+    QTest::newRow("sheet") << "--sheet-pdf"
+                           << "ROYAUMES"
+                           << "ÉLODIE"
                            << "Feuille - ROYAUMES - ÉLODIE";
 }
 
@@ -107,7 +113,8 @@ void TestCardsCommandLine::writesTheFiles()
     QCOMPARE(run.errors, QString());
     QCOMPARE(run.code, 0);
     const QString text = pdfText(path);
-    QVERIFY2(text.contains(QStringLiteral("Boule de feu")) && text.contains(QStringLiteral("Soins")),
+    QVERIFY2(text.contains(QStringLiteral("Boule de feu")) &&
+                 text.contains(QStringLiteral("Soins")),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("ROYAUMES - ÉLODIE")));
     QProcess info;
@@ -129,9 +136,8 @@ void TestCardsCommandLine::refusals_data()
     QTest::addColumn<QString>("errors");
 
     const QString out = QStringLiteral("x.pdf");
-    QTest::newRow("unknown character")
-        << QStringList{"--cards", "ROYAUMES", "NINON", out} << 1
-        << "Le perso «\u00A0NINON\u00A0» n'existe pas.\n";
+    QTest::newRow("unknown character") << QStringList{"--cards", "ROYAUMES", "NINON", out} << 1
+                                       << "Le perso «\u00A0NINON\u00A0» n'existe pas.\n";
     QTest::newRow("character of another game")
         << QStringList{"--sheet-pdf", "ROYAUMES", "BRUNO", out} << 1
         << "Le perso «\u00A0BRUNO\u00A0» n'est pas un perso du jeu «\u00A0ROYAUMES\u00A0».\n";
@@ -143,9 +149,9 @@ void TestCardsCommandLine::refusals_data()
         << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.\n";
     QTest::newRow("missing file name") << QStringList{"--cards", "ROYAUMES", "ÉLODIE"} << 2
                                        << "Utilisation : quorv --cards JEU PERSO FICHIER.pdf\n";
-    QTest::newRow("both at once")
-        << QStringList{"--cards", "--sheet-pdf", "ROYAUMES", "ÉLODIE", out} << 2
-        << "Utilisation : quorv --cards JEU PERSO FICHIER.pdf\n";
+    QTest::newRow("both at once") << QStringList{"--cards", "--sheet-pdf", "ROYAUMES", "ÉLODIE",
+                                                 out}
+                                  << 2 << "Utilisation : quorv --cards JEU PERSO FICHIER.pdf\n";
 }
 
 void TestCardsCommandLine::refusals()

@@ -126,7 +126,8 @@ void TestCardsWindow::menusOfThePlaces()
 {
     Scene s;
     fQUORV &f = *s.window;
-    QCOMPARE(texts(f.menuActions(Place::KnownSpells)), QStringList({KnownCards, KnownCardsPdf, SheetPdf}));
+    QCOMPARE(texts(f.menuActions(Place::KnownSpells)),
+             QStringList({KnownCards, KnownCardsPdf, SheetPdf}));
     QCOMPARE(texts(f.menuActions(Place::GameSpells)),
              QStringList({GameCards, GameCardsPdf, ChosenCards, ChosenCardsPdf}));
     QCOMPARE(texts(f.menuActions(Place::Sheet)),
@@ -218,7 +219,7 @@ void TestCardsWindow::knownCardsSavedAsPdf()
     QCOMPARE(s.dialogs.shown.size(), 1);
     const ScriptedDialogs::Box &box = s.dialogs.shown[0];
     QCOMPARE(box.kind, Kind::SaveFile);
-    QCOMPARE(box.text, QStringLiteral("Enregistrer les cartes en PDF…"));
+    QCOMPARE(box.text, QStringLiteral("Enregistrer les cartes en PDF"));
     QCOMPARE(box.title, QStringLiteral("Documents PDF (*.pdf)"));
     const QFileInfo suggested(box.defaultText);
     QCOMPARE(suggested.fileName(), QStringLiteral("ROYAUMES - ÉLODIE.pdf"));
@@ -251,7 +252,7 @@ void TestCardsWindow::shortcutOpensTheFileDialog()
     QTest::keyClick(s.window->focusWidget() ? s.window->focusWidget() : s.window.get(), Qt::Key_K,
                     Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(s.dialogs.shown.size(), 1);
-    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Enregistrer les cartes en PDF…"));
+    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Enregistrer les cartes en PDF"));
 }
 
 // The cards go to the printer as one job, named after the game and character.
@@ -327,7 +328,8 @@ void TestCardsWindow::gameCardsAllOrChosen()
     const QString all = s.file(QStringLiteral("jeu.pdf"));
     s.dialogs.fileAnswers.enqueue(all);
     s.run(Place::GameSpells, GameCardsPdf);
-    QCOMPARE(QFileInfo(s.dialogs.shown.at(0).defaultText).fileName(), QStringLiteral("ROYAUMES.pdf"));
+    QCOMPARE(QFileInfo(s.dialogs.shown.at(0).defaultText).fileName(),
+             QStringLiteral("ROYAUMES.pdf"));
     const QString allText = pdfText(all);
     for (const char *name : {"Soins", "Boule de feu", "Puces", "Lueur"})
         QVERIFY2(allText.contains(QString::fromUtf8(name)), name);
@@ -395,7 +397,7 @@ void TestCardsWindow::sheetPdfShownOrNot()
     s.dialogs.fileAnswers.enqueue(hidden);
     s.run(Place::KnownSpells, SheetPdf);
     QCOMPARE(s.dialogs.shown.size(), 1);
-    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Enregistrer la Feuille en PDF…"));
+    QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Enregistrer la Feuille en PDF"));
     QCOMPARE(QFileInfo(s.dialogs.shown[0].defaultText).fileName(),
              QStringLiteral("ROYAUMES - ÉLODIE.pdf"));
     QCOMPARE(pdfTitle(hidden), QStringLiteral("Feuille - ROYAUMES - ÉLODIE"));
@@ -406,9 +408,8 @@ void TestCardsWindow::sheetPdfShownOrNot()
     const QString shown = s.file(QStringLiteral("montree.pdf"));
     s.dialogs.fileAnswers.enqueue(shown);
     s.run(Place::Sheet, SheetPdf);
-    QCOMPARE(s.progress.labels,
-             QStringList({QStringLiteral("Préparation de la Feuille…"),
-                          QStringLiteral("Préparation de la Feuille…")}));
+    QCOMPARE(s.progress.labels, QStringList({QStringLiteral("Préparation de la Feuille…"),
+                                             QStringLiteral("Préparation de la Feuille…")}));
 
     // Its print entry is the print button's, which prints what the box shows.
     s.run(Place::Sheet, PrintSheet);
