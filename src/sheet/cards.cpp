@@ -47,8 +47,9 @@ constexpr qreal FooterPointSize = 6;
 const QString CardFamily = QStringLiteral("Verdana");
 // The size of a description's text that gives no size of its own.
 constexpr qreal BasePointSize = 8;
-// The fit is sought to within this fraction of the size.
-constexpr int FitSteps = 7;
+// The fit is sought to within this fraction of the size, in so many tries at most.
+constexpr qreal FitPrecision = 0.02;
+constexpr int FitSteps = 6;
 
 QFont cardFont(qreal points, bool bold)
 {
@@ -154,39 +155,56 @@ FittedDescription::FittedDescription(const QString &descriptionRtf, QPaintDevice
     m_doc->setDefaultFont(cardFont(BasePointSize, false));
     m_doc->setDocumentMargin(0);
     m_doc->documentLayout()->setPaintDevice(device);
+    // Laid out for one card as written while it is read.
+    m_doc->setPageSize(m_body);
     RtfReader::read(toRtfBytes(descriptionRtf), m_doc.get());
     m_smallest = smallestSize(*m_doc);
 
-    if (fitsAt(1))
+    // Each try lays the whole description out again: the factor is sought in
+    // few of them. Most descriptions fit as written, or go on over more cards
+    // even at the least factor: those are laid out for their cards at once.
+    const qreal room = m_body.height();
+    m_cards = std::max(1, m_doc->pageCount());
+    if (m_cards == 1)
         return;
     const qreal least = std::min<qreal>(1, SmallestPointSize / m_smallest);
-    if (!fitsAt(least)) {
-        m_scale = least;
-        m_cards = std::max(1, m_doc->pageCount());
-        return;
+    if (least >= 1 || cardsAt(least) > 1)
+        return; // at 1 or least, laid out for its cards
+    // Set smaller by a factor, the text takes about the square of that factor
+    // of its height, so each try is aimed there, a little low.
+    qreal low = least; // fits
+    qreal high = 1;    // does not
+    qreal highHeight = heightAt(1);
+    for (int step = 0; step < FitSteps && high - low > FitPrecision; ++step) {
+        qreal aim = high * std::sqrt(room / highHeight) * (1 - FitPrecision / 2);
+        if (aim <= low || aim >= high)
+            aim = (low + high) / 2;
+        const qreal height = heightAt(aim);
+        if (height <= room) {
+            low = aim;
+        } else {
+            high = aim;
+            highHeight = height;
+        }
     }
-    // The largest factor that fits: least fits, 1 does not.
-    qreal low = least;
-    qreal high = 1;
-    for (int step = 0; step < FitSteps; ++step) {
-        const qreal middle = (low + high) / 2;
-        if (fitsAt(middle))
-            low = middle;
-        else
-            high = middle;
-    }
-    fitsAt(low);
-    m_cards = 1;
+    cardsAt(low);
 }
 
-FittedDescription::~FittedDescription() = default;
-
-bool FittedDescription::fitsAt(qreal scale)
+int FittedDescription::cardsAt(qreal scale)
 {
     m_scale = scale;
     m_doc->setPageSize(QSizeF(m_body.width() / scale, m_body.height() / scale));
-    return m_doc->pageCount() <= 1;
+    m_cards = std::max(1, m_doc->pageCount());
+    return m_cards;
 }
+
+qreal FittedDescription::heightAt(qreal scale)
+{
+    m_doc->setTextWidth(m_body.width() / scale);
+    return m_doc->documentLayout()->documentSize().height() * scale;
+}
+
+FittedDescription::~FittedDescription() = default;
 
 void FittedDescription::forEachLine(
     int i, const std::function<void(const QTextBlock &, const QTextLine &, QPointF)> &visit) const

@@ -85,7 +85,10 @@ public:
     QString wholeText() const;
 
 private:
-    bool fitsAt(qreal scale);
+    // The height the description takes on a card when set smaller by scale.
+    qreal heightAt(qreal scale);
+    // Lays the description out for its cards at scale; the number of cards.
+    int cardsAt(qreal scale);
     // Visits the lines that card i shows, each with its block and the point its
     // block's lines are counted from.
     void forEachLine(

@@ -11,8 +11,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
-#include <memory>
-
 namespace quorv
 {
 
@@ -57,7 +55,7 @@ PdfOutcome writePdf(const QString &path, const QString &title,
     return file.commit() ? PdfOutcome::Written : PdfOutcome::Failed;
 }
 
-bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Progress &progress)
+bool printDocument(QTextDocument &doc, QPagedPaintDevice &device, const Progress &progress)
 {
     device.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -65,30 +63,29 @@ bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Pr
     if (!painter.begin(&device))
         return false;
 
-    // A copy laid out for the device, in pages the size of the device's page,
-    // its text kept 2 cm from the page's edges.
-    const std::unique_ptr<QTextDocument> copy(doc.clone());
-    QAbstractTextDocumentLayout *layout = copy->documentLayout();
+    // Laid out for the device, in pages the size of the device's page, its
+    // text kept 2 cm from the page's edges.
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
     layout->setPaintDevice(&device);
     const int margin = int(MarginCm / 2.54 * SourceDpi);
-    QTextFrameFormat frame = copy->rootFrame()->frameFormat();
+    QTextFrameFormat frame = doc.rootFrame()->frameFormat();
     frame.setLeftMargin(margin);
     frame.setRightMargin(margin);
     frame.setTopMargin(margin);
     frame.setBottomMargin(margin);
-    copy->rootFrame()->setFrameFormat(frame);
+    doc.rootFrame()->setFrameFormat(frame);
 
     const qreal scaleX = device.logicalDpiX() / SourceDpi;
     const qreal scaleY = device.logicalDpiY() / SourceDpi;
     const QRectF body(0, 0, device.width(), device.height());
-    const QFont numberFont = copy->defaultFont();
+    const QFont numberFont = doc.defaultFont();
     const QFontMetricsF numbers(numberFont, &device);
     const QPointF numberAt(body.width() - margin * scaleX, body.height() - margin * scaleY +
                                                                numbers.ascent() +
                                                                5 * device.logicalDpiY() / 72.0);
-    copy->setPageSize(body.size());
+    doc.setPageSize(body.size());
 
-    const int pages = copy->pageCount();
+    const int pages = doc.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             device.newPage();
@@ -117,7 +114,7 @@ bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device, const Pr
     return painter.end();
 }
 
-PdfOutcome saveDocumentPdf(const QString &path, const QString &title, const QTextDocument &doc,
+PdfOutcome saveDocumentPdf(const QString &path, const QString &title, QTextDocument &doc,
                            const Progress &progress)
 {
     return writePdf(path, title,

@@ -30,12 +30,13 @@ PdfOutcome writePdf(const QString &path, const QString &title,
 
 // Prints doc on device as QTextDocument::print() does (A4, margins of 2 cm, the
 // page's number at its foot) but page by page, with progress counting pages.
-// false when progress stopped it or no painter could begin on the device.
-bool printDocument(const QTextDocument &doc, QPagedPaintDevice &device,
-                   const Progress &progress = {});
+// Where Qt prints a copy, doc itself is laid out for the device: its margins
+// and page size are the printed ones afterwards. false when progress stopped
+// it or no painter could begin on the device.
+bool printDocument(QTextDocument &doc, QPagedPaintDevice &device, const Progress &progress = {});
 
 // Writes doc as a PDF file titled title, through printDocument().
-PdfOutcome saveDocumentPdf(const QString &path, const QString &title, const QTextDocument &doc,
+PdfOutcome saveDocumentPdf(const QString &path, const QString &title, QTextDocument &doc,
                            const Progress &progress = {});
 
 } // namespace quorv
