@@ -34,9 +34,9 @@ enum class OnExistingSpell {
 
 struct ImportChoice {
     // The game in the source.
-    QString game;
+    QString game = {};
     // The name it takes in the receiving catalogue (upper-cased); empty: its own.
-    QString as;
+    QString as = {};
     // Whether to merge into a game of that name that already exists; otherwise an
     // existing game of that name refuses the import.
     bool merge = false;
