@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -30,6 +31,15 @@ public:
     // name filter ("Documents PDF (*.pdf)"); cancelling gives the empty text.
     virtual QString saveFileName(const QString &title, const QString &suggested,
                                  const QString &filter) = 0;
+    // A file dialog that asks for an existing file to open: title, folder and
+    // name filter; cancelling gives the empty text.
+    virtual QString openFileName(const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    // Information icon, one OK button: what a finished task did.
+    virtual void information(const QString &text, const QString &title) = 0;
+    // A question with one answer per option (the first the default) and "Annuler";
+    // gives the index of the option chosen, or -1 when cancelled.
+    virtual int choose(const QString &text, const QString &title, const QStringList &options) = 0;
 };
 
 // The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
@@ -46,6 +56,10 @@ public:
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void information(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &options) override;
 
 private:
     QWidget *m_owner;
@@ -54,11 +68,22 @@ private:
 // Records every box it is asked to show and answers from queues; a question with
 // no queued answer gets its default button, an input box or a file dialog with
 // none is cancelled. A file dialog is recorded with its title as text, its filter
-// as title and its suggested path as default text.
+// as title and its suggested path (or folder) as default text; a choice with its
+// options, one a line, as default text, answered from choiceAnswers (none: cancelled).
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
+    enum class Kind {
+        Warning,
+        Error,
+        Question,
+        QuestionDefaultYes,
+        Input,
+        SaveFile,
+        OpenFile,
+        Information,
+        Choice
+    };
     struct Box {
         Kind kind;
         QString text;
@@ -73,11 +98,16 @@ public:
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void information(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &options) override;
 
     QList<Box> shown;
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers;
     QQueue<QString> fileAnswers;
+    QQueue<int> choiceAnswers;
 };
 
 } // namespace quorv
