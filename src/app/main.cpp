@@ -1,3 +1,4 @@
+#include "commands/game_sharing.h"
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
@@ -99,8 +100,9 @@ struct Options {
         parser.addPositionalArgument(QStringLiteral("DESTINATION"),
                                      QStringLiteral("Avec --copy-catalogue : le catalogue où "
                                                     "copier ; avec --export-game : le fichier "
-                                                    "où exporter le jeu."),
-                                     QStringLiteral("[DESTINATION]"));
+                                                    "où exporter le jeu ; seul : un jeu "
+                                                    "partagé (.quorv) à importer."),
+                                     QStringLiteral("[FICHIER]"));
     }
 };
 
@@ -241,7 +243,14 @@ int main(int argc, char *argv[])
     quorv::PlatformColourDialog colours;
     quorv::fModif editor(main, catalogue, editorDialogs, help, colours);
     editorDialogs.setOwner(&editor);
-    quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
+    const quorv::Services services{catalogue, dialogs, help, printer, &editor};
+    quorv::installCommands(main, services);
+    // A shared game opened from the file manager (quorv FILE) is offered for import
+    // once the window is up.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(0, &main, [&main, &services, file = files.front()] {
+            quorv::bQuorv::ImporterJeu(main, services, file);
+        });
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);
