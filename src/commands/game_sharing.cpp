@@ -191,7 +191,7 @@ void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
     if (file.isEmpty())
         return;
     QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error);
+    const std::unique_ptr<GameSource> source = openGameSource(file, &error, s.catalogue.path());
     if (!source) {
         s.dialogs.error(error, ImportTitle);
         return;

@@ -305,8 +305,18 @@ bool hasControlCharacters(const QString &name)
     return false;
 }
 
-std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error)
+std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error,
+                                           const QString &receiving)
 {
+    if (location == receiving ||
+        (!Catalogue::isServerLocation(location) && !receiving.isEmpty() &&
+         !Catalogue::isServerLocation(receiving) && QFileInfo::exists(location) &&
+         QFileInfo(location).canonicalFilePath() == QFileInfo(receiving).canonicalFilePath())) {
+        *error = QStringLiteral("Le fichier %1 est le catalogue ouvert : un jeu s'importe d'un "
+                                "autre catalogue.")
+                     .arg(quotedFile(Catalogue::shownLocation(location)));
+        return nullptr;
+    }
     if (Catalogue::isServerLocation(location)) {
         auto catalogue = std::make_unique<Catalogue>();
         if (!catalogue->open(location, Catalogue::OpenMode::ReadOnly)) {

@@ -38,7 +38,10 @@ public:
 // (views, triggers, tables of another shape), is refused with the French reason and
 // left untouched. SQLite files are opened read-only and immutable, with the schema
 // untrusted, so nothing in them ever runs or writes.
-std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error);
+// `receiving` is the location of the catalogue the game goes into: the same file is
+// refused, as it cannot be read steadily while it is written.
+std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error,
+                                           const QString &receiving = QString());
 
 // Whether a name holds characters that no name typed in QUORV can hold (control
 // characters, line and paragraph separators).

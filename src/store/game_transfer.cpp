@@ -414,7 +414,7 @@ TransferResult exportGameFile(Catalogue &from, const QString &game, const QStrin
 TransferResult importGameFile(Catalogue &to, const ImportFileRequest &request)
 {
     QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(request.file, &error);
+    const std::unique_ptr<GameSource> source = openGameSource(request.file, &error, to.path());
     if (!source)
         return {false, error};
     const std::optional<QStringList> games = source->games();

@@ -713,6 +713,12 @@ void tst_GameTransfer::commandLine()
     QCOMPARE(out, QStringLiteral("Jeu «\u00A0PARTAGÉ\u00A0» importé.\nSorts : 0 sort ajouté, 1 "
                                  "laissé de côté.\nPersonnages : 0 personnage ajouté, 1 laissé "
                                  "de côté."));
+    // The catalogue itself is no source.
+    QCOMPARE(run({QStringLiteral("--catalogue"), to, QStringLiteral("--import-game"), to}, &out),
+             1);
+    QCOMPARE(out, QStringLiteral("Le fichier «\u00A0%1\u00A0» est le catalogue ouvert : un jeu "
+                                 "s'importe d'un autre catalogue.")
+                      .arg(to));
     Catalogue result;
     QVERIFY(result.open(to, Catalogue::OpenMode::ReadOnly));
     QCOMPARE(knownBy(result, QStringLiteral("ALDO")), QStringList{QStringLiteral("Soins")});
