@@ -48,16 +48,16 @@ struct Fixture {
         return c.inTransaction([&] {
             QList<quorv::SpellRecord> batch;
             for (int num = 1; num <= kSpells; ++num)
-                batch.append({num, game, QStringLiteral("Sort d'Éole %1").arg(num),
-                              description(num)});
+                batch.append(
+                    {num, game, QStringLiteral("Sort d'Éole %1").arg(num), description(num)});
             if (!c.addNumberedSpells(batch))
                 return false;
             for (int i = 0; i < characters; ++i) {
                 QList<int> known;
                 for (int k = 1; k <= 20; ++k)
                     known << (i * 31 + k * 17) % kSpells + 1;
-                if (!c.addCharacterRecord({QStringLiteral("PERSO %1").arg(i), game,
-                                           quorv::buildChosenList(known)}))
+                if (!c.addCharacterRecord(
+                        {QStringLiteral("PERSO %1").arg(i), game, quorv::buildChosenList(known)}))
                     return false;
             }
             return c.numberNewSpellsAfter(kSpells);
@@ -127,8 +127,7 @@ void importGame(benchmark::State &state)
         state.ResumeTiming();
         quorv::Catalogue c;
         QString error;
-        const std::unique_ptr<quorv::GameSource> source =
-            quorv::openGameSource(f.exported, &error);
+        const std::unique_ptr<quorv::GameSource> source = quorv::openGameSource(f.exported, &error);
         if (!source || !c.open(target) ||
             !quorv::importGame(*source, c, {.game = QStringLiteral("GRIMOIRE")}, &error))
             state.SkipWithError("import failed");

@@ -94,7 +94,8 @@ struct Options {
         hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(catalogue);
         parser.addOption(copy);
-        for (const QCommandLineOption *o : {&exportGame, &withCharacters, &importGame, &game, &as, &merge})
+        for (const QCommandLineOption *o :
+             {&exportGame, &withCharacters, &importGame, &game, &as, &merge})
             parser.addOption(*o);
         parser.addOption(hiddenExit);
         parser.addPositionalArgument(QStringLiteral("DESTINATION"),
@@ -157,8 +158,9 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
                                              ? std::optional(parser.value(options.catalogue))
                                              : std::nullopt;
     quorv::Catalogue catalogue;
-    if (!catalogue.open(choice.location(named), exporting ? quorv::Catalogue::OpenMode::ReadOnly
-                                                          : quorv::Catalogue::OpenMode::ReadWrite)) {
+    if (!catalogue.open(choice.location(named), exporting
+                                                    ? quorv::Catalogue::OpenMode::ReadOnly
+                                                    : quorv::Catalogue::OpenMode::ReadWrite)) {
         std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
         return 1;
     }
@@ -168,8 +170,8 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
     if (!exporting)
         backup.install();
     const quorv::TransferResult result =
-        exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame),
-                                          rest.front(), parser.isSet(options.withCharacters))
+        exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
+                                          parser.isSet(options.withCharacters))
                   : quorv::importGameFile(catalogue, request);
     std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
     return result.ok ? 0 : 1;
@@ -246,9 +248,9 @@ int main(int argc, char *argv[])
     const quorv::Services services{catalogue, dialogs, help, printer, &editor};
     quorv::installCommands(main, services);
     // A shared game opened from the file manager (quorv FILE) is offered for import
-    // once the window is up.
+    // once the window is on the screen.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
-        QTimer::singleShot(0, &main, [&main, &services, file = files.front()] {
+        QTimer::singleShot(500, &main, [&main, &services, file = files.front()] {
             quorv::bQuorv::ImporterJeu(main, services, file);
         });
     quorv::quitWhenNoWindowLeft();

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -35,8 +34,7 @@ QString quotedName(const QString &name)
 
 QString documentsFolder()
 {
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
@@ -45,8 +43,8 @@ QString fileNameFor(const QString &game)
 {
     QString name;
     for (const QChar c : game) {
-        const bool forbidden = c.category() == QChar::Other_Control ||
-                               QStringView(u"/\\:*?\"<>|").contains(c);
+        const bool forbidden =
+            c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c);
         name += forbidden ? QLatin1Char('_') : c;
     }
     name = name.trimmed();
@@ -76,12 +74,14 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
             return false;
         if (how == 0) {
             const int spells = s.dialogs.choose(
-                QStringLiteral("Quand un sort importé porte le nom d'un sort de %1\u00A0:")
+                QStringLiteral("Quand un sort importé porte le nom d'un sort de %1\u00A0:\n"
+                               "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
+                               "Remplacer : le sort existant prend la description importée.\n"
+                               "Laisser de côté : le sort existant reste tel quel.")
                     .arg(quotedName(target)),
                 ImportTitle,
-                {QStringLiteral("Garder les deux (le nouveau nommé «\u00A0Nom (2)\u00A0»)"),
-                 QStringLiteral("Remplacer le sort existant"),
-                 QStringLiteral("Laisser le sort importé de côté")});
+                {QStringLiteral("Garder les deux"), QStringLiteral("Remplacer"),
+                 QStringLiteral("Laisser de côté")});
             if (spells < 0)
                 return false;
             choice.merge = true;
@@ -115,28 +115,26 @@ void installGameSharing(fQUORV &f, const Services &services)
     QObject::connect(exportAction, &QAction::triggered, &f, [w, s] { bQuorv::ExporterJeu(*w, s); });
     f.addMenuAction(fQUORV::Place::Games, exportAction);
     auto *importAction = new QAction(QStringLiteral("Importer un jeu…"), &f);
-    QObject::connect(importAction, &QAction::triggered, &f,
-                     [w, s] { bQuorv::ImporterJeu(*w, s); });
+    QObject::connect(importAction, &QAction::triggered, &f, [w, s] { bQuorv::ImporterJeu(*w, s); });
     f.addMenuAction(fQUORV::Place::Games, importAction);
 
-    QObject::connect(&f, &fQUORV::filesDropped, &f,
-                     [w, s](fQUORV::Place place, const QStringList &paths) {
-                         QStringList spellFiles, gameFiles;
-                         for (const QString &path : paths)
-                             (isSpellFile(path) ? spellFiles : gameFiles).append(path);
-                         if (!spellFiles.isEmpty()) {
-                             if (place == fQUORV::Place::GameSpells)
-                                 bQuorv::DeposerSorts(*w, s, spellFiles);
-                             else
-                                 s.dialogs.warning(
-                                     QStringLiteral("Déposez les fichiers RTF et texte sur la "
-                                                    "liste des sorts du jeu pour en faire des "
-                                                    "sorts de ce jeu."),
-                                     DropTitle);
-                         }
-                         for (const QString &path : gameFiles)
-                             bQuorv::ImporterJeu(*w, s, path);
-                     });
+    QObject::connect(
+        &f, &fQUORV::filesDropped, &f, [w, s](fQUORV::Place place, const QStringList &paths) {
+            QStringList spellFiles, gameFiles;
+            for (const QString &path : paths)
+                (isSpellFile(path) ? spellFiles : gameFiles).append(path);
+            if (!spellFiles.isEmpty()) {
+                if (place == fQUORV::Place::GameSpells)
+                    bQuorv::DeposerSorts(*w, s, spellFiles);
+                else
+                    s.dialogs.warning(QStringLiteral("Déposez les fichiers RTF et texte sur la "
+                                                     "liste des sorts du jeu pour en faire des "
+                                                     "sorts de ce jeu."),
+                                      DropTitle);
+            }
+            for (const QString &path : gameFiles)
+                bQuorv::ImporterJeu(*w, s, path);
+        });
 }
 
 } // namespace quorv
@@ -166,8 +164,7 @@ void ExporterJeu(fQUORV &f, const Services &s)
                 .arg(quotedName(game)),
             ExportTitle);
     QString path = s.dialogs.saveFileName(
-        ExportTitle,
-        QDir(documentsFolder()).filePath(fileNameFor(game) + QStringLiteral(".quorv")),
+        ExportTitle, QDir(documentsFolder()).filePath(fileNameFor(game) + QStringLiteral(".quorv")),
         QStringLiteral("Jeux QUORV (*.quorv)"));
     if (path.isEmpty())
         return;
@@ -210,9 +207,9 @@ void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
     ImportChoice choice;
     choice.game = games->front();
     if (games->size() > 1) {
-        const int chosen = s.dialogs.choose(
-            QStringLiteral("Quel jeu importer du catalogue %1\u00A0?").arg(shown), ImportTitle,
-            *games);
+        const int chosen =
+            s.dialogs.choose(QStringLiteral("Quel jeu importer du catalogue %1\u00A0?").arg(shown),
+                             ImportTitle, *games);
         if (chosen < 0)
             return;
         choice.game = games->at(chosen);
@@ -275,13 +272,10 @@ void DeposerSorts(fQUORV &f, const Services &s, const QStringList &paths)
             return;
         }
     }
-    QString summary = taken.size() > 1
-                          ? QStringLiteral("%1 sorts ajoutés au jeu %2.")
-                                .arg(taken.size())
-                                .arg(quotedName(game))
-                          : QStringLiteral("%1 sort ajouté au jeu %2.")
-                                .arg(taken.size())
-                                .arg(quotedName(game));
+    QString summary =
+        taken.size() > 1
+            ? QStringLiteral("%1 sorts ajoutés au jeu %2.").arg(taken.size()).arg(quotedName(game))
+            : QStringLiteral("%1 sort ajouté au jeu %2.").arg(taken.size()).arg(quotedName(game));
     if (!refused.isEmpty())
         summary += (refused.size() > 1 ? QStringLiteral("\nFichiers refusés :\n")
                                        : QStringLiteral("\nFichier refusé :\n")) +

@@ -107,8 +107,7 @@ void MessageBoxDialogs::information(const QString &text, const QString &title)
     showOk(m_owner, QMessageBox::Information, text, title);
 }
 
-int MessageBoxDialogs::choose(const QString &text, const QString &title,
-                              const QStringList &options)
+int MessageBoxDialogs::choose(const QString &text, const QString &title, const QStringList &options)
 {
     if (options.size() > 4) {
         // A long list (the games of a catalogue) is a drop-down list.

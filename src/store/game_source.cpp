@@ -59,8 +59,7 @@ public:
             return fail(QStringLiteral("ce fichier n'existe pas"));
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
-            return fail(
-                QStringLiteral("il ne peut pas être lu (%1)").arg(file.errorString()));
+            return fail(QStringLiteral("il ne peut pas être lu (%1)").arg(file.errorString()));
         const QByteArray head = file.read(16);
         file.close();
         if (head != QByteArrayLiteral("SQLite format 3\0"))
@@ -99,13 +98,13 @@ public:
                     const std::function<bool(const SpellRecord &)> &visit) override
     {
         SpellRecord record;
-        return run("SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Jeu = ?1 ORDER BY Num",
-                   game, [&](sqlite3_stmt *s) {
+        return run("SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Jeu = ?1 ORDER BY Num", game,
+                   [&](sqlite3_stmt *s) {
                        // A record of another shape (a number that is not one, a text
                        // that is a blob) is handed on as one the importer refuses.
                        record.num = sqlite3_column_type(s, 0) == SQLITE_INTEGER
-                                        ? int(std::clamp<sqlite3_int64>(
-                                              sqlite3_column_int64(s, 0), 0, INT_MAX))
+                                        ? int(std::clamp<sqlite3_int64>(sqlite3_column_int64(s, 0),
+                                                                        0, INT_MAX))
                                         : 0;
                        record.game = text(s, 1);
                        record.name = textOrInvalid(s, 2);

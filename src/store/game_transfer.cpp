@@ -37,8 +37,8 @@ QString quotedPath(const QString &path)
 // The length of a name as typed: characters, not UTF-16 units.
 qsizetype typedLength(const QString &name)
 {
-    return name.size() - std::count_if(name.begin(), name.end(),
-                                       [](QChar c) { return c.isLowSurrogate(); });
+    return name.size() -
+           std::count_if(name.begin(), name.end(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
 // "1 sort", "3 sorts"; French counts 0 in the singular.
@@ -208,8 +208,8 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
         return notExported(why);
     }
     // rename() replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) !=
-        0) {
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);
         return notExported(QStringLiteral("Le fichier ne peut pas être écrit (%1).").arg(reason));
@@ -217,8 +217,8 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
     return count;
 }
 
-std::optional<ImportReport> importGame(GameSource &from, Catalogue &to,
-                                       const ImportChoice &choice, QString *error)
+std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
+                                       QString *error)
 {
     QString why;
     const std::optional<QString> target =
@@ -234,8 +234,8 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to,
     if (!exists)
         return notImported(to.lastError());
     if (*exists && !choice.merge)
-        return notImported(QStringLiteral("Le jeu %1 existe déjà dans le catalogue.")
-                               .arg(quotedName(*target)));
+        return notImported(
+            QStringLiteral("Le jeu %1 existe déjà dans le catalogue.").arg(quotedName(*target)));
 
     ImportReport report;
     report.game = *target;
@@ -280,8 +280,7 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to,
                     return true;
                 case OnExistingSpell::KeepBoth:
                     name = freeName(
-                        name, [&](const QString &n) { return taken.contains(n); },
-                        kSpellNameLimit);
+                        name, [&](const QString &n) { return taken.contains(n); }, kSpellNameLimit);
                     ++report.spellsRenamed;
                     break;
                 }
@@ -372,10 +371,9 @@ QString ImportReport::summary() const
 
     QStringList characters{counted(charactersAdded, "personnage ajouté", "personnages ajoutés")};
     if (charactersRenamed > 0)
-        characters.last() +=
-            QStringLiteral(" (dont %1 renommé%2, un autre portant déjà son nom)")
-                .arg(charactersRenamed)
-                .arg(charactersRenamed > 1 ? QStringLiteral("s") : QString());
+        characters.last() += QStringLiteral(" (dont %1 renommé%2, un autre portant déjà son nom)")
+                                 .arg(charactersRenamed)
+                                 .arg(charactersRenamed > 1 ? QStringLiteral("s") : QString());
     if (charactersMerged > 0)
         characters.append(counted(charactersMerged, "fusionné (ses sorts connus remplacés)",
                                   "fusionnés (leurs sorts connus remplacés)"));
@@ -399,8 +397,7 @@ TransferResult exportGameFile(Catalogue &from, const QString &game, const QStrin
                               bool withCharacters)
 {
     QString error;
-    const std::optional<ExportCount> count =
-        exportGame(from, game, file, withCharacters, &error);
+    const std::optional<ExportCount> count = exportGame(from, game, file, withCharacters, &error);
     if (!count)
         return {false, error};
     QString message = QStringLiteral("Jeu %1 exporté dans %2 : %3")
@@ -432,8 +429,9 @@ TransferResult importGameFile(Catalogue &to, const ImportFileRequest &request)
                                     games->join(QStringLiteral(", ")))};
         game = games->front();
     } else if (!games->contains(game)) {
-        return {false, QStringLiteral("Le fichier %1 ne contient pas le jeu %2.")
-                           .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()), quotedName(game))};
+        return {false,
+                QStringLiteral("Le fichier %1 ne contient pas le jeu %2.")
+                    .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()), quotedName(game))};
     }
     const std::optional<ImportReport> report =
         importGame(*source, to, {game, request.as, request.merge, request.onExisting}, &error);

@@ -70,8 +70,8 @@ std::optional<QString> checkedGameName(const QString &name, QString *error);
 // the merged game follows the same choice as the spells (kept both and renamed,
 // its known spells replaced, or skipped). On failure the catalogue is as it was
 // and `error` holds the French reason.
-std::optional<ImportReport> importGame(GameSource &from, Catalogue &to,
-                                       const ImportChoice &choice, QString *error);
+std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
+                                       QString *error);
 
 // The longest texts a catalogue keeps.
 inline constexpr int kSpellNameLimit = 100;

@@ -157,19 +157,18 @@ void TestGameSharing::importMerging_data()
     QTest::addColumn<QStringList>("spells");
     QTest::addColumn<QString>("summary");
     QTest::newRow("keep both")
-        << 0
-        << QStringList{QStringLiteral("Armure"), QStringLiteral("Armure (2)"),
-                       QStringLiteral("Boule de feu"), QStringLiteral("Boule de feu (2)"),
-                       QStringLiteral("Soins"), QStringLiteral("Soins (2)")}
+        << 0 << QStringList{QStringLiteral("Armure"),       QStringLiteral("Armure (2)"),
+                            QStringLiteral("Boule de feu"), QStringLiteral("Boule de feu (2)"),
+                            QStringLiteral("Soins"),        QStringLiteral("Soins (2)")}
         << QStringLiteral("Jeu «\u00A0DRAGONS\u00A0» importé.\nSorts : 3 sorts ajoutés (dont 3 "
                           "sous un nom suivi d'un numéro, «\u00A0Nom (2)\u00A0»).\nPersonnages : "
                           "0 personnage ajouté.");
-    QTest::newRow("replace")
-        << 1
-        << QStringList{QStringLiteral("Armure"), QStringLiteral("Boule de feu"),
-                       QStringLiteral("Soins")}
-        << QStringLiteral("Jeu «\u00A0DRAGONS\u00A0» importé.\nSorts : 0 sort ajouté, 3 "
-                          "remplacés.\nPersonnages : 0 personnage ajouté.");
+    QTest::newRow("replace") << 1
+                             << QStringList{QStringLiteral("Armure"),
+                                            QStringLiteral("Boule de feu"), QStringLiteral("Soins")}
+                             << QStringLiteral(
+                                    "Jeu «\u00A0DRAGONS\u00A0» importé.\nSorts : 0 sort ajouté, 3 "
+                                    "remplacés.\nPersonnages : 0 personnage ajouté.");
     QTest::newRow("skip") << 2
                           << QStringList{QStringLiteral("Armure"), QStringLiteral("Boule de feu"),
                                          QStringLiteral("Soins")}
@@ -197,7 +196,11 @@ void TestGameSharing::importMerging()
     QCOMPARE(s.dialogs.shown.size(), 4);
     QCOMPARE(s.dialogs.shown[2].text,
              QStringLiteral("Quand un sort importé porte le nom d'un sort de «\u00A0DRAGONS\u00A0»"
-                            "\u00A0:"));
+                            "\u00A0:\nGarder les deux : le nouveau est nommé «\u00A0Nom "
+                            "(2)\u00A0».\nRemplacer : le sort existant prend la description "
+                            "importée.\nLaisser de côté : le sort existant reste tel quel."));
+    QCOMPARE(s.dialogs.shown[2].defaultText,
+             QStringLiteral("Garder les deux\nRemplacer\nLaisser de côté"));
     QCOMPARE(s.dialogs.shown[3].kind, Kind::Information);
     QCOMPARE(s.dialogs.shown[3].text, summary);
     QStringList shown = CommandScene::items(f.LS[0]);
@@ -269,7 +272,11 @@ void TestGameSharing::droppedSpellFiles()
     const QString missing = dir.filePath(QStringLiteral("Absent.rtf"));
     const QString longName = dir.filePath(QString(120, QLatin1Char('n')) + QStringLiteral(".txt"));
     QVERIFY(writeFile(rtf, fixture("desc-soins.rtf")));
-    QVERIFY(writeFile(cp1252, QByteArray("D\xe9" "g\xe2" "ts : 3d6\r\nPort\xe9" "e : 30 m\xe8" "tres")));
+    QVERIFY(writeFile(cp1252, QByteArray("D\xe9"
+                                         "g\xe2"
+                                         "ts : 3d6\r\nPort\xe9"
+                                         "e : 30 m\xe8"
+                                         "tres")));
     QVERIFY(writeFile(utf8, QStringLiteral("Éclat « vif » 💡").toUtf8()));
     QVERIFY(writeFile(tooLong, QByteArray(66000, 'a')));
     QVERIFY(writeFile(notRtf, QByteArray("pas du tout")));

@@ -66,8 +66,9 @@ QStringList dump(Catalogue &c)
 {
     QStringList lines;
     c.readSpells([&](const SpellRecord &s) {
-        lines << QStringLiteral("sort %1 [%2] [%3] [%4]").arg(s.num).arg(s.game, s.name,
-                                                                       s.description);
+        lines << QStringLiteral("sort %1 [%2] [%3] [%4]")
+                     .arg(s.num)
+                     .arg(s.game, s.name, s.description);
         return true;
     });
     c.readCharacters([&](const CharacterRecord &ch) {
@@ -91,8 +92,8 @@ bool writeSqlite(const QString &path, const QStringList &statements)
 {
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("hostile"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
         db.setDatabaseName(path);
         ok = db.open();
         for (const QString &statement : statements) {
@@ -169,7 +170,9 @@ bool announceHugeDescription(const QString &path, qint64 rowid)
     const qsizetype page = qsizetype(root - 1) * pageSize;
     if (file.size() < page + pageSize || quint8(file.at(page)) != 0x0D)
         return false;
-    auto u16 = [&](qsizetype at) { return int(quint8(file.at(at)) << 8 | quint8(file.at(at + 1))); };
+    auto u16 = [&](qsizetype at) {
+        return int(quint8(file.at(at)) << 8 | quint8(file.at(at + 1)));
+    };
     auto setU16 = [&](qsizetype at, int v) {
         file[at] = char(v >> 8);
         file[at + 1] = char(v & 0xff);
@@ -260,9 +263,9 @@ void tst_GameTransfer::exportThenImportKeepsEverything()
         num.insert(it.key(), c.addSpell(QStringLiteral("ADD"), it.key(), it.value()).value_or(0));
     const int other = from.spell(QStringLiteral("RQ"), QStringLiteral("Ailleurs"));
     QVERIFY(!descriptions.value(QStringLiteral("Soins")).isEmpty() && other > 0);
-    QVERIFY(from.character(QStringLiteral("ALDO"), QStringLiteral("ADD"),
-                           {num.value(QStringLiteral("Boule de feu")),
-                            num.value(QStringLiteral("Long")), other}));
+    QVERIFY(from.character(
+        QStringLiteral("ALDO"), QStringLiteral("ADD"),
+        {num.value(QStringLiteral("Boule de feu")), num.value(QStringLiteral("Long")), other}));
     QVERIFY(from.character(QStringLiteral("BÉA"), QStringLiteral("ADD")));
     QVERIFY(from.character(QStringLiteral("ZORN"), QStringLiteral("RQ"), {other}));
 
@@ -325,9 +328,10 @@ void tst_GameTransfer::exportedFileHoldsOnlyTheGame()
     // A game that is not there writes nothing.
     const QString none = m_dir.filePath(QStringLiteral("rien.quorv"));
     QVERIFY(!exportGame(from.catalogue, QStringLiteral("NUL"), none, false, &error));
-    QCOMPARE(error, QStringLiteral("Le jeu «\u00A0NUL\u00A0» n'a pas été exporté dans «\u00A0%1\u00A0»."
-                                   "\nCe jeu n'est pas dans le catalogue.")
-                        .arg(none));
+    QCOMPARE(error,
+             QStringLiteral("Le jeu «\u00A0NUL\u00A0» n'a pas été exporté dans «\u00A0%1\u00A0»."
+                            "\nCe jeu n'est pas dans le catalogue.")
+                 .arg(none));
     QVERIFY(!QFileInfo::exists(none));
 }
 
@@ -401,8 +405,8 @@ void tst_GameTransfer::conflicts()
     QCOMPARE(error, QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le catalogue "
                                    "n'a pas changé.\nLe jeu «\u00A0ADD\u00A0» existe déjà dans "
                                    "le catalogue."));
-    const std::optional<ImportReport> report =
-        importFile(file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how}, &error);
+    const std::optional<ImportReport> report = importFile(
+        file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how}, &error);
     QVERIFY2(report, qPrintable(error));
     QCOMPARE(spellsOf(c, QStringLiteral("ADD")), spells);
     QCOMPARE(knownBy(c, QStringLiteral("ALDO")), aldo);
@@ -460,7 +464,8 @@ void tst_GameTransfer::importUnderAnotherName()
     QVERIFY2(report, qPrintable(why));
     const QString game = as.toUpper();
     QCOMPARE(report->game, game);
-    QCOMPARE(to.catalogue.games(), (QStringList{QStringLiteral("ADD"), game, QStringLiteral("RQ")}));
+    QCOMPARE(to.catalogue.games(),
+             (QStringList{QStringLiteral("ADD"), game, QStringLiteral("RQ")}));
     QCOMPARE(to.catalogue.spellsOfGame(game).size(), 1);
     QCOMPARE(to.catalogue.characters(), (QList<CharacterRef>{{QStringLiteral("ALDO"), game}}));
     QCOMPARE(knownBy(to.catalogue, QStringLiteral("ALDO")), QStringList{QStringLiteral("Soins")});
@@ -475,8 +480,8 @@ void tst_GameTransfer::wholeCatalogueSource()
         QVERIFY(whole.open(file));
         const int r = *whole.addSpell(QStringLiteral("RQ"), QStringLiteral("Runes"),
                                       rtf(QStringLiteral("R")));
-        const int d = *whole.addSpell(QStringLiteral("ADD"), QStringLiteral("Dés"),
-                                      rtf(QStringLiteral("D")));
+        const int d =
+            *whole.addSpell(QStringLiteral("ADD"), QStringLiteral("Dés"), rtf(QStringLiteral("D")));
         QVERIFY(whole.addCharacterRecord(
             {QStringLiteral("ULF"), QStringLiteral("RQ"), buildChosenList({r, d})}));
         QVERIFY(whole.addCharacterRecord(
@@ -489,7 +494,8 @@ void tst_GameTransfer::wholeCatalogueSource()
     QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
     CatalogueFixture to;
     QVERIFY(to.opened);
-    QVERIFY2(importGame(*source, to.catalogue, {.game = QStringLiteral("RQ")}, &error), qPrintable(error));
+    QVERIFY2(importGame(*source, to.catalogue, {.game = QStringLiteral("RQ")}, &error),
+             qPrintable(error));
     QCOMPARE(to.catalogue.games(), QStringList{QStringLiteral("RQ")});
     QCOMPARE(to.catalogue.characters(),
              (QList<CharacterRef>{{QStringLiteral("ULF"), QStringLiteral("RQ")}}));
@@ -504,13 +510,12 @@ void tst_GameTransfer::accessSource()
     const QString file = m_dir.filePath(QStringLiteral("ancien.mdb"));
     const QString feu = QStringLiteral("{\\rtf1\\ansi Feu \\'e9t\\'e9\\par\r\n}");
     const QString error0 = writeJet3(
-        file, catalogueLayout({{7, QStringLiteral("ADD"), QStringLiteral("Boule de feu"), feu},
-                               {12, QStringLiteral("ADD"), QStringLiteral("Soins"),
-                                QStringLiteral("{\\rtf1 Soins}")},
-                               {15, QStringLiteral("RQ"), QStringLiteral("Runes"),
-                                QStringLiteral("{\\rtf1 Runes}")}},
-                              {{QStringLiteral("ALDO"), QStringLiteral("ADD"),
-                                QStringLiteral("0007,0012,0099,")}}));
+        file,
+        catalogueLayout(
+            {{7, QStringLiteral("ADD"), QStringLiteral("Boule de feu"), feu},
+             {12, QStringLiteral("ADD"), QStringLiteral("Soins"), QStringLiteral("{\\rtf1 Soins}")},
+             {15, QStringLiteral("RQ"), QStringLiteral("Runes"), QStringLiteral("{\\rtf1 Runes}")}},
+            {{QStringLiteral("ALDO"), QStringLiteral("ADD"), QStringLiteral("0007,0012,0099,")}}));
     QVERIFY2(error0.isEmpty(), qPrintable(error0));
     const QByteArray digest = fileDigest(file);
     CatalogueFixture to;
@@ -519,8 +524,8 @@ void tst_GameTransfer::accessSource()
     const std::unique_ptr<GameSource> source = openGameSource(file, &error);
     QVERIFY2(source, qPrintable(error));
     QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
-    QVERIFY2(importGame(*source, to.catalogue, {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")},
-                        &error),
+    QVERIFY2(importGame(*source, to.catalogue,
+                        {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")}, &error),
              qPrintable(error));
     QCOMPARE(spellsOf(to.catalogue, QStringLiteral("VIEUX ADD")),
              (QStringList{QStringLiteral("Boule de feu = ") + feu,
@@ -542,8 +547,7 @@ void tst_GameTransfer::hostileFiles_data()
     const QString good = QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ADD', "
                                         "'Soins', '{\\rtf1 Soins}')");
     QTest::newRow("a trigger that writes is refused, never run")
-        << (kQuorvSchema + QStringList{good,
-                                       QStringLiteral("CREATE TABLE Mouchard (x)"),
+        << (kQuorvSchema + QStringList{good, QStringLiteral("CREATE TABLE Mouchard (x)"),
                                        QStringLiteral("CREATE TRIGGER t AFTER INSERT ON Quorv "
                                                       "BEGIN INSERT INTO Mouchard VALUES (1); "
                                                       "DELETE FROM Personnages; END")})
@@ -574,8 +578,7 @@ void tst_GameTransfer::hostileFiles_data()
     QTest::newRow("bad records are refused, the others go in")
         << (kQuorvSchema +
             QStringList{
-                good,
-                QStringLiteral("CREATE TABLE Autre (x)"),
+                good, QStringLiteral("CREATE TABLE Autre (x)"),
                 QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ADD', "
                                "'Boule' || char(10) || 'de feu', '{\\rtf1 x}')"),
                 QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ADD', "
@@ -657,7 +660,8 @@ void tst_GameTransfer::failureHalfWayLeavesCatalogueAsItWas()
     to.spell(QStringLiteral("ADD"), QStringLiteral("Un"));
     const QStringList before = dump(to.catalogue);
     QString error;
-    QVERIFY(!importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true}, &error));
+    QVERIFY(
+        !importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true}, &error));
     QVERIFY2(error.startsWith(QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
                                              "catalogue n'a pas changé.\nLe fichier «\u00A0")),
              qPrintable(error));
@@ -676,8 +680,8 @@ void tst_GameTransfer::commandLine()
     {
         Catalogue c;
         QVERIFY(c.open(from));
-        const int s = *c.addSpell(QStringLiteral("ADD"), QStringLiteral("Soins"),
-                                  rtf(QStringLiteral("S")));
+        const int s =
+            *c.addSpell(QStringLiteral("ADD"), QStringLiteral("Soins"), rtf(QStringLiteral("S")));
         QVERIFY(c.addCharacterRecord(
             {QStringLiteral("ALDO"), QStringLiteral("ADD"), buildChosenList({s})}));
     }
