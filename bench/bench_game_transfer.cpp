@@ -150,8 +150,10 @@ int main(int argc, char **argv)
     }
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({{"exportGame", "copyCatalogue"}}, 1.5);
-    reporter.printRatios({{"importGame", "copyCatalogue"}}, 2.0);
+    reporter.printRatios(
+        {{"exportGame/min_time:2.000/real_time", "copyCatalogue/min_time:2.000/real_time"}}, 1.5);
+    reporter.printRatios(
+        {{"importGame/min_time:2.000/real_time", "copyCatalogue/min_time:2.000/real_time"}}, 2.0);
     benchmark::Shutdown();
     return 0;
 }
