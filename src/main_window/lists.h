@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 
 #include "store/records.h"
 

@@ -464,7 +464,8 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
     QFETCH(fQUORV::Place, place);
     QFETCH(QString, widget);
     Harness h;
-    h.show();
+    // The window's own menus, without the entries the commands put there.
+    h.show(Harness::Commands::None);
     fQUORV &f = *h.window;
     auto *w = f.findChild<QWidget *>(widget);
     QVERIFY(w);
