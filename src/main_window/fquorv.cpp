@@ -251,6 +251,62 @@ bool fQUORV::showSpell(int number)
     return false;
 }
 
+QList<int> fQUORV::spellsShown(Place place) const
+{
+    if (place != Place::GameSpells && place != Place::KnownSpells)
+        return {};
+    return LS[place == Place::GameSpells ? 0 : 1]->numbers();
+}
+
+QStringList fQUORV::choices(Place place) const
+{
+    QStringList names;
+    if (place != Place::Games && place != Place::Characters)
+        return names;
+    const ChoiceList *list = LM[place == Place::Games ? 0 : 1];
+    names.reserve(list->count());
+    for (int row = 0; row < list->count(); ++row)
+        names.append(list->item(row)->text().section(QLatin1Char('\t'), 0, 0));
+    return names;
+}
+
+void fQUORV::refillChoices(Place place, const QStringList &items, const QString &renamedFrom,
+                           const QString &renamedTo)
+{
+    if (place == Place::Games || place == Place::Characters)
+        LM[place == Place::Games ? 0 : 1]->refill(items, renamedFrom, renamedTo);
+}
+
+void fQUORV::refillSpells(Place place, const QList<SpellRef> &spells)
+{
+    if (place == Place::GameSpells || place == Place::KnownSpells)
+        LS[place == Place::GameSpells ? 0 : 1]->refill(spells);
+}
+
+void fQUORV::renameCurrent(Place place, const QString &name)
+{
+    if (place == Place::Games) {
+        L[0]->setText(name);
+        setWindowTitle(name);
+    } else if (place == Place::Characters) {
+        L[1]->setText(name);
+    }
+}
+
+void fQUORV::dropCurrent(Place place, const QString &note)
+{
+    if (place != Place::Games && place != Place::Characters)
+        return;
+    if (place == Place::Games) {
+        L[0]->setText(QString());
+        LS[0]->clear();
+    }
+    L[1]->setText(QString());
+    LS[1]->clear();
+    chosenRead.clear();
+    setWindowTitle(note);
+}
+
 bool fQUORV::isSheetShown() const
 {
     return !R->isHidden();

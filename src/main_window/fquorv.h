@@ -64,6 +64,24 @@ public:
     // Whether the sheet is shown over the lists.
     bool isSheetShown() const;
 
+    // Bringing the window up to date with changes made elsewhere, leaving alone
+    // which list is in front. The game list (Games) or the character list
+    // (Characters, items "name\t\t\t\tgame") gets new items, keeping its selection
+    // and its scroll position; so does a spell list (GameSpells, KnownSpells).
+    // The numbers of all the spells a spell list shows, in its order.
+    QList<int> spellsShown(Place place) const;
+    // The names the game list or the character list shows, in its order.
+    QStringList choices(Place place) const;
+    // A selected item renamed (renamedFrom to renamedTo) stays selected.
+    void refillChoices(Place place, const QStringList &items,
+                       const QString &renamedFrom = QString(), const QString &renamedTo = QString());
+    void refillSpells(Place place, const QList<SpellRef> &spells);
+    // The current game or character took a new name elsewhere: the window follows it.
+    void renameCurrent(Place place, const QString &name);
+    // The current game (Games: its character with it) or character (Characters) is
+    // gone: it is current no more, and the caption says so in one line, `note`.
+    void dropCurrent(Place place, const QString &note);
+
     void B_Click(int Index);
     void LM_Click(int Index);
     void LS_DblClick(int Index);

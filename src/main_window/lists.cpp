@@ -1,5 +1,8 @@
 #include "main_window/lists.h"
 
+#include <QScrollBar>
+#include <QSet>
+
 #include "store/french_order.h"
 
 #include <QKeyEvent>
@@ -92,6 +95,28 @@ QListWidgetItem *ChoiceList::selectedItem() const
     return selectedItemOf(this);
 }
 
+void ChoiceList::refill(const QStringList &items, const QString &renamedFrom,
+                        const QString &renamedTo)
+{
+    // A character is known by its name: its game, after the tabs, may have been renamed.
+    const QListWidgetItem *before = selectedItem();
+    QString selected = before ? nameBeforeTab(before->text()) : QString();
+    if (before && !renamedFrom.isEmpty() && selected == renamedFrom)
+        selected = renamedTo;
+    const int scrolled = verticalScrollBar()->value();
+    clear();
+    addItems(items);
+    if (before) {
+        for (int row = 0; row < items.size(); ++row) {
+            if (nameBeforeTab(items[row]) == selected) {
+                setCurrentRow(row);
+                break;
+            }
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
+}
+
 void ChoiceList::keyboardSearch(const QString &search)
 {
     selectTyped(this, m_typeAhead, search, &nameBeforeTab);
@@ -133,6 +158,28 @@ void SpellList::fillSorted(const QList<SpellRef> &spells)
     const QSignalBlocker quiet(model());
     for (int row = 0; row < spells.size(); ++row)
         item(row)->setData(Qt::UserRole, spells[row].num);
+}
+
+void SpellList::refill(const QList<SpellRef> &spells)
+{
+    QSet<int> selected;
+    for (const QListWidgetItem *it : selectedItems())
+        selected.insert(numberOf(it));
+    const int current = currentItem() ? numberOf(currentItem()) : -1;
+    const int scrolled = verticalScrollBar()->value();
+    fillSorted(spells);
+    if (!selected.isEmpty() || current >= 0) {
+        for (int row = 0; row < count(); ++row) {
+            QListWidgetItem *it = item(row);
+            const int num = numberOf(it);
+            if (num == current)
+                setCurrentItem(it, selected.contains(num) ? QItemSelectionModel::ClearAndSelect
+                                                          : QItemSelectionModel::NoUpdate);
+            else if (selected.contains(num))
+                it->setSelected(true);
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 int SpellList::addSpell(const QString &name, int num)

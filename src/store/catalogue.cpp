@@ -24,6 +24,12 @@ QString Catalogue::explain(const QSqlError &error)
 {
     if (!m_server)
         return describe(error);
+    if (m_watchdog && m_watchdog->fired()) {
+        m_lost = true;
+        return QStringLiteral("le serveur ne répond plus : QUORV a renoncé après %1 secondes "
+                              "d'attente ; réessayez quand il répondra de nouveau")
+            .arg(m_watchdog->limit().count() / 1000);
+    }
     if (server::connectionLost(error) || !database().isOpen()) {
         m_lost = true;
         // A failed reconnection says why better than the statement that could not run.
@@ -158,13 +164,16 @@ bool Catalogue::setChosen(const QString &character, const QString &chosen)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kSetChosen, chosen, character);
-    if (!s.ok)
-        return false;
-    if (s.query.numRowsAffected() < 1)
-        return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
-    return true;
+    return atomically([&] {
+        QUORV_RUN(s, sql::kSetChosen, chosen, character);
+        if (!s.ok)
+            return false;
+        if (s.query.numRowsAffected() < 1)
+            return fail(
+                QStringLiteral("Le catalogue"),
+                QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
+        return announce(CatalogueChange::What::Character, character);
+    });
 }
 
 ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &readFrom,
@@ -173,10 +182,17 @@ ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &re
     m_error.clear();
     if (!mayChange())
         return ChosenWrite::Failed;
-    QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
-    if (!s.ok)
+    bool written = false;
+    const bool ran = atomically([&] {
+        QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
+        if (!s.ok)
+            return false;
+        written = s.query.numRowsAffected() >= 1;
+        return !written || announce(CatalogueChange::What::Character, character);
+    });
+    if (!ran)
         return ChosenWrite::Failed;
-    if (s.query.numRowsAffected() >= 1)
+    if (written)
         return ChosenWrite::Written;
     const std::optional<bool> present = characterExists(character);
     if (!present)
@@ -267,8 +283,10 @@ bool Catalogue::addCharacter(const QString &name, const QString &game)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kAddCharacter, name, game);
-    return s.ok;
+    return atomically([&] {
+        QUORV_RUN(s, sql::kAddCharacter, name, game);
+        return s.ok && announce(CatalogueChange::What::Character, name);
+    });
 }
 
 std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
@@ -276,10 +294,16 @@ std::optional<int> Catalogue::addGame(const QString &name, const QString &placeh
     m_error.clear();
     if (!mayChange())
         return std::nullopt;
-    QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
-    if (!s.ok)
+    std::optional<int> number;
+    if (!atomically([&] {
+            QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
+            if (!s.ok)
+                return false;
+            number = newNumber(s.query);
+            return number && announce(CatalogueChange::What::Game, name);
+        }))
         return std::nullopt;
-    return newNumber(s.query);
+    return number;
 }
 
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
@@ -287,12 +311,38 @@ bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
+    return atomically([&] {
+        QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
+        return s.ok && announce(CatalogueChange::What::Character, oldName, newName);
+    });
+}
+
+bool Catalogue::atomically(const std::function<bool()> &work)
+{
+    if (!m_server || m_inTransaction)
+        return work();
+    return inTransaction(work);
+}
+
+QString Catalogue::changeChannel()
+{
+    return QStringLiteral("quorv_catalogue");
+}
+
+bool Catalogue::announce(CatalogueChange::What what, const QString &name,
+                         const QString &renamedTo)
+{
+    if (!m_server)
+        return true;
+    // Sent by the server when the transaction commits, never for one rolled back.
+    QUORV_RUN(s, "SELECT pg_notify(?, ?)", changeChannel(),
+              CatalogueChange{what, name, renamedTo}.text());
     return s.ok;
 }
 
 bool Catalogue::inTransaction(const std::function<bool()> &work)
 {
+    const ServerWatchdog::Guard watch(watchdog());
     QSqlDatabase db = connection();
     bool begun = db.transaction();
     if (!begun && m_server && server::connectionLost(db.lastError())) {
@@ -325,6 +375,7 @@ bool Catalogue::lockGames()
     if (!m_dialect->lockGames)
         return true;
     // A lock takes no value and cannot be prepared on the server.
+    const ServerWatchdog::Guard watch(watchdog());
     QSqlQuery q(connection());
     if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
         return true;
@@ -343,7 +394,7 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
         if (!spells.ok)
             return false;
         QUORV_RUN(characters, sql::kRenameGameCharacters, newName, oldName);
-        return characters.ok;
+        return characters.ok && announce(CatalogueChange::What::Game, oldName, newName);
     });
 }
 
@@ -359,7 +410,7 @@ bool Catalogue::deleteGame(const QString &name)
         if (!spells.ok)
             return false;
         QUORV_RUN(characters, sql::kDeleteGameCharacters, name);
-        return characters.ok;
+        return characters.ok && announce(CatalogueChange::What::Game, name);
     });
 }
 
@@ -368,8 +419,10 @@ bool Catalogue::deleteCharacter(const QString &name)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kDeleteCharacter, name);
-    return s.ok;
+    return atomically([&] {
+        QUORV_RUN(s, sql::kDeleteCharacter, name);
+        return s.ok && announce(CatalogueChange::What::Character, name);
+    });
 }
 
 bool Catalogue::deleteSpell(int num)
@@ -377,8 +430,10 @@ bool Catalogue::deleteSpell(int num)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kDeleteSpell, num);
-    return s.ok;
+    return atomically([&] {
+        QUORV_RUN(s, sql::kDeleteSpell, num);
+        return s.ok && announce(CatalogueChange::What::Spells, QString());
+    });
 }
 
 std::optional<Spell> Catalogue::spell(int num)
@@ -397,13 +452,15 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
-    if (!s.ok)
-        return false;
-    if (s.query.numRowsAffected() < 1)
-        return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
-    return true;
+    return atomically([&] {
+        QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
+        if (!s.ok)
+            return false;
+        if (s.query.numRowsAffected() < 1)
+            return fail(QStringLiteral("Le catalogue"),
+                        QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+        return announce(CatalogueChange::What::Spells, game);
+    });
 }
 
 std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
@@ -423,10 +480,16 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
     m_error.clear();
     if (!mayChange())
         return std::nullopt;
-    QUORV_RUN(s, m_dialect->addSpell, game, name, description);
-    if (!s.ok)
+    std::optional<int> number;
+    if (!atomically([&] {
+            QUORV_RUN(s, m_dialect->addSpell, game, name, description);
+            if (!s.ok)
+                return false;
+            number = newNumber(s.query);
+            return number && announce(CatalogueChange::What::Spells, game);
+        }))
         return std::nullopt;
-    return newNumber(s.query);
+    return number;
 }
 
 } // namespace quorv

@@ -8,10 +8,13 @@
 
 class QSqlQuery;
 
+#include "store/catalogue_change.h"
 #include "store/catalogue_copy.h"
 #include "store/records.h"
+#include "store/server_watchdog.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorv
@@ -128,6 +131,26 @@ public:
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
 
+    // Seeing other programs' changes (catalogue_watch.h builds on these).
+    bool isServer() const { return m_server; }
+    // The file's change counter: it moves when another connection commits a change.
+    std::optional<qint64> dataVersion();
+    // The channel on which a server announces each committed change (CatalogueChange::text).
+    static QString changeChannel();
+    // Whether the server connection is known to be gone, found without a statement.
+    bool connectionBroken() const;
+    // Opens a lost server connection again now rather than at the next statement;
+    // true when it is open.
+    bool reconnect();
+    // Runs after the server connection was opened again (subscriptions are per
+    // connection and die with it). Never runs in the middle of a transaction.
+    void setAfterReconnect(std::function<void()> hook) { m_afterReconnect = std::move(hook); }
+    // The libpq parameters that name the server (for a check that the server is back,
+    // made away from the connection); empty for a file.
+    QString serverParameters() const { return m_serverParameters; }
+    // How long a statement may wait for a server that says nothing before it is given up.
+    static constexpr std::chrono::milliseconds SilentServerLimit{10000};
+
     // Whole-catalogue copy: reading every record, and writing records as they were.
     bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
     bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
@@ -161,6 +184,15 @@ private:
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
     bool createSchema();
+    // Runs a change as one transaction on the server, where its announcement
+    // (announce) is sent with the commit and only then; on a file, as it comes.
+    bool atomically(const std::function<bool()> &work);
+    // Announces a change to the programs that share a server catalogue; true on a file.
+    bool announce(CatalogueChange::What what, const QString &name,
+                  const QString &renamedTo = QString());
+    // The watchdog of the server connection, while a statement runs (nullptr: a file).
+    ServerWatchdog *watchdog() const { return m_watchdog.get(); }
+    void connectionOpened();
 
     QString m_connection;
     QString m_path;
@@ -172,6 +204,9 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyReason;
     std::function<void()> m_beforeChange;
+    std::function<void()> m_afterReconnect;
+    std::unique_ptr<ServerWatchdog> m_watchdog;
+    QString m_serverParameters;
 };
 
 } // namespace quorv

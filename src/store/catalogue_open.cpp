@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 
 #include <atomic>
+
+#include <libpq-fe.h>
 
 namespace quorv
 {
@@ -28,6 +31,31 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
         if (record.indexOf(c) < 0)
             return false;
     return true;
+}
+
+// The client library's connection under a server connection; null for a file or
+// while closed.
+PGconn *clientConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The type's name as the driver registered it: the typedef's, or the struct's.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// One libpq parameter, its value quoted as the client library reads it.
+QString parameter(const char *key, const QString &value)
+{
+    if (value.isEmpty())
+        return QString(); // the client library's default
+    QString quotedValue = value;
+    quotedValue.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quotedValue.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QStringLiteral("%1='%2' ").arg(QLatin1String(key), quotedValue);
 }
 
 } // namespace
@@ -105,11 +133,53 @@ QSqlDatabase Catalogue::connection()
     if (m_server && m_lost && !m_inTransaction) {
         // The server went away since the last statement: a new session, then the statement.
         db.close();
+        if (m_watchdog)
+            m_watchdog->setSocket(-1);
         QString why;
-        if (db.open() && server::startSession(db, m_readOnly, &why))
+        if (db.open() && server::startSession(db, m_readOnly, &why)) {
             m_lost = false;
+            connectionOpened();
+            if (m_afterReconnect)
+                m_afterReconnect();
+        }
     }
     return db;
+}
+
+void Catalogue::connectionOpened()
+{
+    if (PGconn *client = clientConnection(database()); client && m_watchdog)
+        m_watchdog->setSocket(PQsocket(client));
+}
+
+bool Catalogue::connectionBroken() const
+{
+    if (!m_server)
+        return false;
+    if (m_lost)
+        return true;
+    const PGconn *client = clientConnection(database());
+    return !client || PQstatus(client) == CONNECTION_BAD;
+}
+
+bool Catalogue::reconnect()
+{
+    if (!m_server || m_inTransaction)
+        return isOpen();
+    const ServerWatchdog::Guard watch(watchdog());
+    m_lost = m_lost || connectionBroken();
+    (void)connection();
+    return !m_lost;
+}
+
+std::optional<qint64> Catalogue::dataVersion()
+{
+    if (m_server || !isOpen())
+        return std::nullopt;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
 }
 
 bool Catalogue::openServer(const QString &address, OpenMode mode)
@@ -141,6 +211,13 @@ bool Catalogue::openServer(const QString &address, OpenMode mode)
     m_server = true;
     m_lost = false;
     m_dialect = &kServerDialect;
+    m_watchdog = std::make_unique<ServerWatchdog>(SilentServerLimit);
+    connectionOpened();
+    m_serverParameters = parameter("host", parsed->host) +
+                         (parsed->port ? parameter("port", QString::number(parsed->port))
+                                       : QString()) +
+                         parameter("dbname", parsed->database) + parameter("user", parsed->user) +
+                         QStringLiteral("connect_timeout=5");
     return true;
 }
 

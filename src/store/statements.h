@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "store/server_watchdog.h"
+
 namespace quorv
 {
 
@@ -114,6 +116,7 @@ struct Statement {
 // Runs a statement of the catalogue on its connection: a read that met a lost
 // server connection is run again once; a failure is recorded as the error.
 #define QUORV_RUN(name, text, ...)                                                                 \
+    const ServerWatchdog::Guard name##Watch(watchdog());                                           \
     const QVariantList name##Values{__VA_ARGS__};                                                  \
     Statement name(connection(), text, name##Values, m_dialect->textsWithoutNul);                  \
     if (!name.ok && mayReadAgain(text, name.query.lastError()))                                    \
