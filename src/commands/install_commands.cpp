@@ -3,6 +3,7 @@
 #include "commands/bquorv.h"
 #include "commands/feuille.h"
 #include "commands/live_refresh.h"
+#include "commands/spell_save.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
@@ -53,6 +54,10 @@ void installCommands(fQUORV &f, const Services &services)
         // A closing that follows a change of name reloads the game's spells, and with
         // them the known spells of a character that stays current.
         s.editor->setChargerJeu([w, s](const QString &jeu) { bQuorv::ChargerJeu(*w, s, jeu); });
+        // Saving never writes over a change made elsewhere since the spell was opened.
+        s.editor->setSaver([w, s](const SpellSaveRequest &request) {
+            return saveSpell(s.catalogue, s.dialogs, request, w->currentGame());
+        });
     }
 }
 

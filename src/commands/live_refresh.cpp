@@ -1,6 +1,7 @@
 #include "commands/live_refresh.h"
 
 #include "commands/bquorv.h"
+#include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 #include "store/catalogue.h"
 #include "store/french_order.h"
@@ -24,22 +25,31 @@ QString gone(const QString &kind, const QString &name)
 } // namespace
 
 LiveRefresh::LiveRefresh(fQUORV &f, const Services &s)
-    : QObject(&f), m_window(f), m_services(s), m_watch(s.catalogue)
+    : QObject(&f), m_window(f), m_services(s), m_editor(s.editor), m_watch(s.catalogue)
 {
     connect(&m_watch, &CatalogueWatch::changed, this, &LiveRefresh::apply);
     f.installEventFilter(this);
-    if (f.isVisible())
+    // The spell editor shows over the hidden main window: watching goes on, so that
+    // a save there knows what became of its game.
+    if (m_editor)
+        m_editor->installEventFilter(this);
+    followVisibility();
+}
+
+void LiveRefresh::followVisibility()
+{
+    const bool shown = m_window.isVisible() || (m_editor && m_editor->isVisible());
+    if (shown && !m_watch.isWatching())
         m_watch.start();
+    else if (!shown && m_watch.isWatching())
+        m_watch.pause();
 }
 
 bool LiveRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_window) {
-        if (event->type() == QEvent::Show)
-            m_watch.start();
-        else if (event->type() == QEvent::Hide)
-            m_watch.pause();
-    }
+    // Once the window has settled: the editor shows before the main window hides.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(this, &LiveRefresh::followVisibility, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -5,10 +5,12 @@
 #include "store/records.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace quorv
 {
 
+class fModif;
 class fQUORV;
 
 // Keeps the main window true to the catalogue while other programs change it: each
@@ -16,7 +18,7 @@ class fQUORV;
 // the user's selections, scroll positions and the list in front. A current game or
 // character renamed elsewhere is followed; one deleted elsewhere is current no more,
 // and the caption says so (no box: nobody is interrupted).
-// Watching runs while the window is shown.
+// Watching runs while the window, or the spell editor over it, is shown.
 class LiveRefresh : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Watches while the main window or the spell editor is shown.
+    void followVisibility();
     // The new name of the current game or character when the change renamed it
     // (empty when it is gone, or was not renamed).
     QString renamedGame(const CatalogueChange &change, const QString &game,
@@ -43,6 +47,7 @@ private:
 
     fQUORV &m_window;
     Services m_services;
+    QPointer<fModif> m_editor;
     CatalogueWatch m_watch;
 };
 

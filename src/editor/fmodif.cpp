@@ -255,6 +255,11 @@ bool fModif::Ouvrir(const QString &numText)
         T->setMaxLength(std::max<int>(NameLength, static_cast<int>(spell->name.size())));
         T->setText(spell->name);
         R->setTextRTF(spell->description);
+        m_opened = spell;
+        m_openedGame = spell->game;
+    } else {
+        m_opened.reset();
+        m_openedGame = m_main.currentGame();
     }
     NomSauve = T->text();
     RtfSauve = R->TextRTF();
@@ -286,8 +291,21 @@ void fModif::B_Click(int Index)
         R->setFocus();
         return;
     }
-    const QString jeu = m_main.L[0]->text();
     const QString nom = T->text();
+    if (m_saver) {
+        const SpellSaveResult result = m_saver({m_opened, m_openedGame, nom, rtf});
+        if (result.outcome == SpellSaveResult::Outcome::KeepEditing) {
+            R->setFocus();
+            return;
+        }
+        NomChange = NomChange || result.listsChanged;
+        // Saved or let go: nothing is left to abandon.
+        RtfSauve = R->TextRTF();
+        NomSauve = T->text();
+        close();
+        return;
+    }
+    const QString jeu = m_main.L[0]->text();
     bool written = false;
     if (NumSort == QLatin1String("-1"))
         written = m_catalogue.addSpell(jeu, nom, rtf).has_value();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/spell_save_request.h"
 #include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
 #include "shell/picture_button.h"
@@ -56,6 +57,10 @@ public:
     // What a closing runs to reload the main window's spell list when a save has
     // changed a spell's name (given the current game).
     void setChargerJeu(std::function<void(const QString &jeu)> chargerJeu);
+    // What saves the spell once the user asks to: given the spell as it was opened,
+    // it guards against changes made elsewhere meanwhile. Without one, the editor
+    // writes the spell itself under the main window's current game.
+    void setSaver(SpellSaver saver) { m_saver = std::move(saver); }
 
     // Creates the controls, fills the toolbar and places the window.
     void Form_Load();
@@ -112,6 +117,10 @@ private:
     HelpOpener &m_help;
     ColourDialog &m_colours;
     std::function<void(const QString &)> m_chargerJeu;
+    SpellSaver m_saver;
+    // The spell as stored when it was opened (none: a new spell), and its game.
+    std::optional<Spell> m_opened;
+    QString m_openedGame;
 
     QString NumSort;
     QString NomSauve;

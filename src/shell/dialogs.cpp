@@ -61,6 +61,22 @@ bool MessageBoxDialogs::questionDefaultYes(const QString &text, const QString &t
     return askYesNo(m_owner, text, title, true);
 }
 
+int MessageBoxDialogs::choose(const QString &text, const QString &title,
+                              const QStringList &choices)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_owner);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    // Escape closes the box without a choice.
+    QPushButton *escape = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box.setEscapeButton(escape);
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 QString MessageBoxDialogs::input(const QString &prompt, const QString &title,
                                  const QString &defaultText)
 {
@@ -109,6 +125,12 @@ bool ScriptedDialogs::questionDefaultYes(const QString &text, const QString &tit
 {
     shown.append({Kind::QuestionDefaultYes, text, title, QString()});
     return questionAnswers.isEmpty() ? true : questionAnswers.dequeue();
+}
+
+int ScriptedDialogs::choose(const QString &text, const QString &title, const QStringList &choices)
+{
+    shown.append({Kind::Choice, text, title, choices.join(QLatin1Char('|'))});
+    return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
 }
 
 QString ScriptedDialogs::input(const QString &prompt, const QString &title,

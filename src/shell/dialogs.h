@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -23,6 +24,9 @@ public:
     virtual bool question(const QString &text, const QString &title) = 0;
     // The same question with "Oui" the default, for a step the user is expected to take.
     virtual bool questionDefaultYes(const QString &text, const QString &title) = 0;
+    // Exclamation icon and one button per choice, the first the default; returns the
+    // index of the one clicked, or -1 when the box was closed with Escape.
+    virtual int choose(const QString &text, const QString &title, const QStringList &choices) = 0;
     // Prompt, title and default answer with "OK" and "Annuler"; cancelling gives the empty text.
     virtual QString input(const QString &prompt, const QString &title,
                           const QString &defaultText) = 0;
@@ -43,6 +47,7 @@ public:
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
     bool questionDefaultYes(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &choices) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
@@ -58,7 +63,8 @@ private:
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
+    // A choice is recorded with its choices joined by "|" as its default text.
+    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile, Choice };
     struct Box {
         Kind kind;
         QString text;
@@ -70,11 +76,14 @@ public:
     void error(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
     bool questionDefaultYes(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &choices) override;
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
 
     QList<Box> shown;
+    // Answers of choices (an index; none queued: Escape, -1).
+    QQueue<int> choiceAnswers;
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers;
     QQueue<QString> fileAnswers;

@@ -463,6 +463,31 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
     });
 }
 
+SpellWrite Catalogue::replaceSpell(int num, const QString &game, const QString &name,
+                                   const QString &description, const Spell &read)
+{
+    m_error.clear();
+    if (!mayChange())
+        return SpellWrite::Failed;
+    bool written = false;
+    const bool ran = atomically([&] {
+        QUORV_RUN(s, sql::kReplaceSpell, game, name, description, num, read.name,
+                  read.description);
+        if (!s.ok)
+            return false;
+        written = s.query.numRowsAffected() >= 1;
+        return !written || announce(CatalogueChange::What::Spells, game);
+    });
+    if (!ran)
+        return SpellWrite::Failed;
+    if (written)
+        return SpellWrite::Written;
+    const std::optional<Spell> stored = spell(num);
+    if (!m_error.isEmpty())
+        return SpellWrite::Failed;
+    return stored ? SpellWrite::Changed : SpellWrite::Gone;
+}
+
 std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
 {
     if (!m_dialect->insertReturnsNumber)

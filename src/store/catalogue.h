@@ -22,6 +22,14 @@ namespace quorv
 
 struct Dialect;
 
+// How a guarded write of a spell ended.
+enum class SpellWrite {
+    Written,
+    Changed, // another user changed its name or description since it was read
+    Gone,    // another user deleted it
+    Failed,  // see lastError()
+};
+
 // How a guarded write of a chosen-spell list ended.
 enum class ChosenWrite {
     Written,
@@ -124,6 +132,10 @@ public:
     std::optional<Spell> spell(int num);
     // Saves an existing spell under a game; false when the number names no spell.
     bool updateSpell(int num, const QString &game, const QString &name, const QString &description);
+    // Saves an existing spell only over `read`, its stored name and description as
+    // the caller read them, so that another user's change in between is never lost.
+    SpellWrite replaceSpell(int num, const QString &game, const QString &name,
+                            const QString &description, const Spell &read);
     // Adds a spell; returns the number the database gave it.
     std::optional<int> addSpell(const QString &game, const QString &name,
                                 const QString &description);
