@@ -26,8 +26,8 @@ QString Catalogue::explain(const QSqlError &error)
         return describe(error);
     if (m_watchdog && m_watchdog->fired()) {
         m_lost = true;
-        return QStringLiteral("le serveur ne répond plus : QUORV a renoncé après %1 secondes "
-                              "d'attente ; réessayez quand il répondra de nouveau")
+        return QStringLiteral("le serveur ne répond plus (QUORV a renoncé après %1 secondes "
+                              "d'attente) ; réessayez quand il répondra de nouveau")
             .arg(m_watchdog->limit().count() / 1000);
     }
     if (server::connectionLost(error) || !database().isOpen()) {

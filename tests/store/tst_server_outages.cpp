@@ -146,10 +146,10 @@ void TestServerOutages::silentServerIsGivenUp()
         s.click(1, QStringLiteral("BRUNE"));
         const ScriptedDialogs::Box box = s.onlyBox();
         QCOMPARE(box.kind, ScriptedDialogs::Kind::Error);
-        QVERIFY2(box.text.contains(QStringLiteral("le serveur ne répond plus : QUORV a renoncé "
-                                                  "après 10 secondes")) ||
-                     box.text.contains(QStringLiteral("le serveur ne répond pas")),
-                 qPrintable(box.text));
+        QCOMPARE(box.text, QStringLiteral("Le catalogue «\u00A0%1\u00A0» : le serveur ne répond "
+                                          "plus (QUORV a renoncé après 10 secondes d'attente) ; "
+                                          "réessayez quand il répondra de nouveau.")
+                               .arg(s.data.catalogue.path()));
         // The window goes on answering while the server stays silent, its watch
         // included, and shows what it showed.
         QTest::qWait(2 * CatalogueWatch::PollMilliseconds);
