@@ -59,7 +59,7 @@ SpellSaveResult addNew(Catalogue &catalogue, Dialogs &dialogs, const SpellSaveRe
     }
     if (!catalogue.addSpell(game, request.name, request.description))
         return keepEditing(catalogue, dialogs);
-    return {Outcome::Saved, true};
+    return {Outcome::Saved, game != request.game};
 }
 
 } // namespace
@@ -89,14 +89,23 @@ SpellSaveResult saveSpell(Catalogue &catalogue, Dialogs &dialogs, const SpellSav
     if (!catalogue.lastError().isEmpty())
         return keepEditing(catalogue, dialogs);
     SpellWrite written = SpellWrite::Gone;
-    // The spell stays in its game as stored now: a game renamed meanwhile is followed.
-    const QString game = stored ? stored->game : read.game;
+    // The spell is filed under the game it was opened from; when that game is gone,
+    // under its game as stored now: a game renamed meanwhile is followed, never
+    // brought back under its old name.
+    QString game = request.game;
+    if (stored && stored->game != game) {
+        const std::optional<bool> exists = catalogue.gameExists(game);
+        if (!exists)
+            return keepEditing(catalogue, dialogs);
+        if (!*exists)
+            game = stored->game;
+    }
     if (stored)
         written = catalogue.replaceSpell(read.num, game, request.name, request.description, read);
 
     switch (written) {
     case SpellWrite::Written:
-        return {Outcome::Saved, true};
+        return {Outcome::Saved, false};
     case SpellWrite::Failed:
         return keepEditing(catalogue, dialogs);
     case SpellWrite::Gone:
@@ -105,7 +114,12 @@ SpellSaveResult saveSpell(Catalogue &catalogue, Dialogs &dialogs, const SpellSav
                                "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
                 Title))
             return {Outcome::Dropped, true};
-        return addNew(catalogue, dialogs, request, game, currentGame);
+        {
+            // Saved again under a new number: the lists show it anew.
+            SpellSaveResult result = addNew(catalogue, dialogs, request, game, currentGame);
+            result.listsChanged = true;
+            return result;
+        }
     case SpellWrite::Changed:
         break;
     }
@@ -124,7 +138,7 @@ SpellSaveResult saveSpell(Catalogue &catalogue, Dialogs &dialogs, const SpellSav
             // Deleted between the two reads: saved again as new.
             return addNew(catalogue, dialogs, request, game, currentGame);
         }
-        return {Outcome::Saved, true};
+        return {Outcome::Saved, false};
     case 1:
         return {Outcome::Dropped, true};
     case 2: {
@@ -133,7 +147,9 @@ SpellSaveResult saveSpell(Catalogue &catalogue, Dialogs &dialogs, const SpellSav
             return keepEditing(catalogue, dialogs);
         SpellSaveRequest copy = request;
         copy.name = name;
-        return addNew(catalogue, dialogs, copy, game, currentGame);
+        SpellSaveResult result = addNew(catalogue, dialogs, copy, game, currentGame);
+        result.listsChanged = true;
+        return result;
     }
     default:
         return {Outcome::KeepEditing, false};

@@ -256,11 +256,10 @@ bool fModif::Ouvrir(const QString &numText)
         T->setText(spell->name);
         R->setTextRTF(spell->description);
         m_opened = spell;
-        m_openedGame = spell->game;
     } else {
         m_opened.reset();
-        m_openedGame = m_main.currentGame();
     }
+    m_openedGame = m_main.currentGame();
     NomSauve = T->text();
     RtfSauve = R->TextRTF();
     NumSort = numText;
@@ -298,7 +297,8 @@ void fModif::B_Click(int Index)
             R->setFocus();
             return;
         }
-        NomChange = NomChange || result.listsChanged;
+        const bool saved = result.outcome == SpellSaveResult::Outcome::Saved;
+        NomChange = NomChange || result.listsChanged || (saved && nom != NomSauve);
         // Saved or let go: nothing is left to abandon.
         RtfSauve = R->TextRTF();
         NomSauve = T->text();

@@ -27,7 +27,8 @@ struct SpellSaveResult {
         Dropped,     // the user let the editor's text go: the editor closes unsaved
     };
     Outcome outcome = Outcome::KeepEditing;
-    // The spell lists of the main window want reading again.
+    // The spell lists of the main window want reading again, besides when the
+    // spell's name changed.
     bool listsChanged = false;
 };
 

@@ -466,18 +466,15 @@ void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
     QVERIFY2(c.renameGame(QStringLiteral("G"), QStringLiteral("H")), qPrintable(c.lastError()));
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "H"}}));
 
-    // A single change is not sent twice: the user is told, and the next one works.
+    // So does a single change: it runs in a transaction whose beginning found the
+    // connection gone, so it had not been sent and is made once on the new connection.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
-    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
-    QVERIFY2(
-        c.lastError().startsWith(
-            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
-                .arg(c.path())),
-        qPrintable(c.lastError()));
-    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
     QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
              qPrintable(c.lastError()));
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
+    QVERIFY2(c.addCharacter(QStringLiteral("BORIS"), QStringLiteral("H")),
+             qPrintable(c.lastError()));
+    QCOMPARE(c.characters().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueServer)
