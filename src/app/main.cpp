@@ -6,7 +6,7 @@
 #include "shell/dialogs.h"
 #include "shell/french_translations.h"
 #include "shell/fsplash.h"
-#include "shell/help_opener.h"
+#include "shell/help_window.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
@@ -138,7 +138,9 @@ int main(int argc, char *argv[])
     });
     backup.install();
 
-    quorv::DesktopHelpOpener help;
+    // F1 shows the help page in QUORV's own window, from every window and box.
+    quorv::BrowserHelpOpener help;
+    const quorv::HelpKey helpKey(help);
     quorv::SystemPrinter printer;
     quorv::fQUORV main(catalogue, dialogs, help);
     dialogs.setOwner(&main);

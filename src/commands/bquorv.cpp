@@ -3,6 +3,7 @@
 #include "commands/editor_commands.h"
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
+#include "shell/shown_names.h"
 #include "store/catalogue.h"
 
 namespace quorv::bQuorv
@@ -46,6 +47,9 @@ qsizetype typedLength(const QString &answer)
             ++length;
     return length;
 }
+
+const QString NoControlCharacter = QStringLiteral(
+    " ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle.");
 
 // A change the catalogue refused: the engine's message, under the command's title.
 void showRefusal(const Services &s, const QString &title)
@@ -144,6 +148,11 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
                         QStringLiteral("Quorv"));
         return;
     }
+    if (names::hasControlCharacter(answer)) {
+        s.dialogs.error(QStringLiteral("Le nom du ") + noun + NoControlCharacter,
+                        QStringLiteral("Quorv"));
+        return;
+    }
     const QString name = answer.toUpper();
     const std::optional<bool> taken =
         genre == Jeu ? s.catalogue.gameExists(name) : s.catalogue.characterExists(name);
@@ -204,6 +213,13 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
             game ? QStringLiteral("Le nouveau nom du jeu est trop long (20 caractères max).")
                  : QStringLiteral("Le nouveau nom du perso est trop long (20 caractères max)."),
             QStringLiteral("Quorv"));
+        return;
+    }
+    if (names::hasControlCharacter(answer)) {
+        s.dialogs.error((game ? QStringLiteral("Le nouveau nom du jeu")
+                              : QStringLiteral("Le nouveau nom du perso")) +
+                            NoControlCharacter,
+                        QStringLiteral("Quorv"));
         return;
     }
     const QString newName = answer.toUpper();

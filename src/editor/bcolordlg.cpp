@@ -11,7 +11,8 @@ std::optional<QColor> PlatformColourDialog::choose(QWidget *owner,
     for (int i = 0; i < CustomColourCount; ++i)
         QColorDialog::setCustomColor(i, customColours[static_cast<size_t>(i)]);
     QColorDialog dialog(owner);
-    dialog.setOptions({});
+    // Qt's own dialog on every desktop: F1 in it opens QUORV's help.
+    dialog.setOptions(QColorDialog::DontUseNativeDialog);
     dialog.setCurrentColor(Qt::black);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

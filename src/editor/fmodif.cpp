@@ -6,11 +6,13 @@
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/pictures.h"
+#include "shell/shown_names.h"
 #include "shell/twips.h"
 #include "store/catalogue.h"
 #include "store/french_order.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -291,6 +293,14 @@ void fModif::B_Click(int Index)
         return;
     }
     const QString nom = T->text();
+    // A name kept as it was stored stays; a new one takes no control character.
+    if (nom != NomSauve && names::hasControlCharacter(nom)) {
+        m_dialogs.error(QStringLiteral("Le nom du sort ne peut contenir ni tabulation, ni saut de "
+                                       "ligne, ni autre caractère de contrôle."),
+                        QStringLiteral("Quorv"));
+        T->setFocus();
+        return;
+    }
     if (m_saver) {
         const SpellSaveResult result = m_saver({m_opened, m_openedGame, nom, rtf});
         if (result.outcome == SpellSaveResult::Outcome::KeepEditing) {
@@ -334,19 +344,30 @@ bool fModif::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
         return true;
     }
     if (KeyCode == Qt::Key_Escape) {
-        if (!std::exchange(m_escapeInList, false))
+        if (std::exchange(m_escapePressed, false))
             close();
         return true;
     }
     const Qt::KeyboardModifiers held =
         Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (held == (Qt::ControlModifier | Qt::ShiftModifier) && isLoaded()) {
+        // Focus given by a shortcut selects the box's text: what is typed then
+        // replaces it ("20" typed over "10" is 20, not 1020).
         if (KeyCode == Qt::Key_P) {
-            C[0]->setFocus();
+            C[0]->setFocus(Qt::ShortcutFocusReason);
             return true;
         }
         if (KeyCode == Qt::Key_E) {
-            C[1]->setFocus();
+            C[1]->setFocus(Qt::ShortcutFocusReason);
+            C[1]->lineEdit()->selectAll();
+            return true;
+        }
+    }
+    // Return in the font box or the size box ends the choice: back to the description.
+    if ((KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) && isLoaded()) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == C[0] || focus == C[1] || focus == C[1]->lineEdit())) {
+            R->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }
@@ -378,10 +399,9 @@ bool fModif::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    if (event->type() == QEvent::KeyPress && isLoaded() &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-        (watched == C[0]->view() || watched == C[1]->view()))
-        m_escapeInList = true;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        m_escapePressed = static_cast<QWidget *>(watched)->window() == this;
     return BorderlessWindow::eventFilter(watched, event);
 }
 

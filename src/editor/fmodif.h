@@ -95,8 +95,9 @@ public:
     QPointer<RichTextBox> R;
 
 protected:
-    // F1 opens the help page and Escape closes; Ctrl+Maj+P and Ctrl+Maj+E reach the
-    // font box and the size box.
+    // F1 opens the help page and Escape (pressed in this window) closes; Ctrl+Maj+P
+    // and Ctrl+Maj+E reach the font box and the size box, whose Return gives the
+    // focus back to the description.
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -127,8 +128,10 @@ private:
     QString RtfSauve;
     bool SyncEnCours = false;
     bool NomChange = false;
-    // Escape went down in a box's open list: its release closes the list, not the editor.
-    bool m_escapeInList = false;
+    // Escape went down in this window. Only such an Escape closes it on its release:
+    // the release of an Escape that closed a box on top of the editor (a question, a
+    // message, the colour dialog, a box's open list) goes to the editor afterwards.
+    bool m_escapePressed = false;
 };
 
 } // namespace quorv

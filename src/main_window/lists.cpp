@@ -1,12 +1,16 @@
 #include "main_window/lists.h"
 
+#include "shell/shown_names.h"
+
 #include <QScrollBar>
 #include <QSet>
-
 #include "store/french_order.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace quorv
 {
@@ -68,10 +72,26 @@ void selectTyped(QListWidget *list, TypeAhead &typeAhead, const QString &search,
 
 } // namespace
 
+namespace
+{
+
+// A name too long for the list's width is cut with "…" and read whole in its
+// tooltip: no list scrolls sideways.
+void showNamesCut(QListWidget *list)
+{
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setResizeMode(QListView::Adjust);
+    list->setItemDelegate(new NameDelegate(list));
+}
+
+} // namespace
+
 ChoiceList::ChoiceList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    showNamesCut(this);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             emit chosen();
@@ -131,16 +151,61 @@ void ChoiceList::keyPressEvent(QKeyEvent *event)
         emit chosen();
 }
 
-QString CharacterNameDelegate::displayText(const QVariant &value, const QLocale &locale) const
+QString NameDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
-    return QStyledItemDelegate::displayText(value.toString().section(QLatin1Char('\t'), 0, 0),
-                                            locale);
+    return QStyledItemDelegate::displayText(names::shown(nameOf(value.toString())), locale);
+}
+
+QSize NameDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        size.setWidth(qMin(size.width(), view->viewport()->width()));
+    return size;
+}
+
+QString NameDelegate::toolTipFor(const QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    if (!view || !index.isValid())
+        return QString();
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QRect room =
+        view->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, view->viewport());
+    // The style leaves a margin on each side of the text inside that room.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int visible = qMin(room.right(), view->viewport()->width() - 1) - room.left() + 1;
+    if (item.fontMetrics.horizontalAdvance(item.text) <= visible - 2 * margin)
+        return QString();
+    return names::plainToolTip(nameOf(index.data().toString()));
+}
+
+bool NameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                             const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipFor(view, option, index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view ? view->viewport() : nullptr, option.rect);
+    return true;
+}
+
+QString CharacterNameDelegate::nameOf(const QString &text) const
+{
+    return text.section(QLatin1Char('\t'), 0, 0);
 }
 
 SpellList::SpellList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    showNamesCut(this);
 }
 
 void SpellList::fillSorted(const QList<SpellRef> &spells)

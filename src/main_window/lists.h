@@ -58,14 +58,37 @@ private:
     TypeAhead m_typeAhead;
 };
 
-// Shows a character item (name, four tabs, game) by its name only; the game stays
-// part of the item's text, where the selection reads it.
-class CharacterNameDelegate : public QStyledItemDelegate
+// Shows an item's name on one line (a control character stored in it shows as a
+// space) and, when the name does not fit the list's width, gives it a tooltip with
+// the whole name.
+class NameDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit NameDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // No wider than the list shows: a longer name is cut with "…".
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The tooltip of the item: its whole name when the list cuts it, else none.
+    QString toolTipFor(const QAbstractItemView *view, const QStyleOptionViewItem &option,
+                       const QModelIndex &index) const;
+
+protected:
+    // The name that an item's text stands for.
+    virtual QString nameOf(const QString &text) const { return text; }
+};
+
+// Shows a character item (name, four tabs, game) by its name only; the game stays
+// part of the item's text, where the selection reads it.
+class CharacterNameDelegate : public NameDelegate
+{
+public:
+    using NameDelegate::NameDelegate;
+
+protected:
+    QString nameOf(const QString &text) const override;
 };
 
 // A spell list, kept in the French order of names (ties by number); each item

@@ -52,7 +52,8 @@ int forCharset(int charset)
 
 bool isKnown(int codepage)
 {
-    return isSymbolFont(codepage) || singleByteHigh(codepage) || doubleByte(codepage);
+    return codepage == Utf8 || isSymbolFont(codepage) || singleByteHigh(codepage) ||
+           doubleByte(codepage);
 }
 
 bool isSymbolFont(int codepage)
@@ -144,6 +145,10 @@ void decode(int codepage, QByteArrayView bytes, QString &out)
         ++ascii;
     if (ascii == n) { // most text of most documents
         out.append(QLatin1StringView(bytes));
+        return;
+    }
+    if (codepage == Utf8) {
+        out.append(QString::fromUtf8(bytes)); // broken sequences become U+FFFD
         return;
     }
     out.reserve(out.size() + n);

@@ -15,6 +15,7 @@ inline constexpr int Symbol = 42;
 inline constexpr int Wingdings = 43;
 inline constexpr int SymbolBytes = 44;
 inline constexpr int MacRoman = 10000;
+inline constexpr int Utf8 = 65001;
 
 // \fcharsetN to a code page; 0 when the charset names none.
 int forCharset(int charset);

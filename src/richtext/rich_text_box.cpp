@@ -1,11 +1,13 @@
 #include "richtext/rich_text_box.h"
 
+#include "richtext/codepages.h"
 #include "richtext/rich_format.h"
 #include "richtext/rtf_bytes.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPagedPaintDevice>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -414,6 +416,63 @@ void RichTextBox::SelPrint(QPagedPaintDevice *device) const
     if (!device)
         return;
     selectionDocument()->print(device);
+}
+
+QString RichTextBox::drawnAtCaret(const QString &typed) const
+{
+    const QString family = richformat::family(textCursor().charFormat(), document()->defaultFont());
+    if (!codepage::isSymbolFontName(family))
+        return typed;
+    const int cp = codepage::forFont(family, 0);
+    // A key gives a character of the font's code page; the glyph of that code
+    // is what shows. Characters beyond one byte have no key code there.
+    QString drawn;
+    drawn.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0xFF) {
+            const char byte = char(c.unicode());
+            codepage::decode(cp, QByteArrayView(&byte, 1), drawn);
+            if (drawn.endsWith(QChar(QChar::ReplacementCharacter)))
+                drawn.back() = c; // no glyph there: the character stays itself
+        } else {
+            drawn.append(c);
+        }
+    }
+    return drawn;
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const QString drawn = drawnAtCaret(typed);
+        if (drawn != typed) {
+            QTextCursor c = textCursor();
+            c.insertText(drawn);
+            setTextCursor(c);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData *source)
+{
+    if (source && source->hasText() && !isReadOnly()) {
+        const QString text = source->text();
+        const QString drawn = drawnAtCaret(text);
+        if (drawn != text) {
+            QTextCursor c = textCursor();
+            c.insertText(drawn);
+            setTextCursor(c);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 void RichTextBox::keyReleaseEvent(QKeyEvent *event)

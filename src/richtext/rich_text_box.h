@@ -101,6 +101,11 @@ signals:
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    // Text typed or pasted into a run of a symbol font (Symbol, Wingdings)
+    // becomes the characters that the font's glyphs for those keys draw, as
+    // the box shows them: "a" typed in Symbol is α, written and read back as α.
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
@@ -113,6 +118,9 @@ private:
     void mergeFormat(const QTextCharFormat &format);
     void useBaseFont(const QFont &font);
     void noteSelection();
+    // The text as the glyphs of the caret's symbol font draw it; the text
+    // itself when the caret's font is no symbol font.
+    QString drawnAtCaret(const QString &typed) const;
 
     int m_lastAnchor = -1;
     int m_lastPosition = -1;

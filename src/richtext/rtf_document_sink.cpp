@@ -92,6 +92,39 @@ QTextBlockFormat RtfDocumentSink::blockFormat(const RtfParStyle &par)
         f.setRightMargin(par.rightIndent / TwipsPerPixel);
     if (par.firstLineIndent)
         f.setTextIndent(par.firstLineIndent / TwipsPerPixel);
+    if (par.spaceBefore)
+        f.setTopMargin(par.spaceBefore / TwipsPerPixel);
+    if (par.spaceAfter)
+        f.setBottomMargin(par.spaceAfter / TwipsPerPixel);
+    if (par.lineSpacing && par.lineMultiple)
+        f.setLineHeight(qAbs(par.lineSpacing) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (par.lineSpacing > 0)
+        f.setLineHeight(par.lineSpacing / TwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else if (par.lineSpacing < 0)
+        f.setLineHeight(-par.lineSpacing / TwipsPerPixel, QTextBlockFormat::FixedHeight);
+    if (!par.tabs.empty()) {
+        QList<QTextOption::Tab> tabs;
+        tabs.reserve(qsizetype(par.tabs.size()));
+        for (const RtfTabStop &t : par.tabs) {
+            const qreal at = t.position / TwipsPerPixel;
+            switch (t.kind) {
+            case RtfTabStop::Left:
+                tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+                break;
+            case RtfTabStop::Right:
+                tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
+                break;
+            case RtfTabStop::Centre:
+                tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
+                break;
+            case RtfTabStop::Decimal:
+                // Figures line up on the decimal comma of a French desktop.
+                tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, u','));
+                break;
+            }
+        }
+        f.setTabPositions(tabs);
+    }
     return f;
 }
 

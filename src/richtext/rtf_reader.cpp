@@ -69,6 +69,8 @@ size_t qHash(const StyleKey &k, size_t seed = 0)
 }
 
 constexpr std::int32_t MaxIndentTwips = 31680; // 22 inches
+// Spaces and line heights beyond this are no layout anyone wrote.
+constexpr std::int32_t MaxSpaceTwips = 31680;
 
 bool dropsText(Dest d)
 {
@@ -109,6 +111,14 @@ private:
     void appendChar(char32_t c);
 
     // Font and colour tables.
+    int fontTableCodepage() const
+    {
+        // A font's \cpg decides over its \fcharset, except that the glyph codes
+        // of a symbol font stay glyph codes.
+        if (m_fontCpg && !codepage::isSymbolFont(m_fontCodepage))
+            return m_fontCpg;
+        return m_fontCodepage;
+    }
     void commitFont();
     void commitColor();
 
@@ -127,6 +137,8 @@ private:
     bool m_done = false;
     bool m_starNext = false; // \* seen: an unknown destination word follows
     int m_skip = 0;          // fallback characters still to skip after \u
+    // The kind that \tqr, \tqc or \tqdec gave the next \tx.
+    RtfTabStop::Kind m_tabKind = RtfTabStop::Left;
 
     int m_ansiCodepage = codepage::Ansi;
     std::int32_t m_deff = 0;
@@ -138,7 +150,8 @@ private:
     // The font or colour table entry being read.
     bool m_fontOpen = false;
     std::int32_t m_fontNumber = 0;
-    int m_fontCodepage = 0;
+    int m_fontCodepage = 0; // from \fcharset
+    int m_fontCpg = 0;      // from \cpg, which wins over \fcharset
     QString m_fontName;
     int m_red = -1, m_green = -1, m_blue = -1;
 
@@ -254,8 +267,9 @@ int Reader::currentCodepage() const
 {
     const GroupState &s = m_stack.back();
     if (s.dest == Dest::FontTable) {
-        if (m_fontOpen && m_fontCodepage && !codepage::isSymbolFont(m_fontCodepage))
-            return m_fontCodepage;
+        const int cp = m_fontOpen ? fontTableCodepage() : 0;
+        if (cp && !codepage::isSymbolFont(cp))
+            return cp;
         return m_ansiCodepage;
     }
     const std::int32_t number = s.ch.font < 0 ? m_deff : s.ch.font;
@@ -327,6 +341,7 @@ void Reader::routeText(const QString &s)
                     m_fontOpen = true;
                     m_fontNumber = 0;
                     m_fontCodepage = 0;
+                    m_fontCpg = 0;
                     m_fontName.clear();
                 }
                 if (m_fontName.size() < 256)
@@ -368,7 +383,7 @@ void Reader::commitFont()
 {
     if (m_fontOpen && !m_fontName.trimmed().isEmpty()) {
         flushRun(); // text so far keeps the definition it was written in
-        FontDef def{m_fontName.trimmed(), m_fontCodepage};
+        FontDef def{m_fontName.trimmed(), fontTableCodepage()};
         def.codepage = codepage::forFont(def.name, def.codepage);
         m_sink.fontDefined(m_fontNumber, def.name, def.codepage ? def.codepage : m_ansiCodepage);
         m_fonts.insert(m_fontNumber, std::move(def));
@@ -377,6 +392,7 @@ void Reader::commitFont()
     m_fontOpen = false;
     m_fontName.clear();
     m_fontCodepage = 0;
+    m_fontCpg = 0;
 }
 
 void Reader::commitColor()
@@ -583,6 +599,7 @@ void Reader::word(const RtfToken &t)
             m_fontOpen = true;
             m_fontNumber = p;
             m_fontCodepage = 0;
+            m_fontCpg = 0;
             m_fontName.clear();
         } else {
             s.ch.font = p;
@@ -597,7 +614,7 @@ void Reader::word(const RtfToken &t)
     case Kw::Cpg:
         if (s.dest == Dest::FontTable && m_fontOpen && codepage::isKnown(p) &&
             !codepage::isSymbolFont(p))
-            m_fontCodepage = p;
+            m_fontCpg = p;
         return;
     case Kw::Red:
         m_red = qBound(0, p, 255);
@@ -661,6 +678,7 @@ void Reader::word(const RtfToken &t)
         return;
     case Kw::Pard:
         s.par = RtfParStyle{};
+        m_tabKind = RtfTabStop::Left;
         return;
     case Kw::Ql:
         s.par.alignment = Qt::AlignLeft;
@@ -682,6 +700,32 @@ void Reader::word(const RtfToken &t)
         return;
     case Kw::Fi:
         s.par.firstLineIndent = qBound(-MaxIndentTwips, p, MaxIndentTwips);
+        return;
+    case Kw::Sb:
+        s.par.spaceBefore = qBound(0, p, MaxSpaceTwips);
+        return;
+    case Kw::Sa:
+        s.par.spaceAfter = qBound(0, p, MaxSpaceTwips);
+        return;
+    case Kw::Sl:
+        s.par.lineSpacing = t.hasParam ? qBound(-MaxSpaceTwips, p, MaxSpaceTwips) : 0;
+        return;
+    case Kw::SlMult:
+        s.par.lineMultiple = on;
+        return;
+    case Kw::Tqr:
+        m_tabKind = RtfTabStop::Right;
+        return;
+    case Kw::Tqc:
+        m_tabKind = RtfTabStop::Centre;
+        return;
+    case Kw::Tqdec:
+        m_tabKind = RtfTabStop::Decimal;
+        return;
+    case Kw::Tx:
+        if (t.hasParam && int(s.par.tabs.size()) < RtfParStyle::MaxTabStops)
+            s.par.tabs.push_back({qBound(0, p, MaxIndentTwips), m_tabKind});
+        m_tabKind = RtfTabStop::Left;
         return;
     case Kw::Par:
         endParagraph();

@@ -7,6 +7,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <vector>
 
 namespace quorv
 {
@@ -31,12 +32,31 @@ struct RtfCharStyle {
     QRgb background = 0;
 };
 
-// The formatting of a paragraph; indents in twips.
+// A tab stop of a paragraph, at a position in twips.
+struct RtfTabStop {
+    enum Kind : std::uint8_t { Left, Right, Centre, Decimal };
+    std::int32_t position = 0;
+    Kind kind = Left;
+    bool operator==(const RtfTabStop &) const = default;
+};
+
+// The formatting of a paragraph; indents and spaces in twips.
 struct RtfParStyle {
+    // More tab stops than any ruler holds are dropped.
+    static constexpr int MaxTabStops = 64;
+
     Qt::Alignment alignment = Qt::AlignLeft;
     std::int32_t leftIndent = 0;
     std::int32_t rightIndent = 0;
     std::int32_t firstLineIndent = 0;
+    std::int32_t spaceBefore = 0;
+    std::int32_t spaceAfter = 0;
+    // \slN: 0 is single spacing. With lineMultiple, N/240 of a line; else a
+    // height in twips, at least N when positive, exactly -N when negative.
+    std::int32_t lineSpacing = 0;
+    bool lineMultiple = false;
+    std::vector<RtfTabStop> tabs; // in the order the paragraph gives them
+    bool operator==(const RtfParStyle &) const = default;
 };
 
 // Where the RTF reader puts what it reads. A reading is a series of

@@ -31,9 +31,19 @@ struct RunFormat {
     int bg = 0; // colour table index, 0 none
 };
 
+struct TabStop {
+    int position = 0; // twips
+    char kind = 'l';  // l, r (\tqr), c (\tqc), d (\tqdec)
+    bool operator==(const TabStop &) const = default;
+};
+
 struct ParFormat {
     int align = richformat::Left;
     int li = 0, ri = 0, fi = 0;
+    int sb = 0, sa = 0;
+    int sl = 0; // \sl: 0 single spacing
+    bool slmult = false;
+    std::vector<TabStop> tabs;
     bool operator==(const ParFormat &) const = default;
 };
 
@@ -152,6 +162,35 @@ ParFormat Writer::parFormat(const QTextBlockFormat &f)
     p.li = qRound(f.leftMargin() * TwipsPerPixel);
     p.ri = qRound(f.rightMargin() * TwipsPerPixel);
     p.fi = qRound(f.textIndent() * TwipsPerPixel);
+    p.sb = qRound(f.topMargin() * TwipsPerPixel);
+    p.sa = qRound(f.bottomMargin() * TwipsPerPixel);
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        // 100 % is single spacing, which RichEdit writes as nothing.
+        if (qRound(f.lineHeight()) != 100) {
+            p.sl = qRound(f.lineHeight() * 240.0 / 100.0);
+            p.slmult = true;
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        p.sl = qRound(f.lineHeight() * TwipsPerPixel);
+        break;
+    case QTextBlockFormat::FixedHeight:
+        p.sl = -qRound(f.lineHeight() * TwipsPerPixel);
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab &t : f.tabPositions()) {
+        TabStop stop{qRound(t.position * TwipsPerPixel), 'l'};
+        if (t.type == QTextOption::RightTab)
+            stop.kind = 'r';
+        else if (t.type == QTextOption::CenterTab)
+            stop.kind = 'c';
+        else if (t.type == QTextOption::DelimiterTab)
+            stop.kind = 'd';
+        p.tabs.push_back(stop);
+    }
     return p;
 }
 
@@ -180,6 +219,23 @@ void Writer::writeParFormat(const ParFormat &p)
         writeWord("li", p.li);
     if (p.ri)
         writeWord("ri", p.ri);
+    if (p.sb)
+        writeWord("sb", p.sb);
+    if (p.sa)
+        writeWord("sa", p.sa);
+    if (p.sl) {
+        writeWord("sl", p.sl);
+        writeWord("slmult", p.slmult ? 1 : 0);
+    }
+    for (const TabStop &t : p.tabs) {
+        if (t.kind == 'r')
+            writeWord("tqr");
+        else if (t.kind == 'c')
+            writeWord("tqc");
+        else if (t.kind == 'd')
+            writeWord("tqdec");
+        writeWord("tx", t.position);
+    }
 }
 
 void Writer::writeChanges(const RunFormat &f)

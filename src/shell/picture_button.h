@@ -45,12 +45,16 @@ private:
     LeftClick m_click;
 };
 
-// A label whose size follows its text each time the text is set.
+// A label whose size follows its text each time the text is set. Its text is
+// shown as it is, never read as markup: it holds names as the user typed them.
 class AutoSizeLabel : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit AutoSizeLabel(QWidget *parent = nullptr) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+    }
     void setAutoSize(bool on);
     bool autoSize() const { return m_autoSize; }
     void setText(const QString &text);

@@ -1,5 +1,7 @@
 #include "shell/window_watch.h"
 
+#include "shell/help_window.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -15,7 +17,9 @@ bool anyWindowShown()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
-        if (w->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop)
+        // The help window keeps no program alive: it goes with the last window.
+        if (w->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop &&
+            !qobject_cast<HelpWindow *>(w))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "store/access_catalogue.h"
 #include "store/access_conversion.h"
 #include "store/catalogue.h"
+#include "store/file_safety.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,12 +31,18 @@ QString conversionQuestion(const QString &path, const QString &backupPath)
 
 bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &dialogs)
 {
+    // What a conversion or a copy stopped half-way (the program killed, the
+    // machine stopped) left beside the catalogue goes first.
+    if (!Catalogue::isServerLocation(path))
+        removeStaleWorkFiles(QFileInfo(path).absolutePath());
     if (AccessCatalogue::isAccessFile(path)) {
         {
             // Only a file that holds the old catalogue's tables is offered.
             AccessCatalogue old;
             if (!old.open(path)) {
-                dialogs.error(old.lastError(), kTitle);
+                dialogs.error(old.damaged() ? accessRefusal(path, true, old.lastError())
+                                            : old.lastError(),
+                              kTitle);
                 return false;
             }
         }

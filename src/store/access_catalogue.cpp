@@ -1,14 +1,22 @@
 #include "store/access_catalogue.h"
 
+#include "store/access_reader.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <mdbtools.h>
-
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorv
 {
@@ -21,205 +29,279 @@ QString quoted(const QString &path)
     return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
-// Code page 1252 from 0x80 to 0x9F; the other bytes are Latin-1. The five bytes
-// the code page leaves free read as the control characters of the same value, as
-// Windows reads them, so that nothing stored is lost.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+// What goes through the pipe: frames of a kind and a length, then the payload.
+// Numbers are 32-bit little-endian; a text is its length in UTF-16 units, then them.
+enum Kind : quint32 {
+    FrameOpened = 1,     // the highest number given
+    FrameFailed = 2,     // whether the file is damaged, then the French message
+    FrameSpell = 3,      // number, game, name, description
+    FrameSpellsEnd = 4,  //
+    FrameCharacter = 5,  // name, game, chosen
+    FrameCharactersEnd = 6,
 };
+constexpr size_t kFrameHead = 8;
 
-void decodeCp1252(const unsigned char *bytes, size_t size, QString &out)
-{
-    out.resize(qsizetype(size));
-    QChar *to = out.data();
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char b = bytes[i];
-        to[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-}
-
-qint32 int32At(const unsigned char *p)
-{
-    return qFromLittleEndian<qint32>(p);
-}
-
-// The fields the copy reads, by table, as the old program named them.
-struct FieldSpec {
-    const char *name;
-    bool number; // a whole number; otherwise a text or a long text
-};
-constexpr FieldSpec kSpellFields[] = {
-    {"Num", true}, {"Jeu", false}, {"Nom", false}, {"Description", false}};
-constexpr FieldSpec kCharacterFields[] = {{"Perso", false}, {"Jeu", false}, {"Choisis", false}};
-
-// Where a long text lives: in the row, in one row of a long-value page, or in a
-// chain of such rows.
-constexpr quint32 kInline = 0x80000000u;
-constexpr quint32 kSinglePage = 0x40000000u;
-constexpr quint32 kLengthMask = 0x3fffffffu;
-// Jet 3 table definition: the auto-number counter follows the length and the row count.
-constexpr int kAutoNumberOffset = 16;
-
-} // namespace
-
-struct AccessCatalogue::File {
-    MdbHandle *mdb = nullptr;
-    ~File()
-    {
-        if (mdb)
-            mdb_close(mdb);
-    }
-};
-
-// One table being read: its definition and, per field, where the current row's value lies.
-class AccessTable
+class FrameWriter
 {
 public:
-    ~AccessTable()
+    explicit FrameWriter(int fd) : m_fd(fd) {}
+
+    FrameWriter &number(qint32 value)
     {
-        if (m_table)
-            mdb_free_tabledef(m_table);
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        m_payload.append(bytes, 4);
+        return *this;
     }
-
-    // Finds the table and its fields; the reason in French when the file lacks them.
-    bool find(MdbHandle *mdb, const char *name, const FieldSpec *fields, int count, QString *why)
+    FrameWriter &text(const QString &value)
     {
-        m_mdb = mdb;
-        MdbCatalogEntry *entry = nullptr;
-        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-            auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-            if (e->object_type == MDB_TABLE && g_ascii_strcasecmp(e->object_name, name) == 0) {
-                entry = e;
-                break;
-            }
-        }
-        if (!entry) {
-            *why = QStringLiteral("la table «\u00A0%1\u00A0» n'y est pas").arg(QLatin1String(name));
-            return false;
-        }
-        m_table = mdb_read_table(entry);
-        if (!m_table || !mdb_read_columns(m_table)) {
-            *why = QStringLiteral("la table «\u00A0%1\u00A0» ne peut pas être lue")
-                       .arg(QLatin1String(name));
-            return false;
-        }
-        m_entry = entry;
-        m_columns.clear();
-        m_lengths.assign(size_t(count), 0);
-        for (int f = 0; f < count; ++f) {
-            MdbColumn *found = nullptr;
-            for (unsigned c = 0; c < m_table->num_cols; ++c) {
-                auto *col = static_cast<MdbColumn *>(g_ptr_array_index(m_table->columns, c));
-                if (g_ascii_strcasecmp(col->name, fields[f].name) == 0)
-                    found = col;
-            }
-            const bool fits =
-                found &&
-                (fields[f].number ? (found->col_type == MDB_LONGINT || found->col_type == MDB_INT)
-                                  : (found->col_type == MDB_TEXT || found->col_type == MDB_MEMO));
-            if (!fits) {
-                *why =
-                    found
-                        ? QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» de la table «\u00A0%2\u00A0» n'est pas du "
-                              "type attendu")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name))
-                        : QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» manque à la table «\u00A0%2\u00A0»")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name));
-                return false;
-            }
-            // Only the place of the value is wanted: the values are read here, not
-            // turned into text by the library.
-            found->len_ptr = &m_lengths[size_t(f)];
-            m_columns.push_back(found);
-        }
-        return true;
+        number(qint32(value.size()));
+        m_payload.append(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+        return *this;
     }
-
-    qint32 autoNumber()
+    // Sends the frame; false when the other end has gone.
+    bool send(Kind kind)
     {
-        if (mdb_read_alt_pg(m_mdb, m_entry->table_pg) != m_mdb->fmt->pg_size)
-            return 0;
-        return int32At(m_mdb->alt_pg_buf + kAutoNumberOffset);
-    }
-
-    unsigned rowCount() const { return m_table->num_rows; }
-
-    void rewind() { mdb_rewind_table(m_table); }
-    bool next() { return mdb_fetch_row(m_table) != 0; }
-
-    qint32 number(int field) const
-    {
-        const MdbColumn *col = m_columns[size_t(field)];
-        if (col->cur_value_len == 0)
-            return 0;
-        const unsigned char *p = m_mdb->pg_buf + col->cur_value_start;
-        return col->col_type == MDB_INT ? qint32(qFromLittleEndian<qint16>(p)) : int32At(p);
-    }
-
-    // The text of a field of the current row; NULL gives the empty text. False
-    // when a long text cannot be followed to its end.
-    bool text(int field, QString &out)
-    {
-        const MdbColumn *col = m_columns[size_t(field)];
-        const int size = col->cur_value_len;
-        if (size == 0) {
-            out.clear();
-            return true;
-        }
-        const unsigned char *value = m_mdb->pg_buf + col->cur_value_start;
-        if (col->col_type == MDB_TEXT) {
-            decodeCp1252(value, size_t(size), out);
-            return true;
-        }
-        if (size < MDB_MEMO_OVERHEAD)
-            return false;
-        const quint32 header = quint32(int32At(value));
-        const quint32 length = header & kLengthMask;
-        if (header & kInline) {
-            if (size_t(size - MDB_MEMO_OVERHEAD) != length)
-                return false;
-            decodeCp1252(value + MDB_MEMO_OVERHEAD, length, out);
-            return true;
-        }
-        int pgRow = int32At(value + 4);
-        void *page = nullptr;
-        int start = 0;
-        size_t rowSize = 0;
-        if (header & kSinglePage) {
-            if (mdb_find_pg_row(m_mdb, pgRow, &page, &start, &rowSize) != 0 || rowSize != length)
-                return false;
-            decodeCp1252(static_cast<unsigned char *>(page) + start, length, out);
-            return true;
-        }
-        if (header & ~kLengthMask)
-            return false;
-        // A chain of long-value rows, each starting with the place of the next.
-        m_long.resize(qsizetype(length));
-        size_t filled = 0;
-        while (filled < length) {
-            if (pgRow == 0 || mdb_find_pg_row(m_mdb, pgRow, &page, &start, &rowSize) != 0 ||
-                rowSize < 4 || filled + (rowSize - 4) > length)
-                return false;
-            const unsigned char *row = static_cast<unsigned char *>(page) + start;
-            std::memcpy(m_long.data() + filled, row + 4, rowSize - 4);
-            filled += rowSize - 4;
-            pgRow = int32At(row);
-        }
-        decodeCp1252(reinterpret_cast<const unsigned char *>(m_long.constData()), length, out);
-        return true;
+        char head[kFrameHead];
+        qToLittleEndian(quint32(kind), head);
+        qToLittleEndian(quint32(m_payload.size()), head + 4);
+        m_payload.prepend(head, kFrameHead);
+        const bool sent = writeAll(m_payload.constData(), size_t(m_payload.size()));
+        m_payload.clear();
+        return sent;
     }
 
 private:
-    MdbHandle *m_mdb = nullptr;
-    MdbCatalogEntry *m_entry = nullptr;
-    MdbTableDef *m_table = nullptr;
-    std::vector<MdbColumn *> m_columns;
-    std::vector<int> m_lengths;
-    QByteArray m_long;
+    bool writeAll(const char *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+    int m_fd;
+    QByteArray m_payload;
+};
+
+// The reading process: reads the whole file and sends it, then ends. Never returns.
+[[noreturn]] void readInChild(int fd, const QString &path, const QString &shown)
+{
+    FrameWriter out(fd);
+    AccessReader reader;
+    auto failed = [&] {
+        out.number(reader.damaged() ? 1 : 0).text(reader.lastError()).send(FrameFailed);
+        _exit(0);
+    };
+    if (!reader.open(path, shown))
+        failed();
+    if (!out.number(reader.highestNumberGiven()).send(FrameOpened))
+        _exit(0);
+    bool gone = false;
+    const bool spells = reader.readSpells([&](const SpellRecord &s) {
+        gone = !out.number(s.num).text(s.game).text(s.name).text(s.description).send(FrameSpell);
+        return !gone;
+    });
+    if (gone)
+        _exit(0);
+    if (!spells)
+        failed();
+    if (!out.send(FrameSpellsEnd))
+        _exit(0);
+    const bool characters = reader.readCharacters([&](const CharacterRecord &c) {
+        gone = !out.text(c.name).text(c.game).text(c.chosen).send(FrameCharacter);
+        return !gone;
+    });
+    if (gone)
+        _exit(0);
+    if (!characters)
+        failed();
+    out.send(FrameCharactersEnd);
+    _exit(0);
+}
+
+// The address space the program uses now, which the reading process inherits.
+qint64 addressSpaceInUse()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 pages = statm.readLine().split(' ').value(0).toLongLong(&ok);
+    return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Reads payload numbers and texts, each checked against what is left.
+class PayloadReader
+{
+public:
+    explicit PayloadReader(const QByteArray &payload) : m_data(payload) {}
+
+    bool number(qint32 &value)
+    {
+        if (m_data.size() - m_at < 4)
+            return false;
+        value = qFromLittleEndian<qint32>(m_data.constData() + m_at);
+        m_at += 4;
+        return true;
+    }
+    bool text(QString &value)
+    {
+        qint32 units = 0;
+        if (!number(units) || units < 0 || (m_data.size() - m_at) / 2 < units)
+            return false;
+        value = QString(reinterpret_cast<const QChar *>(m_data.constData() + m_at), units);
+        m_at += qsizetype(units) * 2;
+        return true;
+    }
+    bool atEnd() const { return m_at == m_data.size(); }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+// The reading process as the program sees it: its id and the pipe's reading end.
+class AccessCatalogue::Reading
+{
+public:
+    enum class End { None, Time, Stopped, Garbled };
+
+    ~Reading()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        finish(true);
+    }
+
+    bool start(const QString &path, const QString &shown, const Limits &limits, qint64 fileSize)
+    {
+        m_seconds = limits.seconds;
+        // No text is longer than the file: a frame holds at most three of them.
+        m_maxPayload = 6 * fileSize + 4096;
+        const QByteArray devNull("/dev/null");
+        const qint64 inUse = addressSpaceInUse();
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        if (pid == 0) {
+            ::close(fds[0]);
+            // Ends with the program; says nothing on the terminal (the library
+            // writes its own lines there); leaves no core behind.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::signal(SIGPIPE, SIG_DFL);
+            const int quiet = ::open(devNull.constData(), O_WRONLY);
+            if (quiet >= 0)
+                ::dup2(quiet, STDERR_FILENO);
+            rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            rlimit cpu{rlim_t(limits.seconds), rlim_t(limits.seconds) + 1};
+            ::setrlimit(RLIMIT_CPU, &cpu);
+            if (inUse > 0 && limits.memoryBytes > 0) {
+                rlimit memory{rlim_t(inUse + limits.memoryBytes),
+                              rlim_t(inUse + limits.memoryBytes)};
+                ::setrlimit(RLIMIT_AS, &memory);
+            }
+            readInChild(fds[1], path, shown);
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+        m_pid = pid;
+        return true;
+    }
+
+    // The next frame; false when the process ended, fell silent or sent nonsense
+    // (end() says which), after which it is stopped.
+    bool next(quint32 &kind, QByteArray &payload)
+    {
+        char head[kFrameHead];
+        if (!readAll(head, kFrameHead))
+            return false;
+        kind = qFromLittleEndian<quint32>(head);
+        const quint32 size = qFromLittleEndian<quint32>(head + 4);
+        if (kind < FrameOpened || kind > FrameCharactersEnd || qint64(size) > m_maxPayload) {
+            m_end = End::Garbled;
+            finish(true);
+            return false;
+        }
+        payload.resize(qsizetype(size));
+        return readAll(payload.data(), size);
+    }
+
+    void garbled()
+    {
+        m_end = End::Garbled;
+        finish(true);
+    }
+
+    End end() const { return m_end; }
+    int status() const { return m_status; }
+
+private:
+    bool readAll(char *data, size_t size)
+    {
+        while (size > 0 && m_fd >= 0) {
+            pollfd p{m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, m_seconds * 1000);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                m_end = End::Time;
+                finish(true);
+                return false;
+            }
+            const ssize_t n = ::read(m_fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_end = End::Stopped;
+                finish(false);
+                return false;
+            }
+            data += n;
+            size -= size_t(n);
+        }
+        return size == 0;
+    }
+
+    // Stops the process (at once, or once it has ended by itself) and collects it.
+    void finish(bool kill)
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_pid <= 0)
+            return;
+        if (kill)
+            ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_status = status;
+        m_pid = -1;
+    }
+
+    int m_fd = -1;
+    pid_t m_pid = -1;
+    int m_seconds = 30;
+    qint64 m_maxPayload = 0;
+    End m_end = End::None;
+    int m_status = 0;
 };
 
 AccessCatalogue::AccessCatalogue() = default;
@@ -227,120 +309,156 @@ AccessCatalogue::~AccessCatalogue() = default;
 
 bool AccessCatalogue::isAccessFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19);
-    return head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
-           head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB");
+    return quorv::isAccessFile(path);
 }
 
-bool AccessCatalogue::fail(const QString &why)
+bool AccessCatalogue::fail(const QString &message, bool damaged)
 {
-    m_error = QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quoted(m_path), why);
+    m_error = message;
+    m_damaged = damaged;
+    m_reading.reset();
     return false;
+}
+
+bool AccessCatalogue::failDamaged()
+{
+    QString how = QStringLiteral("sa lecture s'est arrêtée net");
+    if (m_reading) {
+        const int status = m_reading->status();
+        if (m_reading->end() == Reading::End::Time ||
+            (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+            how = QStringLiteral("sa lecture a dépassé le temps permis");
+        else if (m_reading->end() == Reading::End::Garbled)
+            how = QStringLiteral("sa lecture a donné des données incohérentes");
+    }
+    return fail(QStringLiteral("Le catalogue %1 est endommagé : %2, et la lecture a été "
+                               "abandonnée.")
+                    .arg(quoted(m_path), how),
+                true);
 }
 
 bool AccessCatalogue::open(const QString &path)
 {
+    m_reading.reset();
     m_error.clear();
-    m_file.reset();
+    m_damaged = false;
+    m_spellsDone = false;
+    m_highest = 0;
     m_path = QFileInfo(path).absoluteFilePath();
-    if (!QFileInfo(m_path).isFile())
-        return fail(QStringLiteral("le fichier n'existe pas"));
+    const QFileInfo info(m_path);
+    const QString cannotRead = QStringLiteral("Impossible de lire le catalogue %1 : %2.");
+    if (!info.isFile())
+        return fail(cannotRead.arg(quoted(m_path), QStringLiteral("le fichier n'existe pas")),
+                    false);
     if (!isAccessFile(m_path))
-        return fail(QStringLiteral("ce n'est pas une base Microsoft Access"));
+        return fail(cannotRead.arg(quoted(m_path),
+                                   QStringLiteral("ce n'est pas une base Microsoft Access")),
+                    false);
 
-    auto file = std::make_unique<File>();
-    // Read only: the old file is never written.
-    file->mdb = mdb_open(QFile::encodeName(m_path).constData(), MDB_NOFLAGS);
-    if (!file->mdb)
-        return fail(QStringLiteral("la base Microsoft Access est illisible ou endommagée"));
-    if (file->mdb->f->jet_version != MDB_VER_JET3)
-        return fail(QStringLiteral("c'est une base Microsoft Access d'une version plus récente "
-                                   "qu'Access 97, que le QUORV de Windows n'écrivait pas"));
-    if (!mdb_read_catalog(file->mdb, MDB_TABLE))
-        return fail(QStringLiteral("la base Microsoft Access est illisible ou endommagée"));
-
-    QString why;
-    AccessTable spells, characters;
-    if (!spells.find(file->mdb, "Quorv", kSpellFields, 4, &why) ||
-        !characters.find(file->mdb, "Personnages", kCharacterFields, 3, &why))
-        return fail(QStringLiteral("c'est une base Microsoft Access, mais pas un catalogue de "
-                                   "QUORV (%1)")
-                        .arg(why));
-    m_file = std::move(file);
+    m_reading = std::make_unique<Reading>();
+    if (!m_reading->start(m_path, m_path, m_limits, info.size()))
+        return fail(cannotRead.arg(quoted(m_path),
+                                   QStringLiteral("le système refuse de lancer sa lecture")),
+                    false);
+    quint32 kind = 0;
+    QByteArray payload;
+    if (!m_reading->next(kind, payload))
+        return failDamaged();
+    PayloadReader in(payload);
+    qint32 value = 0;
+    if (kind == FrameFailed) {
+        QString message;
+        if (!in.number(value) || !in.text(message) || !in.atEnd())
+            return failDamaged();
+        return fail(message, value != 0);
+    }
+    if (kind != FrameOpened || !in.number(value) || !in.atEnd())
+        return failDamaged();
+    m_highest = value;
     return true;
+}
+
+bool AccessCatalogue::readAgain()
+{
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("Impossible de lire le catalogue %1 : il n'est pas ouvert.")
+                      .arg(quoted(m_path));
+        return false;
+    }
+    return open(m_path);
 }
 
 bool AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
 {
-    m_error.clear();
-    if (!m_file)
-        return fail(QStringLiteral("le fichier n'est pas ouvert"));
-    AccessTable table;
-    QString why;
-    if (!table.find(m_file->mdb, "Quorv", kSpellFields, 4, &why))
-        return fail(why);
+    // The file is read once per pass: a second pass reads it again.
+    if ((!m_reading || m_spellsDone) && !readAgain())
+        return false;
+    quint32 kind = 0;
+    QByteArray payload;
     SpellRecord record;
-    unsigned read = 0;
-    table.rewind();
-    while (table.next()) {
-        record.num = table.number(0);
-        if (!table.text(1, record.game) || !table.text(2, record.name) ||
-            !table.text(3, record.description))
-            return fail(QStringLiteral("le texte du sort numéro %1 est endommagé").arg(record.num));
-        ++read;
-        if (!visit(record))
+    for (;;) {
+        if (!m_reading->next(kind, payload))
+            return failDamaged();
+        PayloadReader in(payload);
+        if (kind == FrameSpellsEnd && in.atEnd()) {
+            m_spellsDone = true;
+            return true;
+        }
+        if (kind == FrameFailed) {
+            qint32 damaged = 0;
+            QString message;
+            if (!in.number(damaged) || !in.text(message))
+                return failDamaged();
+            return fail(message, damaged != 0);
+        }
+        if (kind != FrameSpell || !in.number(record.num) || !in.text(record.game) ||
+            !in.text(record.name) || !in.text(record.description) || !in.atEnd()) {
+            m_reading->garbled();
+            return failDamaged();
+        }
+        if (!visit(record)) {
+            // The rest is not wanted: the reading stops.
+            m_reading.reset();
             return false;
+        }
     }
-    if (read != table.rowCount())
-        return fail(QStringLiteral(
-                        "la table «\u00A0Quorv\u00A0» est endommagée (%1 sorts annoncés, %2 lus)")
-                        .arg(table.rowCount())
-                        .arg(read));
-    return true;
 }
 
 bool AccessCatalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
-    m_error.clear();
-    if (!m_file)
-        return fail(QStringLiteral("le fichier n'est pas ouvert"));
-    AccessTable table;
-    QString why;
-    if (!table.find(m_file->mdb, "Personnages", kCharacterFields, 3, &why))
-        return fail(why);
+    if (!m_reading && !readAgain())
+        return false;
+    // The spells come first in the pipe: passed over when nobody read them.
+    if (!m_spellsDone && !readSpells([](const SpellRecord &) { return true; }))
+        return false;
+    quint32 kind = 0;
+    QByteArray payload;
     CharacterRecord record;
-    unsigned read = 0;
-    table.rewind();
-    while (table.next()) {
-        if (!table.text(0, record.name) || !table.text(1, record.game) ||
-            !table.text(2, record.chosen))
-            return fail(
-                QStringLiteral("le personnage n° %1 de la table est endommagé").arg(read + 1));
-        ++read;
-        if (!visit(record))
+    for (;;) {
+        if (!m_reading->next(kind, payload))
+            return failDamaged();
+        PayloadReader in(payload);
+        if (kind == FrameCharactersEnd && in.atEnd()) {
+            m_reading.reset();
+            return true;
+        }
+        if (kind == FrameFailed) {
+            qint32 damaged = 0;
+            QString message;
+            if (!in.number(damaged) || !in.text(message))
+                return failDamaged();
+            return fail(message, damaged != 0);
+        }
+        if (kind != FrameCharacter || !in.text(record.name) || !in.text(record.game) ||
+            !in.text(record.chosen) || !in.atEnd()) {
+            m_reading->garbled();
+            return failDamaged();
+        }
+        if (!visit(record)) {
+            m_reading.reset();
             return false;
+        }
     }
-    if (read != table.rowCount())
-        return fail(
-            QStringLiteral("la table «\u00A0Personnages\u00A0» est endommagée (%1 personnages "
-                           "annoncés, %2 lus)")
-                .arg(table.rowCount())
-                .arg(read));
-    return true;
-}
-
-int AccessCatalogue::highestNumberGiven()
-{
-    if (!m_file)
-        return 0;
-    AccessTable table;
-    QString why;
-    if (!table.find(m_file->mdb, "Quorv", kSpellFields, 4, &why))
-        return 0;
-    return std::max(0, int(table.autoNumber()));
 }
 
 } // namespace quorv

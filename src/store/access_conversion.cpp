@@ -2,8 +2,8 @@
 
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
+#include "store/file_safety.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,21 +17,6 @@ namespace
 QString quoted(const QString &path)
 {
     return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
-
-// The new catalogue is written beside the old file under a name of its own and
-// takes the old file's name only once it is complete.
-QString workPath(const QFileInfo &target)
-{
-    const QDir folder = target.absoluteDir();
-    for (int n = 1;; ++n) {
-        const QString candidate = folder.filePath(
-            QStringLiteral(".%1.conversion-%2-%3")
-                .arg(target.fileName(), QString::number(QCoreApplication::applicationPid()),
-                     QString::number(n)));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
 }
 
 void removeWork(const QString &work)
@@ -58,19 +43,34 @@ QString accessBackupPath(const QString &path)
     }
 }
 
+QString accessRefusal(const QString &path, bool damaged, const QString &why)
+{
+    const QString head = damaged ? QStringLiteral("Le catalogue %1 est endommagé et n'a pas été "
+                                                  "converti ; il est resté tel quel.")
+                                 : QStringLiteral("Le catalogue %1 n'a pas été converti ; il est "
+                                                  "resté tel quel.");
+    return head.arg(quoted(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
+}
+
 AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
+{
+    return convertAccessCatalogue(path, backupPath, [](const QString &from, const QString &to) {
+        return QFile::rename(from, to);
+    });
+}
+
+AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                        const RenameFile &rename)
 {
     const QFileInfo target(QFileInfo(path).absoluteFilePath());
     const QString oldPath = target.absoluteFilePath();
     AccessConversion result;
+    AccessCatalogue old;
     auto failed = [&](const QString &why) {
-        result.message = QStringLiteral("Le catalogue %1 n'a pas été converti ; il est resté tel "
-                                        "quel.\n%2")
-                             .arg(quoted(oldPath), why);
+        result.message = accessRefusal(oldPath, old.damaged(), why);
         return result;
     };
 
-    AccessCatalogue old;
     if (!old.open(oldPath))
         return failed(old.lastError());
     if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink())
@@ -83,7 +83,9 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
                                      "catalogue ne peut pas y être créé.")
                           .arg(quoted(target.absolutePath())));
 
-    const QString work = workPath(target);
+    // The new catalogue is written beside the old file under a name of its own and
+    // takes the old file's name only once it is complete.
+    const QString work = workFilePath(oldPath, QStringLiteral("conversion"));
     {
         Catalogue fresh;
         if (!fresh.open(work)) {
@@ -103,13 +105,13 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
 
     // Two renames in the same folder: the old file keeps every byte, and the
     // catalogue's name never points at a half-written file.
-    if (!QFile::rename(oldPath, backupPath)) {
+    if (!rename(oldPath, backupPath)) {
         removeWork(work);
         return failed(QStringLiteral("L'ancien catalogue ne peut pas être renommé en %1.")
                           .arg(quoted(backupPath)));
     }
-    if (!QFile::rename(work, oldPath)) {
-        const bool restored = QFile::rename(backupPath, oldPath);
+    if (!rename(work, oldPath)) {
+        const bool restored = rename(backupPath, oldPath);
         removeWork(work);
         if (!restored) {
             result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "

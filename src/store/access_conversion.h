@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quorv
 {
 
@@ -19,9 +21,20 @@ struct AccessConversion {
     QString message; // why it failed, in French
 };
 
+// Why the Access catalogue at path was not converted, in French: its first line
+// says whether the file is damaged, why follows.
+QString accessRefusal(const QString &path, bool damaged, const QString &why);
+
 // Turns the Access catalogue at path into a QUORV catalogue at the same path, with
 // every record. The old file is kept byte for byte under backupPath. All or nothing:
 // on failure the old file is still at path, unchanged, and nothing new remains.
 AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath);
+
+// Renames a file within its folder; false when it could not.
+using RenameFile = std::function<bool(const QString &from, const QString &to)>;
+// The same, with the renames of the final swap (old file aside, new one in its
+// place, and the old one back if that failed) made by rename: tests fail them.
+AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                        const RenameFile &rename);
 
 } // namespace quorv

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -76,6 +77,10 @@ bool DailyBackup::takeIfDue()
         switch (error.nativeErrorCode().toInt() & 0xff) {
         case 13: // SQLITE_FULL
             return failed(QStringLiteral("le disque est plein"));
+        case 10: // SQLITE_IOERR: for want of room too, when there is none left
+            if (const QStorageInfo disk(folder); disk.isValid() && disk.bytesAvailable() < 256 * 1024)
+                return failed(QStringLiteral("le disque est plein"));
+            return failed(QStringLiteral("le disque a refusé une écriture"));
         case 5: // SQLITE_BUSY
         case 6: // SQLITE_LOCKED
             return failed(QStringLiteral("le catalogue est verrouillé par un autre programme"));

@@ -5,14 +5,25 @@
 #include "store/server.h"
 #include "store/statements.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 #include <climits>
 
 namespace quorv
 {
+
+namespace
+{
+
+// Less room than this on the catalogue's disk: a write that failed failed for want of it
+// (a change writes its journal and its pages, a few of 4 KiB each).
+constexpr qint64 MinimumRoom = 256 * 1024;
+
+} // namespace
 
 bool Catalogue::fail(const QString &what, const QString &engineMessage)
 {
@@ -22,8 +33,16 @@ bool Catalogue::fail(const QString &what, const QString &engineMessage)
 
 QString Catalogue::explain(const QSqlError &error)
 {
-    if (!m_server)
+    if (!m_server) {
+        // A full disk may reach SQLite as a failed write or sync rather than as
+        // "disk full": the room left on the catalogue's disk tells which it was.
+        if (primaryCode(error) == 10) {
+            const QStorageInfo disk(QFileInfo(m_path).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < MinimumRoom)
+                return diskFullMessage();
+        }
         return describe(error);
+    }
     if (m_watchdog && m_watchdog->fired()) {
         m_lost = true;
         return QStringLiteral("le serveur ne répond plus (QUORV a renoncé après %1 secondes "

@@ -3,6 +3,7 @@
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
+#include "store/file_safety.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,19 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
             writeFailed = !written;
             return written;
         };
+        // A spell's number names it for good, in every character's list: two spells
+        // under one number cannot both keep it, so the source is refused, naming it.
+        QSet<int> numbers;
+        bool duplicate = false;
         bool spellsRead = from.readSpells([&](const SpellRecord &spell) {
+            if (numbers.contains(spell.num)) {
+                why = QStringLiteral("Le sort numéro %1 y figure deux fois ; un catalogue QUORV "
+                                     "ne donne chaque numéro qu'à un sort.")
+                          .arg(spell.num);
+                duplicate = true;
+                return false;
+            }
+            numbers.insert(spell.num);
             batch.append(spell);
             if (batch.size() >= kSpellBatch && !writeBatch())
                 return false;
@@ -79,6 +92,8 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
             ++count.spells;
             return true;
         });
+        if (duplicate)
+            return false;
         spellsRead = spellsRead && writeBatch();
         if (!spellsRead) {
             why = writeFailed ? to.lastError() : from.lastError();
@@ -173,20 +188,43 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         source = std::move(catalogue);
     }
 
-    const bool created = !toServer && !QFileInfo::exists(to);
+    // A new catalogue file is written under a hidden name of its own beside the
+    // destination and takes the destination's name once complete: a copy stopped
+    // half-way never leaves a catalogue that looks whole, and the next start
+    // removes what it left.
+    const bool created = !toServer && !QFileInfo::exists(to) && !QFileInfo(to).isSymLink();
+    if (!toServer)
+        removeStaleWorkFiles(QFileInfo(to).absolutePath());
+    const QString written = created ? workFilePath(to, QStringLiteral("copy")) : to;
+    auto removeWritten = [&] {
+        QFile::remove(written);
+        QFile::remove(written + QStringLiteral("-journal"));
+    };
+    auto named = [&](QString why) {
+        return created ? why.replace(quoted(written), quoted(to)) : why;
+    };
     std::optional<CopyCount> count;
     QString error;
     {
         Catalogue target;
-        if (!target.open(to))
-            return {false, notCopied(target.lastError())};
+        if (!target.open(written)) {
+            if (created)
+                removeWritten();
+            return {false, notCopied(named(target.lastError()))};
+        }
         count = copyCatalogue(*source, target, &error);
     }
     if (!count) {
         // Nothing of a failed copy stays behind.
         if (created)
-            QFile::remove(to);
-        return {false, notCopied(error)};
+            removeWritten();
+        return {false, notCopied(named(error))};
+    }
+    if (created && !QFile::rename(written, to)) {
+        removeWritten();
+        return {false, notCopied(QStringLiteral("Le nouveau catalogue n'a pas pu prendre le nom "
+                                                "%1.")
+                                     .arg(quoted(to)))};
     }
     return {true,
             copiedReport(*count, Catalogue::shownLocation(from), Catalogue::shownLocation(to))};

@@ -1,9 +1,13 @@
 #include "store/server.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace quorv::server
 {
@@ -49,9 +53,105 @@ const char *const kUserTables =
     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
     "AND n.nspname <> 'information_schema' AND n.nspname NOT LIKE 'pg\\_%'";
+// The catalogue's two relations in the schema the statements name them in: their
+// kind, and each column with its type, whether it must be given, and whether it
+// gets a value of its own (a default, an identity).
 const char *const kCatalogueColumns =
-    "SELECT lower(table_name) || '.' || lower(column_name) FROM information_schema.columns "
-    "WHERE table_schema = current_schema() AND table_name IN ('quorv', 'personnages')";
+    "SELECT c.relname, c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
+    "a.attnotnull, (a.atthasdef OR a.attidentity <> '' OR a.attgenerated <> '') "
+    "FROM pg_catalog.pg_class c "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+    "AND NOT a.attisdropped "
+    "WHERE n.nspname = current_schema() AND c.relname IN ('quorv', 'personnages') "
+    "ORDER BY c.relname, a.attnum";
+
+// What the catalogue's columns must be: a whole number that numbers itself, texts.
+struct WantedColumn {
+    const char *table;
+    const char *column;
+    bool number;
+};
+constexpr WantedColumn kWanted[] = {
+    {"quorv", "num", true},          {"quorv", "jeu", false},
+    {"quorv", "nom", false},         {"quorv", "description", false},
+    {"personnages", "perso", false}, {"personnages", "jeu", false},
+    {"personnages", "choisis", false},
+};
+
+QString tableName(const QString &relname)
+{
+    return relname == QLatin1String("quorv") ? QStringLiteral("Quorv")
+                                             : QStringLiteral("Personnages");
+}
+
+// Why the two relations found are not the catalogue's, in French; empty when they
+// are. *present tells whether any of them exists at all.
+QString catalogueMismatch(QSqlQuery &q, bool *present)
+{
+    struct Found {
+        QString type;
+        bool fills = false;
+    };
+    QHash<QString, Found> columns;
+    QString refusal;
+    *present = false;
+    while (q.next()) {
+        *present = true;
+        const QString relation = q.value(0).toString();
+        const QString kind = q.value(1).toString();
+        const QString table = tableName(relation);
+        if (refusal.isEmpty() && kind == QLatin1String("v"))
+            refusal = QStringLiteral("« %1 » y est une vue, pas une table").arg(table);
+        else if (refusal.isEmpty() && kind == QLatin1String("m"))
+            refusal = QStringLiteral("« %1 » y est une vue matérialisée, pas une "
+                                     "table")
+                          .arg(table);
+        else if (refusal.isEmpty() && kind == QLatin1String("f"))
+            refusal = QStringLiteral("« %1 » y est une table étrangère, tenue par un "
+                                     "autre serveur")
+                          .arg(table);
+        else if (refusal.isEmpty() && kind != QLatin1String("r") && kind != QLatin1String("p"))
+            refusal = QStringLiteral("« %1 » n'y est pas une table").arg(table);
+        if (q.value(2).isNull())
+            continue;
+        const QString column = q.value(2).toString();
+        const QString key = relation + QLatin1Char('.') + column;
+        columns.insert(key, {q.value(3).toString(), q.value(5).toBool()});
+        bool wanted = false;
+        for (const WantedColumn &w : kWanted)
+            wanted = wanted || key == QLatin1String(w.table) + QLatin1Char('.') +
+                                          QLatin1String(w.column);
+        // A column of its own that every new record would have to fill.
+        if (refusal.isEmpty() && !wanted && q.value(4).toBool() && !q.value(5).toBool())
+            refusal = QStringLiteral("la table « %1 » y a une colonne obligatoire "
+                                     "« %2 » que QUORV ne connaît pas")
+                          .arg(table, column);
+    }
+    if (!refusal.isEmpty() || !*present)
+        return refusal;
+    for (const WantedColumn &w : kWanted) {
+        const auto found =
+            columns.constFind(QLatin1String(w.table) + QLatin1Char('.') + QLatin1String(w.column));
+        const QString table = tableName(QLatin1String(w.table));
+        if (found == columns.constEnd())
+            return QStringLiteral("la colonne « %1 » manque à la table "
+                                  "« %2 »")
+                .arg(QLatin1String(w.column), table);
+        const bool fits = w.number ? (found->type == QLatin1String("integer") ||
+                                      found->type == QLatin1String("bigint")) &&
+                                         found->fills
+                                   : found->type == QLatin1String("text") ||
+                                         found->type == QLatin1String("character varying");
+        if (!fits)
+            return QStringLiteral("la colonne « %1 » de la table « %2 » est "
+                                  "de type %3, et non %4")
+                .arg(QLatin1String(w.column), table, found->type,
+                     w.number ? QStringLiteral("un nombre entier qui se numérote lui-même")
+                              : QStringLiteral("du texte"));
+    }
+    return {};
+}
 
 QString decode(QStringView part)
 {
@@ -92,9 +192,56 @@ QString shown(const QString &text)
     QString why;
     if (const std::optional<Address> a = parseAddress(text, &why))
         return a->display();
-    return QString(text).replace(
-        QRegularExpression(QStringLiteral("^([A-Za-z]+://[^/@:]*):[^@/]*@")),
-        QStringLiteral("\\1@"));
+    // Only what cannot be a password: the scheme, then the server, the port and
+    // the base as far as they read. Whatever comes before the last "@" (a user
+    // and perhaps a password, which may itself hold "@", ":" or "/") and whatever
+    // follows "?" or "#" (parameters, a password among them) is left out.
+    QString scheme = QStringLiteral("postgresql://");
+    QStringView rest = text;
+    for (const QLatin1StringView known : kSchemes)
+        if (text.startsWith(known, Qt::CaseInsensitive)) {
+            scheme = known.toString();
+            rest = QStringView(text).mid(known.size());
+        }
+    const qsizetype cut = std::min(rest.indexOf(QLatin1Char('?')) < 0 ? rest.size()
+                                                                      : rest.indexOf(QLatin1Char('?')),
+                                   rest.indexOf(QLatin1Char('#')) < 0 ? rest.size()
+                                                                      : rest.indexOf(QLatin1Char('#')));
+    rest = rest.left(cut);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QStringView hostPort = slash < 0 ? rest : rest.left(slash);
+    QString host;
+    QStringView port;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            host = QLatin1Char('[') + hostPort.mid(1, close - 1).toString() + QLatin1Char(']');
+            if (hostPort.mid(close + 1).startsWith(QLatin1Char(':')))
+                port = hostPort.mid(close + 2);
+        }
+    } else {
+        const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+        host = decode(colon < 0 ? hostPort : hostPort.left(colon));
+        if (colon >= 0)
+            port = hostPort.mid(colon + 1);
+    }
+    if (hasControlCharacters(host))
+        host.clear();
+    QString result = scheme + host;
+    bool digits = !port.isEmpty() && port.size() <= 5;
+    for (const QChar c : port)
+        digits = digits && c.isDigit() && c.unicode() < 0x80;
+    if (digits && port.toInt() >= 1 && port.toInt() <= 65535)
+        result += QLatin1Char(':') + port.toString();
+    if (slash >= 0) {
+        const QString database = decode(rest.mid(slash + 1));
+        if (!hasControlCharacters(database))
+            result += QLatin1Char('/') + database;
+    }
+    return result;
 }
 
 std::optional<Address> parseAddress(const QString &text, QString *why)
@@ -111,6 +258,14 @@ std::optional<Address> parseAddress(const QString &text, QString *why)
         return refuse(QStringLiteral("l'adresse doit commencer par «\u00A0postgresql://\u00A0»"));
     if (rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
         return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après «\u00A0?\u00A0»"));
+
+    // A ":" before an "@" is a password written in the address, whatever
+    // characters it holds: it is refused, and never repeated.
+    const qsizetype lastAt = rest.lastIndexOf(QLatin1Char('@'));
+    if (lastAt >= 0 && rest.left(lastAt).contains(QLatin1Char(':')))
+        return refuse(QStringLiteral(
+            "un mot de passe ne s'écrit pas dans l'adresse ; mettez-le dans le fichier "
+            "de mots de passe de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD"));
 
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
     const QStringView authority = slash < 0 ? rest : rest.left(slash);
@@ -155,8 +310,8 @@ std::optional<Address> parseAddress(const QString &text, QString *why)
         for (const QChar c : portText)
             digits = digits && c.isDigit();
         if (!ok || !digits || port < 1 || port > 65535)
-            return refuse(QStringLiteral("le port «\u00A0%1\u00A0» n'est pas un numéro de port")
-                              .arg(portText.toString()));
+            return refuse(QStringLiteral("le port de l'adresse n'est pas un numéro de port "
+                                         "(de 1 à 65535)"));
         a.port = port;
     }
     if (hasControlCharacters(a.user) || hasControlCharacters(a.host) ||
@@ -209,17 +364,19 @@ bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
         return failed(q.lastError());
     if (!q.exec(QString::fromLatin1(kCatalogueColumns)))
         return failed(q.lastError());
-    QStringList columns;
-    while (q.next())
-        columns.append(q.value(0).toString());
-    const QStringList wanted = {"quorv.num",          "quorv.jeu",         "quorv.nom",
-                                "quorv.description",  "personnages.perso", "personnages.jeu",
-                                "personnages.choisis"};
-    bool complete = true;
-    for (const QString &c : wanted)
-        complete = complete && columns.contains(c);
-    if (complete)
+    bool present = false;
+    const QString mismatch = catalogueMismatch(q, &present);
+    if (present && mismatch.isEmpty())
         return db.commit() || failed(db.lastError());
+    if (present) {
+        // Tables of the catalogue's names that are not the catalogue's: refused
+        // before anything is written, rather than failing later in the engine's words.
+        db.rollback();
+        *why = QStringLiteral("cette base de données n'est pas un catalogue QUORV tel que QUORV "
+                              "les crée (%1) ; elle n'a pas été modifiée")
+                   .arg(mismatch);
+        return false;
+    }
 
     if (!q.exec(QString::fromLatin1(kUserTables)) || !q.next())
         return failed(q.lastError());

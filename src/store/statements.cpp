@@ -48,11 +48,34 @@ QString quoted(const QString &path)
     return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
-// The engine's refusal in words a user can act on.
-QString describe(const QSqlError &error)
+QString diskFullMessage()
+{
+    return QStringLiteral("le disque est plein, rien n'a été changé ; libérez de la place, puis "
+                          "recommencez");
+}
+
+int primaryCode(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    const int primary = code.toInt() & 0xff;
+    if (!code.isEmpty())
+        return code.toInt() & 0xff;
+    // The driver's own transaction errors (a COMMIT that could not write) carry the
+    // engine's English text without its code.
+    const QString text = error.databaseText();
+    if (text.contains(QLatin1String("database or disk is full")))
+        return 13;
+    if (text.contains(QLatin1String("disk I/O error")))
+        return 10;
+    if (text.contains(QLatin1String("database is locked")))
+        return 5;
+    if (text.contains(QLatin1String("readonly database")))
+        return 8;
+    return 0;
+}
+
+QString describe(const QSqlError &error)
+{
+    const int primary = primaryCode(error);
     switch (primary) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
@@ -63,11 +86,17 @@ QString describe(const QSqlError &error)
     case 10: // SQLITE_IOERR
         return QStringLiteral("le disque a refusé une lecture ou une écriture");
     case 11: // SQLITE_CORRUPT
+        return QStringLiteral("le fichier est endommagé");
     case 26: // SQLITE_NOTADB
-        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (%1)")
-            .arg(error.databaseText());
+        return QStringLiteral("le fichier est endommagé ou n'est pas un catalogue (son en-tête "
+                              "n'est pas celui d'une base de données SQLite)");
+    case 19: // SQLITE_CONSTRAINT
+        if (code.toInt() == 2067 || code.toInt() == 1555) // UNIQUE, PRIMARYKEY
+            return QStringLiteral("un enregistrement y figurerait deux fois (un numéro de sort "
+                                  "ou un nom de personnage déjà pris)");
+        break;
     case 13: // SQLITE_FULL
-        return QStringLiteral("le disque est plein ; libérez de la place, puis recommencez");
+        return diskFullMessage();
     default:
         break;
     }

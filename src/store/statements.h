@@ -104,6 +104,11 @@ extern const Dialect kServerDialect;
 QString quoted(const QString &path);
 // The engine's refusal in words a user can act on.
 QString describe(const QSqlError &error);
+// The SQLite result code of an error (SQLITE_IOERR is 10, SQLITE_FULL 13), also
+// for the driver's errors that carry only the engine's text; 0 when unknown.
+int primaryCode(const QSqlError &error);
+// What a change refused for want of room says.
+QString diskFullMessage();
 
 // One prepared statement with its values bound in order.
 struct Statement {

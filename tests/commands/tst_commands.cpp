@@ -266,6 +266,20 @@ void TestCommands::newName_data()
                                                                     << ""
                                                                     << "Ce Jeu existe déjà."
                                                                     << "Nouveau Jeu";
+    QTest::newRow("game with a tab is refused")
+        << 0 << "orcs\tnoirs" << "" << "Le nom du Jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("game with a line break is refused")
+        << 0 << "orcs\nnoirs" << "" << "Le nom du Jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("game with a carriage return is refused")
+        << 0 << "orcs\r" << "" << "Le nom du Jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("game with a Unicode line separator is refused")
+        << 0 << QStringLiteral("orcs\u2028noirs") << "" << "Le nom du Jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("game that looks like markup is stored as typed")
+        << 0 << "<b>orcs" << "<B>ORCS" << "" << "";
+    QTest::newRow("character with a tab is refused")
+        << 3 << "zoé\tla" << "" << "Le nom du Perso de DRAGONS ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("character with an escape character is refused")
+        << 3 << "zo\x1b" << "" << "Le nom du Perso de DRAGONS ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
     QTest::newRow("character in lower case is stored in upper case") << 3 << "zoé"
                                                                      << "ZOÉ"
                                                                      << ""
@@ -444,6 +458,10 @@ void TestCommands::rename_data()
                                                            << "RÊVE"
                                                            << ""
                                                            << "";
+    QTest::newRow("game renamed with a line break is refused")
+        << 1 << "dra\ngons" << "" << "Le nouveau nom du jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("game renamed with a tab is refused")
+        << 1 << "\tdragons" << "" << "Le nouveau nom du jeu ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
     QTest::newRow("character in lower case") << 4 << "aldo le sage"
                                              << "ALDO LE SAGE"
                                              << ""
@@ -460,6 +478,10 @@ void TestCommands::rename_data()
                                                 << "ABCDEFGHIJKLMNOPQRST"
                                                 << ""
                                                 << "";
+    QTest::newRow("character renamed with a tab is refused")
+        << 4 << "aldo\tle sage" << "" << "Le nouveau nom du perso ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
+    QTest::newRow("character renamed with a line break is refused")
+        << 4 << "aldo\r\nle sage" << "" << "Le nouveau nom du perso ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle." << "Quorv";
     QTest::newRow("character of 21 characters is refused")
         << 4 << "abcdefghijklmnopqrstu"
         << ""

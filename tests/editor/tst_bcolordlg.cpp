@@ -143,7 +143,8 @@ void TestBColorDlg::platformDialogConfirmed()
     QCOMPARE(bColorDlg::ChoisirCouleur(dialog, &box), expected);
     QCOMPARE(seen.parent, &box);
     QVERIFY(seen.modal);
-    QCOMPARE(seen.options, QColorDialog::ColorDialogOptions());
+    // No option but Qt's own dialog, where F1 reaches the program.
+    QCOMPARE(seen.options, QColorDialog::ColorDialogOptions(QColorDialog::DontUseNativeDialog));
     QCOMPARE(seen.custom.size(), 16);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/help_opener.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 using namespace quorv;
@@ -41,6 +42,8 @@ private slots:
     void windowKeys_data();
     void windowKeys();
     void escapeThatClosesAListKeepsTheEditor();
+    void escapeActsOnlyWhenItWentDownInTheEditor_data();
+    void escapeActsOnlyWhenItWentDownInTheEditor();
     void dragsApartFromTheMainWindow_data();
     void dragsApartFromTheMainWindow();
     void buttonsLookPressedWhileHeld();
@@ -179,7 +182,7 @@ void TestFModif::escapeRightAfterOpeningAsksNothing()
     const int num = h.openStored(QStringLiteral("Lumière"), rtf);
     QVERIFY(num);
     QVERIFY(!h.main->isVisible());
-    QTest::keyRelease(h.editor->R, Qt::Key_Escape);
+    QTest::keyClick(h.editor->R, Qt::Key_Escape);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(!h.editor->isVisible());
     QVERIFY(h.main->isVisible());
@@ -244,7 +247,7 @@ void TestFModif::unchangedWork()
         QTest::keyClicks(e.R, appended);
     }
     h.dialogs.questionAnswers.enqueue(true);
-    QTest::keyRelease(&e, Qt::Key_Escape);
+    QTest::keyClick(&e, Qt::Key_Escape);
     if (asks) {
         QCOMPARE(h.dialogs.shown.size(), 1);
         const ScriptedDialogs::Box &box = h.dialogs.shown.first();
@@ -275,7 +278,7 @@ void TestFModif::answeringNoKeepsEditing()
         if (round == 1)
             QTest::mouseClick(e.B[1], Qt::LeftButton);
         else
-            QTest::keyRelease(e.T, Qt::Key_Escape);
+            QTest::keyClick(e.T, Qt::Key_Escape);
         QCOMPARE(h.dialogs.shown.size(), round);
         QVERIFY(e.isVisible());
         QVERIFY(!h.main->isVisible());
@@ -370,7 +373,7 @@ void TestFModif::nameChangeReloadsAtEveryLaterClosing()
     // Later openings: closed without saving, by Escape and by "sortir"; then a save
     // that changes no name. Each closing reloads.
     QVERIFY(h.open(num));
-    QTest::keyRelease(h.editor.get(), Qt::Key_Escape);
+    QTest::keyClick(h.editor.get(), Qt::Key_Escape);
     QCOMPARE(h.reloads.size(), 2);
     QVERIFY(h.open(-1));
     QTest::mouseClick(h.editor->B[1], Qt::LeftButton);
@@ -431,7 +434,7 @@ void TestFModif::stateSurvivesClosingsControlsDoNot()
                                          h.editor->C[0].data(), h.editor->P[3].data(),
                                          h.editor->B[0].data(), h.editor->L[1].data()};
     const QString rtf = h.editor->rtfSauve();
-    QTest::keyRelease(h.editor.get(), Qt::Key_Escape);
+    QTest::keyClick(h.editor.get(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<QWidget> &c : controls)
         QVERIFY(c.isNull());
@@ -524,7 +527,7 @@ void TestFModif::windowKeys()
         QTest::keyRelease(target, other);
     QVERIFY(e.isVisible());
     QCOMPARE(h.help.owners.size(), 1);
-    QTest::keyRelease(target, Qt::Key_Escape);
+    QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
@@ -549,6 +552,79 @@ void TestFModif::escapeThatClosesAListKeepsTheEditor()
     QTest::keyClick(e.C[1], Qt::Key_Escape);
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
+}
+
+void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor_data()
+{
+    QTest::addColumn<QString>("pressedIn"); // the window that got the press
+    QTest::addColumn<bool>("changed");      // the description was changed first
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("pressed in the editor: it closes") << "editor" << false << true;
+    QTest::newRow("pressed in a message box on top, unchanged work stays open")
+        << "message box" << false << false;
+    QTest::newRow("pressed in a message box on top, changed work asks nothing")
+        << "message box" << true << false;
+    QTest::newRow("pressed in the colour dialog") << "colour dialog" << true << false;
+    QTest::newRow("pressed in an input box") << "input box" << false << false;
+    QTest::newRow("pressed in another window") << "other window" << false << false;
+}
+
+// A hand holds Escape for a moment: the box on top closes on the press, and the
+// release reaches the editor below.
+void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor()
+{
+    QFETCH(QString, pressedIn);
+    QFETCH(bool, changed);
+    QFETCH(bool, closes);
+    Harness h;
+    QVERIFY(h.openStored(QStringLiteral("Soins"), description("Soigne.")));
+    fModif &e = *h.editor;
+    if (changed) {
+        e.R->moveCursor(QTextCursor::End);
+        QTest::keyClicks(e.R, QStringLiteral(" mot"));
+    }
+    // The real box, modal over the editor: Escape goes down in it and closes it.
+    const auto pressInModal = [] {
+        QTimer::singleShot(0, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            QWidget *target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyPress(target, Qt::Key_Escape);
+        });
+    };
+    if (pressedIn == QLatin1String("editor")) {
+        QTest::keyPress(e.R, Qt::Key_Escape);
+    } else if (pressedIn == QLatin1String("message box")) {
+        pressInModal();
+        MessageBoxDialogs(&e).error(QStringLiteral("Le description comporte trop de caractères."),
+                                    QStringLiteral("Quorv"));
+    } else if (pressedIn == QLatin1String("input box")) {
+        pressInModal();
+        QCOMPARE(MessageBoxDialogs(&e).input(QStringLiteral("Nom\u00A0:"), QStringLiteral("Q"),
+                                             QStringLiteral("x")),
+                 QString());
+    } else if (pressedIn == QLatin1String("colour dialog")) {
+        pressInModal();
+        PlatformColourDialog platform;
+        QCOMPARE(bColorDlg::ChoisirCouleur(platform, e.R), -1);
+    } else {
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::keyPress(&other, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::keyRelease(e.R, Qt::Key_Escape);
+    QCOMPARE(!e.isVisible(), closes);
+    QCOMPARE(h.main->isVisible(), closes);
+    QVERIFY(h.dialogs.shown.isEmpty());
+    if (!closes) {
+        // The next Escape, pressed and released in the editor, closes it as ever.
+        h.dialogs.questionAnswers.enqueue(true);
+        QTest::keyClick(e.R, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(h.dialogs.shown.size(), changed ? 1 : 0);
+    }
 }
 
 void TestFModif::dragsApartFromTheMainWindow_data()

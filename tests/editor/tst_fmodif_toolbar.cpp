@@ -35,6 +35,10 @@ private slots:
     void shortcutPressesKeepTheText_data();
     void shortcutPressesKeepTheText();
     void ctrlShiftMovesToTheBoxes();
+    void formattingLetterPressesNeverReachTheBox_data();
+    void formattingLetterPressesNeverReachTheBox();
+    void boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack_data();
+    void boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack();
     void fontBoxChoice_data();
     void fontBoxChoice();
     void sizeBoxTyping_data();
@@ -436,6 +440,89 @@ void TestFModifToolbar::ctrlShiftMovesToTheBoxes()
     QVERIFY(h.dialogs.shown.isEmpty());
 }
 
+void TestFModifToolbar::formattingLetterPressesNeverReachTheBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("reaching"); // key presses the description box receives
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    for (const char letter : {'D', 'E', 'G', 'L', 'T', 'U'})
+        QTest::addRow("Ctrl+%c is kept from the box", letter) << int(letter) << ctrl << 0;
+    QTest::newRow("Ctrl+C still copies") << int(Qt::Key_C) << ctrl << 1;
+    QTest::newRow("Ctrl+V still pastes") << int(Qt::Key_V) << ctrl << 1;
+    QTest::newRow("G alone is typed") << int(Qt::Key_G) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("Ctrl+Shift+G is the box's") << int(Qt::Key_G) << (ctrl | Qt::ShiftModifier)
+                                               << 1;
+}
+
+// Counted where the box receives them: the offscreen platform binds fewer keys than a
+// Linux desktop, so a press that reached the box might leave its text unchanged here.
+void TestFModifToolbar::formattingLetterPressesNeverReachTheBox()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, reaching);
+    Harness h;
+    QVERIFY(h.openStored(QStringLiteral("Soins"), description("Soigne les blessures.")));
+    fModif &e = *h.editor;
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            return false;
+        }
+    } counter;
+    e.R->installEventFilter(&counter);
+    const QString text = key >= 'A' && key <= 'Z' && !(modifiers & Qt::ControlModifier)
+                             ? QString(QChar(key).toLower())
+                             : QString();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(e.R, &press);
+    QCOMPARE(counter.presses, reaching);
+    e.R->removeEventFilter(&counter);
+}
+
+void TestFModifToolbar::boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack_data()
+{
+    QTest::addColumn<int>("key");        // with Ctrl and Maj
+    QTest::addColumn<QString>("typed");  // then typed in the box reached
+    QTest::addColumn<double>("size");    // the size of "ab" afterwards
+    QTest::newRow("Ctrl+Maj+E: 20 typed over 10 is 20") << int(Qt::Key_E) << "20" << 20.0;
+    QTest::newRow("Ctrl+Maj+E: 9 typed over 10 is 9") << int(Qt::Key_E) << "9" << 9.0;
+    QTest::newRow("Ctrl+Maj+P: nothing typed") << int(Qt::Key_P) << "" << 10.0;
+}
+
+void TestFModifToolbar::boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack()
+{
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(double, size);
+    Harness h;
+    QVERIFY(h.openStored(QStringLiteral("Mélange"), Formatted));
+    fModif &e = *h.editor;
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    h.select(0, 2); // "ab", Arial 10
+    QCOMPARE(e.C[1]->currentText(), QStringLiteral("10"));
+    releaseKey(e.R, key, Qt::ControlModifier | Qt::ShiftModifier);
+    QWidget *box = key == Qt::Key_E ? static_cast<QWidget *>(e.C[1]->lineEdit())
+                                    : static_cast<QWidget *>(e.C[0]);
+    QVERIFY(box->hasFocus());
+    if (key == Qt::Key_E)
+        QCOMPARE(e.C[1]->lineEdit()->selectedText(), QStringLiteral("10"));
+    QTest::keyClicks(box, typed);
+    QCOMPARE(e.R->SelFontSize(), std::optional<double>(size));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), e.R.data());
+    QCOMPARE(e.R->textCursor().selectedText(), QStringLiteral("ab"));
+    // Escape goes on closing the editor, from the boxes as from everywhere in it.
+    releaseKey(e.R, key, Qt::ControlModifier | Qt::ShiftModifier);
+    h.dialogs.questionAnswers.enqueue(true);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!e.isVisible());
+}
+
 void TestFModifToolbar::fontBoxChoice_data()
 {
     QTest::addColumn<QString>("font");     // entry chosen in the font box
@@ -450,6 +537,12 @@ void TestFModifToolbar::fontBoxChoice_data()
     QTest::newRow("single space reapplies the size") << " "
                                                      << "16"
                                                      << "Arial" << 16.0;
+    QTest::newRow("single space reads a decimal point, rounded down") << " "
+                                                                      << "16.5"
+                                                                      << "Arial" << 16.0;
+    QTest::newRow("single space reads a decimal comma, rounded down") << " "
+                                                                      << "16,5"
+                                                                      << "Arial" << 16.0;
     QTest::newRow("single space with an empty size box changes nothing") << " "
                                                                          << ""
                                                                          << "Arial" << 10.0;

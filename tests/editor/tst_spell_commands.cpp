@@ -171,7 +171,7 @@ void TestSpellCommands::modifyOpensTheSelectedSpell()
     QCOMPARE(h.editor->R->Text(), QStringLiteral("Luit."));
     QCOMPARE(h.editor->focusWidget(), h.editor->R.data());
     // Escape: nothing changed, nothing asked, the main window back as it was.
-    QTest::keyRelease(h.editor->R, Qt::Key_Escape);
+    QTest::keyClick(h.editor->R, Qt::Key_Escape);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
     QVERIFY(!h.editor->isVisible());

@@ -66,6 +66,8 @@ private slots:
     void typingACharacterMakesItCurrentAsAClickDoes();
     void aPauseOfASecondStartsANewSearch();
     void lettersMatchingNothingKeepTheSelection();
+    void keyFoldingToNothingMovesNothing_data();
+    void keyFoldingToNothingMovesNothing();
 };
 
 void TestTypeAhead::typedLettersSelectTheFirstMatch_data()
@@ -187,6 +189,43 @@ void TestTypeAhead::lettersMatchingNothingKeepTheSelection()
     QCOMPARE(textOf(characters), QStringLiteral("ALDO"));
     QCOMPARE(scene.window->L[1]->text(), QStringLiteral("ALDO"));
     QVERIFY(scene.dialogs.shown.isEmpty());
+}
+
+void TestTypeAhead::keyFoldingToNothingMovesNothing_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("first");  // typed first, then a pause
+    QTest::addColumn<QString>("folded"); // a key whose letters weigh nothing
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("apostrophe after a character") << "LM1" << "elf" << "'" << "ELFE";
+    QTest::newRow("space after a character") << "LM1" << "elf" << " " << "ELFE";
+    QTest::newRow("apostrophe after a spell") << "LS0" << "lum" << "'" << "Lumière";
+    QTest::newRow("apostrophe after a game") << "LM0" << "rev" << "'" << Reve;
+    QTest::newRow("apostrophe with nothing selected") << "LM1" << "" << "'" << "<rien>";
+}
+
+// A new search made only of what the French order ignores would match every name
+// and jump to the first one.
+void TestTypeAhead::keyFoldingToNothingMovesNothing()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, first);
+    QFETCH(QString, folded);
+    QFETCH(QString, selected);
+    Scene scene;
+    if (list == QLatin1String("LS0"))
+        scene.click(0, Ars);
+    if (list == QLatin1String("LM0"))
+        scene.window->B_Click(11);
+    QListWidget *target = scene.list(list);
+    target->setFocus();
+    if (!first.isEmpty()) {
+        QTest::keyClicks(target, first);
+        QCOMPARE(textOf(target), selected);
+        QTest::qWait(1100);
+    }
+    QTest::keyClicks(target, folded);
+    QCOMPARE(textOf(target), selected);
 }
 
 QTEST_MAIN(TestTypeAhead)

@@ -4,7 +4,11 @@
 
 #include "../support/window_harness.h"
 
+#include <QHelpEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace quorv;
@@ -47,6 +51,10 @@ private slots:
     void pointers();
     void pressedLook_data();
     void pressedLook();
+    void namesShowAsTyped_data();
+    void namesShowAsTyped();
+    void namesTooLongForTheirListHaveATooltip_data();
+    void namesTooLongForTheirListHaveATooltip();
 };
 
 void TestWindowBehaviours::bareSurfaceIsBare()
@@ -173,6 +181,121 @@ void TestWindowBehaviours::pressedLook()
     QVERIFY(!b->looksPressed());
     QCOMPARE(h.ran, clicks ? QList<int>{4} : QList<int>{});
     QVERIFY(!h.window->enDeplacement());
+}
+
+void TestWindowBehaviours::namesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("shown"); // how the label shows the character
+    QTest::newRow("markup in the game's name") << "<b>ORCS" << "GRISHNAK" << "GRISHNAK";
+    QTest::newRow("markup in the character's name")
+        << "ORCS" << "GRISHNAK <i>LE" << "GRISHNAK <i>LE";
+    QTest::newRow("an entity stays an entity") << "ORCS &amp; CIE" << "A&lt;B" << "A&lt;B";
+    QTest::newRow("a stored tab and line break show as spaces")
+        << "ORCS\tNOIRS" << "GRISH\nNAK" << "GRISH NAK";
+}
+
+// Names in the labels and the lists, as typed: never markup, one line each.
+void TestWindowBehaviours::namesShowAsTyped()
+{
+    QFETCH(QString, game);
+    QFETCH(QString, character);
+    QFETCH(QString, shown);
+    WindowHarness h;
+    h.data.spell(game, QStringLiteral("Lumière"));
+    h.data.character(character, game);
+    h.data.character(QStringLiteral("ALDO"), game);
+    h.show();
+    h.click(1, character.left(4));
+    for (int i = 0; i < 2; ++i) {
+        QLabel *label = h.window->L[i];
+        const QString expected = i == 0 ? game : character;
+        QCOMPARE(label->text(), expected);
+        // Markup read as such would be narrower than the name written out.
+        const QString line = expected;
+        if (line.contains(u'\t') || line.contains(u'\n'))
+            continue;
+        QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(line),
+                 qPrintable(expected));
+    }
+    // In the character list the name is one line, as tall as its neighbour's.
+    ChoiceList *characters = h.window->LM[1];
+    QCOMPARE(characters->count(), 2);
+    QCOMPARE(characters->visualItemRect(characters->item(0)).height(),
+             characters->visualItemRect(characters->item(1)).height());
+    QStringList displayed;
+    for (int row = 0; row < 2; ++row)
+        displayed << static_cast<QStyledItemDelegate *>(characters->itemDelegate())->displayText(characters->item(row)->text(),
+                                                             QLocale());
+    QVERIFY2(displayed.contains(shown), qPrintable(displayed.join(u'|')));
+    h.window->B_Click(11);
+    const QString gameShown = static_cast<QStyledItemDelegate *>(h.window->LM[0]->itemDelegate())->displayText(
+        h.window->LM[0]->item(0)->text(), QLocale());
+    QVERIFY(!gameShown.contains(u'\t') && !gameShown.contains(u'\n'));
+}
+
+void TestWindowBehaviours::namesTooLongForTheirListHaveATooltip_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("tooltip");
+    // Wider than a spell list even side by side: a hundred characters, the most a
+    // spell's name holds.
+    const QString longSpell = QStringLiteral("Invocation majeure des esprits <b>anciens</b> du "
+                                             "nord lointain et des montagnes de la Lune d'Argent");
+    QTest::newRow("a spell name that fits has none") << "LS0" << "Lumière" << false;
+    QTest::newRow("a spell name too long for the list") << "LS0" << longSpell << true;
+    QTest::newRow("a known spell too long for its list") << "LS1" << longSpell << true;
+    QTest::newRow("a character name that fits has none") << "LM1" << "ALDO" << false;
+    QTest::newRow("a character name too long for the list")
+        << "LM1" << "WWWWWWWWWWWWWWWWWWWW" << true;
+    QTest::newRow("a game name too long for the list") << "LM0" << "MMMMMMMMMMMMMMMMMMMM" << true;
+}
+
+void TestWindowBehaviours::namesTooLongForTheirListHaveATooltip()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    QFETCH(bool, tooltip);
+    WindowHarness h;
+    const bool spell = list.startsWith(u'L') && list.at(1) == u'S';
+    const QString game = list == QLatin1String("LM0") ? name : QStringLiteral("ORCS");
+    const int num = h.data.spell(game, spell ? name : QStringLiteral("Lumière"));
+    h.data.character(list == QLatin1String("LM1") ? name : QStringLiteral("ALDO"), game,
+                     {num});
+    h.show();
+    QListWidget *target = nullptr;
+    if (list == QLatin1String("LM0")) {
+        h.window->B_Click(11);
+        target = h.window->LM[0];
+    } else {
+        h.click(1, list == QLatin1String("LM1") ? name.left(4) : QStringLiteral("ALDO"));
+        target = list == QLatin1String("LM1") ? static_cast<QListWidget *>(h.window->LM[1])
+                 : list == QLatin1String("LS0") ? static_cast<QListWidget *>(h.window->LS[0])
+                                                : static_cast<QListWidget *>(h.window->LS[1]);
+    }
+    QListWidgetItem *item = nullptr;
+    for (int row = 0; row < target->count(); ++row)
+        if (target->item(row)->text().startsWith(name))
+            item = target->item(row);
+    QVERIFY(item);
+    // No list scrolls sideways: a long name is cut within the list's width.
+    QVERIFY(!target->horizontalScrollBar()->isVisible());
+    QVERIFY(target->visualItemRect(item).right() < target->viewport()->width());
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QPoint at = target->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, target->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(target->viewport(), &help);
+    if (!tooltip) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    // The whole name, as typed.
+    QVERIFY2(QToolTip::text().contains(name.toHtmlEscaped()), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestWindowBehaviours)

@@ -27,7 +27,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-field Description | grep -q "catalogue de sorts" || fail "Description: $(field Description)"
+# Outputs are taken whole before they are searched: under pipefail a grep -q
+# that stops at its match would leave its producer to die of SIGPIPE.
+description=$(field Description)
+grep -q "catalogue de sorts" <<<"$description" || fail "Description: $description"
 depends=$(field Depends)
 names=$(sed -e 's/([^)]*)//g' -e 's/[|,]/ /g' <<<"$depends" | tr -s ' ' '\n' | sed '/^$/d')
 # The libraries the programs link (found by dpkg-shlibdeps) and what they load at run time.
@@ -61,7 +64,8 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/d
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkgr() { dpkg --root="$root" --log=/dev/null --force-not-root --force-depends "$@"; }
 dpkgr -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
-dpkgr -s quorv | grep -q "^Status: install ok installed" || fail "not installed"
+status=$(dpkgr -s quorv) || fail "dpkg -s"
+grep -q "^Status: install ok installed" <<<"$status" || fail "not installed"
 
 desktop=$root/usr/share/applications/quorv.desktop
 desktop-file-validate "$desktop" || fail "desktop entry not valid"
@@ -87,7 +91,8 @@ HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
     "$root/usr/bin/quorv" --exit-after-start >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "installed quorv did not start"; }
 [ -f "$home/.local/share/quorv/quorv.mdb" ] || fail "no catalogue in the user's data folder"
 [ ! -e "$root/usr/bin/quorv.mdb" ] || fail "catalogue written beside the installed program"
-"$root/usr/bin/quorv-rtf" text - <<<'{\rtf1 Boule de feu}' | grep -qx "Boule de feu" || fail "quorv-rtf"
+text=$("$root/usr/bin/quorv-rtf" text - <<<'{\rtf1 Boule de feu}') || fail "quorv-rtf failed"
+grep -qx "Boule de feu" <<<"$text" || fail "quorv-rtf: $text"
 
 # --- removal leaves nothing behind ----------------------------------------------
 dpkgr -r quorv >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }

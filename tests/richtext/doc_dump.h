@@ -47,13 +47,42 @@ inline QString describeAlignment(Qt::Alignment a)
     return QStringLiteral("left");
 }
 
+// The paragraph's spacing and tab stops in twips, after its alignment when it has any:
+// " sb=0 sa=200 sl=276*" (* a multiple of a line, ! an exact height) " tabs=r1440,c2880".
+inline QString describeSpacing(const QTextBlockFormat &f)
+{
+    QString out;
+    const auto twips = [](qreal px) { return QString::number(qRound(px * 15)); };
+    if (f.topMargin() || f.bottomMargin())
+        out += QStringLiteral(" sb=") + twips(f.topMargin()) + QStringLiteral(" sa=") +
+               twips(f.bottomMargin());
+    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight)
+        out += QStringLiteral(" sl=") + QString::number(qRound(f.lineHeight() * 2.4)) + u'*';
+    else if (f.lineHeightType() == QTextBlockFormat::MinimumHeight)
+        out += QStringLiteral(" sl=") + twips(f.lineHeight());
+    else if (f.lineHeightType() == QTextBlockFormat::FixedHeight)
+        out += QStringLiteral(" sl=") + twips(f.lineHeight()) + u'!';
+    QStringList tabs;
+    for (const QTextOption::Tab &t : f.tabPositions()) {
+        const char kind = t.type == QTextOption::RightTab    ? 'r'
+                          : t.type == QTextOption::CenterTab ? 'c'
+                          : t.type == QTextOption::DelimiterTab ? 'd'
+                                                                : 'l';
+        tabs << QLatin1Char(kind) + twips(t.position);
+    }
+    if (!tabs.isEmpty())
+        out += QStringLiteral(" tabs=") + tabs.join(u',');
+    return out;
+}
+
 // "center|[Boule de feu]{Verdana 10 b fg#ff0000}" per paragraph; an empty
 // paragraph shows the format it keeps for the text typed into it.
 inline QStringList dumpDocument(const QTextDocument &doc)
 {
     QStringList lines;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        QString line = describeAlignment(b.blockFormat().alignment()) + u'|';
+        QString line = describeAlignment(b.blockFormat().alignment()) +
+                       describeSpacing(b.blockFormat()) + u'|';
         bool any = false;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();

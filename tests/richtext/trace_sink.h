@@ -39,6 +39,12 @@ public:
                         .arg(par.leftIndent)
                         .arg(par.rightIndent)
                         .arg(par.firstLineIndent);
+        if (par.spaceBefore || par.spaceAfter)
+            line += QStringLiteral(" sb=%1 sa=%2").arg(par.spaceBefore).arg(par.spaceAfter);
+        if (par.lineSpacing)
+            line += QStringLiteral(" sl=%1 slmult=%2").arg(par.lineSpacing).arg(par.lineMultiple);
+        for (const RtfTabStop &t : par.tabs)
+            line += QStringLiteral(" tab=%1%2").arg(QLatin1Char("lrcd"[t.kind])).arg(t.position);
         m_lines << line;
         if (m_next)
             m_next->paragraphEnd(par, mark);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QtTest>
 
 using namespace quorv;
@@ -79,6 +81,9 @@ private slots:
     void sheetSpliceWithAccentedName();
     void textWithoutSizeIsTwelvePointsWhateverTheBaseFont();
     void symbolFontCharactersAreDrawn();
+    void textTypedInASymbolRunIsWhatItShows_data();
+    void textTypedInASymbolRunIsWhatItShows();
+    void paragraphSpacingAndTabsSurviveASave();
     void selPrint();
     void selChangeAndKeyUpEvents();
 };
@@ -419,6 +424,100 @@ void TestRichTextBox::textWithoutSizeIsTwelvePointsWhateverTheBaseFont()
     again.setTextRTF(sheet.TextRTF());
     QCOMPARE(quorv::test::dumpDocument(*again.document()),
              quorv::test::dumpDocument(*sheet.document()));
+}
+
+void TestRichTextBox::textTypedInASymbolRunIsWhatItShows_data()
+{
+    QTest::addColumn<QByteArray>("font");   // the run's font table entry
+    QTest::addColumn<bool>("paste");        // pasted rather than typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");     // the box's text
+    QTest::addColumn<QByteArray>("written"); // the body's bytes for it
+
+    QTest::newRow("letters typed in Symbol are Greek")
+        << QByteArray("\\fcharset2 Symbol") << false << "ab" << QStringLiteral("\u03B1\u03B2")
+        << QByteArray("\\'61\\'62");
+    QTest::newRow("digits and space typed in Symbol stay themselves")
+        << QByteArray("\\fcharset2 Symbol") << false << "1 2" << "1 2" << QByteArray("1 2");
+    QTest::newRow("text pasted into Symbol is Greek too")
+        << QByteArray("\\fcharset2 Symbol") << true << "pi" << QStringLiteral("\u03C0\u03B9")
+        << QByteArray("\\'70\\'69");
+    QTest::newRow("a letter typed in Wingdings is its pictogram")
+        << QByteArray("\\fcharset2 Wingdings") << false << "J" << QStringLiteral("\u263A")
+        << QByteArray("\\'4a");
+    QTest::newRow("letters typed in Arial stay letters")
+        << QByteArray("\\fcharset0 Arial") << false << "ab" << "ab" << QByteArray("ab");
+}
+
+// What a symbol font shows for a typed key is what the box holds, saves and
+// reads back.
+void TestRichTextBox::textTypedInASymbolRunIsWhatItShows()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(bool, paste);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, written);
+    RichTextBox box;
+    // An empty paragraph of that font: what is typed there takes it.
+    box.setTextRTF(QByteArray("{\\rtf1{\\fonttbl{\\f0") + font + ";}}\\f0\\fs20\\par}");
+    box.setSelStart(0);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(typed);
+        box.paste();
+    } else {
+        QTest::keyClicks(&box, typed);
+    }
+    QCOMPARE(box.Text(), shown);
+    const QByteArray rtf = box.TextRTFBytes();
+    QVERIFY2(rtf.contains(written + "\\par"), rtf.constData());
+    RichTextBox back;
+    back.setTextRTF(rtf);
+    QCOMPARE(back.Text(), shown);
+}
+
+// WordPad's paragraphs (space after, 1.15 lines) and tab stops are kept by
+// the box, laid out, and written back.
+void TestRichTextBox::paragraphSpacingAndTabsSurviveASave()
+{
+    const QByteArray wordpad =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+        "Calibri;}}\r\n{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\sa200"
+        "\\sl276\\slmult1\\tqr\\tx4320\\lang12\\f0\\fs22 Port\\'e9e\\tab 30 m\\par\r\n"
+        "\\pard\\sb240\\sl-300\\slmult0 Dur\\'e9e\\par\r\n}\r\n";
+    RichTextBox box;
+    box.resize(600, 300);
+    box.setTextRTF(wordpad);
+    const QTextBlock first = box.document()->begin();
+    QCOMPARE(qRound(first.blockFormat().bottomMargin() * 15), 200);
+    QCOMPARE(first.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+    QCOMPARE(first.blockFormat().tabPositions().size(), 1);
+    QCOMPARE(first.blockFormat().tabPositions().at(0).type, QTextOption::RightTab);
+    // Shown: the second paragraph stands lower than without the spaces and line heights.
+    const auto secondTop = [](const QByteArray &rtf) {
+        RichTextBox other;
+        other.resize(600, 300);
+        other.setTextRTF(rtf);
+        other.document()->setTextWidth(600);
+        const QTextBlock second = other.document()->begin().next();
+        return other.document()->documentLayout()->blockBoundingRect(second).top();
+    };
+    QByteArray plain = wordpad;
+    plain.replace("\\sa200\\sl276\\slmult1", "").replace("\\sb240\\sl-300\\slmult0", "");
+    QVERIFY2(secondTop(wordpad) >= secondTop(plain) + 240 / 15.0,
+             qPrintable(QStringLiteral("%1 %2").arg(secondTop(wordpad)).arg(secondTop(plain))));
+    box.document()->setTextWidth(600);
+    // The right tab stop puts "30 m" against 4320 twips.
+    const QTextLine line = first.layout()->lineAt(0);
+    const int afterTab = int(first.text().indexOf(u'\t')) + 1;
+    QVERIFY(qAbs(line.cursorToX(first.text().size()) - 4320 / 15.0) < 2);
+    QVERIFY(line.cursorToX(afterTab) < 4320 / 15.0 - 10);
+    const QByteArray written = box.TextRTFBytes();
+    QVERIFY2(written.contains("\\pard\\sa200\\sl276\\slmult1\\tqr\\tx4320\\"), written.constData());
+    QVERIFY2(written.contains("\\pard\\sb240\\sl-300\\slmult0 Dur"), written.constData());
+    RichTextBox back;
+    back.setTextRTF(written);
+    QCOMPARE(back.TextRTFBytes(), written);
 }
 
 // Bullets, Greek letters and arrows written in Symbol and Wingdings show as

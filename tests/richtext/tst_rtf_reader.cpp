@@ -102,6 +102,25 @@ void TestRtfReader::plainText_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset238 "
                       "B;}}\\f1\\'c8\\f0\\'c8}")
         << QStringLiteral("ČÈ");
+    QTest::newRow("font \\cpg65001 after \\fcharset128 reads UTF-8")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128\\cpg65001 MS Gothic;}}\\f0\\'e6\\'97"
+                      "\\'a5}")
+        << QStringLiteral("日");
+    QTest::newRow("font \\cpg65001 before \\fcharset128 reads UTF-8")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\cpg65001\\fcharset128 G;}}\\f0\\'e6\\'97\\'a5}")
+        << QStringLiteral("日");
+    QTest::newRow("font \\cpg1251 wins over \\fcharset0 and \\ansicpg1250")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'cf}")
+        << QStringLiteral("П");
+    QTest::newRow("font \\cpg without \\fcharset wins over \\ansicpg")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\cpg1253 A;}}\\f0\\'e1}")
+        << QStringLiteral("α");
+    QTest::newRow("\\cpg of the next font does not carry over")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\cpg1251 A;}{\\f1\\fcharset0 B;}}\\f1\\'cf}")
+        << QStringLiteral("Ï");
+    QTest::newRow("\\cpg does not turn a Symbol font's glyph codes into letters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset2\\cpg1252 Symbol;}}\\f0\\'61}")
+        << QStringLiteral("α");
     QTest::newRow("\\pc is code page 437")
         << QByteArray("{\\rtf1\\pc \\'82\\'e1}") << QStringLiteral("éß");
     QTest::newRow("\\pca is code page 850")
@@ -200,6 +219,11 @@ void TestRtfReader::plainText_data()
         << QByteArray("{\\rtf1 a\0b}", 11) << QStringLiteral("ab");
     QTest::newRow("escaped CR and LF are dropped")
         << QByteArray("{\\rtf1 a\\'0d\\'0ab}") << QStringLiteral("ab");
+    QTest::newRow("escaped tab stays a tab between dropped CR and LF")
+        << QByteArray("{\\rtf1 a\\'0d\\'09\\'0ab\\'09}") << QStringLiteral("a\tb\t");
+    QTest::newRow("escaped tab in a double-byte font stays a tab")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 G;}}\\f0\\'83A\\'09\\'0d\\'83A}")
+        << QStringLiteral("ア\tア");
     QTest::newRow("broken hex escape is dropped")
         << QByteArray("{\\rtf1 a\\'zq}") << QStringLiteral("azq");
     QTest::newRow("lone backslash at the end") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a");
@@ -290,6 +314,22 @@ void TestRtfReader::formats_data()
     QTest::newRow("paragraph takes the alignment in force at its \\par, which lasts to \\pard")
         << head + "a\\qc\\par b\\pard\\par c}"
         << QStringList{"center|[a]{Verdana 12}", "left|[b]{Verdana 12}", "left|[c]{Verdana 12}"};
+    QTest::newRow("WordPad's default paragraph: space after and 1.15 lines")
+        << head + "\\pard\\sa200\\sl276\\slmult1 a\\par b}"
+        << QStringList{"left sb=0 sa=200 sl=276*|[a]{Verdana 12}",
+                       "left sb=0 sa=200 sl=276*|[b]{Verdana 12}"};
+    QTest::newRow("space before; at least and exactly a height")
+        << head + "\\sb120 a\\par\\pard\\sl300\\slmult0 b\\par\\pard\\sl-360\\slmult0 c\\par\\pard d}"
+        << QStringList{"left sb=120 sa=0|[a]{Verdana 12}", "left sl=300|[b]{Verdana 12}",
+                       "left sl=360!|[c]{Verdana 12}", "left|[d]{Verdana 12}"};
+    QTest::newRow("tab stops keep their kinds; a kind serves the next \\tx only")
+        << head + "\\tx720\\tqr\\tx4320\\tqc\\tx5000\\tqdec\\tx6000\\tx7000 a\\tab b\\par\\pard c}"
+        << QStringList{"left tabs=l720,r4320,c5000,d6000,l7000|[a<tab>b]{Verdana 12}",
+                       "left|[c]{Verdana 12}"};
+    QTest::newRow("a group restores the paragraph's spacing")
+        << head + "\\sa100{\\sa300\\tx500 a\\par}b}"
+        << QStringList{"left sb=0 sa=300 tabs=l500|[a]{Verdana 12}",
+                       "left sb=0 sa=100|[b]{Verdana 12}"};
     QTest::newRow("empty paragraph keeps its size")
         << head + "\\f1\\fs17\\par\\fs28 x}"
         << QStringList{"left|(empty){Arial 8.5}", "left|[x]{Arial 14}"};

@@ -165,6 +165,32 @@ void TestRtfWriter::exactOutput_data()
         << QByteArray(
                "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset2 "
                "Wingdings;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20\\'a0\\'fc\\'21\\par\r\n}\r\n");
+    QTest::newRow("spacing and tab stops after \\pard, as RichEdit writes them")
+        << DocBuilder([](QTextDocument &d) {
+               QTextCursor c(&d);
+               QTextBlockFormat b;
+               b.setTopMargin(8);
+               b.setBottomMargin(200 / 15.0);
+               b.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+               b.setTabPositions({QTextOption::Tab(48, QTextOption::LeftTab),
+                                  QTextOption::Tab(288, QTextOption::RightTab),
+                                  QTextOption::Tab(320, QTextOption::CenterTab),
+                                  QTextOption::Tab(400, QTextOption::DelimiterTab, u',')});
+               c.setBlockFormat(b);
+               c.insertText("x");
+               QTextBlockFormat exact;
+               exact.setLineHeight(24, QTextBlockFormat::FixedHeight);
+               c.insertBlock(exact);
+               c.insertText("y");
+               QTextBlockFormat least;
+               least.setLineHeight(20, QTextBlockFormat::MinimumHeight);
+               c.insertBlock(least);
+               c.insertText("z");
+           })
+        << Header +
+               "}\r\n\\viewkind4\\uc1\\pard\\sb120\\sa200\\sl276\\slmult1\\tx720\\tqr\\tx4320"
+               "\\tqc\\tx4800\\tqdec\\tx6000\\f0\\fs17 x\\par\r\n\\pard\\sl-360\\slmult0 y\\par\r\n"
+               "\\pard\\sl300\\slmult0 z\\par\r\n}\r\n";
     QTest::newRow("indents in twips") << DocBuilder([](QTextDocument &d) {
         QTextCursor c(&d);
         QTextBlockFormat b;
@@ -209,6 +235,20 @@ void TestRtfWriter::roundTripOfBuiltDocuments_data()
     QTest::newRow("characters RTF escapes") << DocBuilder([](QTextDocument &d) {
         QTextCursor(&d).insertText(QStringLiteral("\\{}\\par ; \u00A0\u00AD\u2011 \\u233?"),
                                    fmt("Courier New", 9));
+    });
+    QTest::newRow("spacing, line heights and tab stops") << DocBuilder([](QTextDocument &d) {
+        QTextCursor c(&d);
+        QTextBlockFormat b;
+        b.setBottomMargin(200 / 15.0);
+        b.setLineHeight(276 * 100 / 240.0, QTextBlockFormat::ProportionalHeight);
+        b.setTabPositions({QTextOption::Tab(4320 / 15.0, QTextOption::RightTab)});
+        c.setBlockFormat(b);
+        c.insertText("a\tb", fmt("Arial", 10));
+        QTextBlockFormat other;
+        other.setTopMargin(7);
+        other.setLineHeight(17, QTextBlockFormat::FixedHeight);
+        c.insertBlock(other);
+        c.insertText("c", fmt("Arial", 10));
     });
     QTest::newRow("highlight and strike") << DocBuilder([](QTextDocument &d) {
         QTextCursor c(&d);

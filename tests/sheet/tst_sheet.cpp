@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -75,6 +76,8 @@ private slots:
     void namesShownAsTyped_data();
     void namesShownAsTyped();
     void eachSpellUnderItsName();
+    void highlightStaysInItsRun_data();
+    void highlightStaysInItsRun();
 };
 
 void TestSheet::heading_data()
@@ -302,6 +305,49 @@ void TestSheet::eachSpellUnderItsName()
     };
     const QString diff = lineDifference(dumpDocument(doc), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestSheet::highlightStaysInItsRun_data()
+{
+    QTest::addColumn<QString>("description"); // of the first spell; the second is plain
+    const QString head = QStringLiteral(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl ;\\red255\\green255\\blue0;}"
+        "\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+    QTest::newRow("highlight left on at the description's end")
+        << head + "avant \\highlight1 surlign\\'e9\\par\r\n}\r\n";
+    QTest::newRow("highlight left on without a last paragraph end")
+        << head + "avant \\highlight1 surlign\\'e9}";
+    QTest::newRow("highlight in a group of its own")
+        << head + "avant {\\highlight1 surlign\\'e9} apr\\'e8s\\par\r\n}\r\n";
+    QTest::newRow("highlight as \\cb left on")
+        << head + "avant \\cb1 surlign\\'e9\\par\r\n}\r\n";
+}
+
+// A highlighted run colours its own text only: not the next spell's name, not its
+// description, not the paragraph breaks between.
+void TestSheet::highlightStaysInItsRun()
+{
+    QFETCH(QString, description);
+    QTextDocument doc;
+    designFont(doc);
+    sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"),
+                   {{QStringLiteral("LUEUR"), description},
+                    {QStringLiteral("NUÉE"),
+                     QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard\\f0"
+                                    "\\fs20 fin\\par\r\n}\r\n")}});
+    const QStringList lines = dumpDocument(doc);
+    // Every run of text with its format; an empty paragraph's mark is no text.
+    static const QRegularExpression run(QStringLiteral("\\[([^\\]]*)\\]\\{([^}]*)\\}"));
+    QStringList highlighted;
+    for (const QString &line : lines) {
+        for (auto it = run.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(2).contains(QStringLiteral("bg#")))
+                highlighted << m.captured(1);
+        }
+    }
+    QVERIFY2(highlighted == QStringList{QStringLiteral("surligné")}, qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.last().contains(QStringLiteral("[fin]")));
 }
 
 QTEST_MAIN(TestSheet)

@@ -1,7 +1,9 @@
 // Twips placement, the centring rule, the dialogs seam and the pictures.
 
+#include "editor/bcolordlg.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
+#include "shell/help_window.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
 #include "shell/window_watch.h"
@@ -11,6 +13,15 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QDesktopServices>
+#include <QFile>
+#include <QImage>
+#include <QTextDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -65,6 +76,12 @@ private slots:
     void inputBox_data();
     void inputBox();
     void helpPageLivesBesideTheProgram();
+    void inputPromptShowsNamesAsTyped();
+    void f1InEveryBoxOpensTheHelp_data();
+    void f1InEveryBoxOpensTheHelp();
+    void helpWindowShowsThePageItsPicturesAndSendsOutsideLinksOut();
+    void helpWindowOverAModalBoxCanBeUsed();
+    void missingHelpPageIsSaidInTheWindow();
     void pictureSizes_data();
     void pictureSizes();
     void picturesAreNotBlank();
@@ -274,8 +291,175 @@ void TestShell::inputBox()
 
 void TestShell::helpPageLivesBesideTheProgram()
 {
-    QCOMPARE(DesktopHelpOpener::helpPagePath(),
+    QCOMPARE(BrowserHelpOpener::helpPagePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorv.html")));
+}
+
+void TestShell::inputPromptShowsNamesAsTyped()
+{
+    // A game named "<b>ORCS": markup would show a bold ORCS, narrower than the name.
+    const QString line = QStringLiteral("Entrez le nom du nouveau Perso de <b>ORCS\u00A0:");
+    MessageBoxDialogs dialogs;
+    int shownWidth = 0;
+    int nameWidth = 0;
+    whenBoxShows([&](QWidget *w) {
+        for (QLabel *label : w->findChildren<QLabel *>()) {
+            if (!label->text().contains(QStringLiteral("ORCS")))
+                continue;
+            shownWidth = label->sizeHint().width();
+            nameWidth = label->fontMetrics().horizontalAdvance(line);
+        }
+        static_cast<QDialog *>(w)->reject();
+    });
+    dialogs.input(QStringLiteral("\r\n\r\n\r\n\r\n\r\n") + line,
+                  QStringLiteral("Nouveau Perso de <b>ORCS"), QString());
+    QVERIFY(nameWidth > 0);
+    QVERIFY2(shownWidth >= nameWidth, qPrintable(QStringLiteral("%1 < %2").arg(shownWidth).arg(nameWidth)));
+}
+
+void TestShell::f1InEveryBoxOpensTheHelp_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("error") << "error";
+    QTest::newRow("question") << "question";
+    QTest::newRow("input box") << "input";
+    QTest::newRow("colour dialog") << "colour";
+}
+
+void TestShell::f1InEveryBoxOpensTheHelp()
+{
+    QFETCH(QString, box);
+    ScriptedHelpOpener help;
+    const HelpKey key(help);
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    MessageBoxDialogs dialogs(&owner);
+    bool shown = false;
+    bool ownedByTheBox = false;
+    whenBoxShows([&](QWidget *w) {
+        shown = true;
+        QWidget *target = w->focusWidget() ? w->focusWidget() : w;
+        QTest::keyClick(target, Qt::Key_F1);
+        ownedByTheBox = help.owners.size() == 1 && help.owners.first().data() == w;
+        // The box stays open.
+        QVERIFY(w->isVisible());
+        static_cast<QDialog *>(w)->reject();
+    });
+    if (box == QLatin1String("warning"))
+        dialogs.warning(QStringLiteral("Choisissez un jeu."), QStringLiteral("QUORV"));
+    else if (box == QLatin1String("error"))
+        dialogs.error(QStringLiteral("Ce Jeu existe déjà."), QStringLiteral("Nouveau Jeu"));
+    else if (box == QLatin1String("question"))
+        dialogs.question(QStringLiteral("Supprimer\u00A0?"), QStringLiteral("QUORV"));
+    else if (box == QLatin1String("input"))
+        dialogs.input(QStringLiteral("Nom\u00A0:"), QStringLiteral("Nouveau Jeu"), QString());
+    else {
+        PlatformColourDialog colours;
+        QCOMPARE(bColorDlg::ChoisirCouleur(colours, &owner), -1);
+    }
+    QVERIFY(shown);
+    QCOMPARE(help.owners.size(), 1);
+    QVERIFY(ownedByTheBox);
+}
+
+namespace
+{
+
+// Records the addresses that the desktop is asked to open.
+class DesktopLinks : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// A help page with a picture beside it, a link within the page and one outside.
+QString writeHelpPage(const QTemporaryDir &dir)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.save(dir.filePath(QStringLiteral("fenetre.png")));
+    QFile page(dir.filePath(QStringLiteral("quorv.html")));
+    if (!page.open(QIODevice::WriteOnly))
+        return QString();
+    page.write("<html><body><h1>Aide de QUORV</h1><p><a href=\"#touches\">Touches</a> "
+               "<a href=\"https://example.org/regles\">R\xc3\xa8gles</a></p>"
+               "<img src=\"fenetre.png\"><p style=\"margin-top:2000px\"><a name=\"touches\">"
+               "</a>F1 partout.</p></body></html>");
+    return page.fileName();
+}
+
+} // namespace
+
+void TestShell::helpWindowShowsThePageItsPicturesAndSendsOutsideLinksOut()
+{
+    QTemporaryDir dir;
+    const QString page = writeHelpPage(dir);
+    QVERIFY(!page.isEmpty());
+    DesktopLinks desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "open");
+    BrowserHelpOpener help(page);
+    help.open(nullptr);
+    HelpWindow *w = help.window();
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTextBrowser *browser = w->browser();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Aide de QUORV")));
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Règles")));
+    const QVariant picture = browser->document()->resource(QTextDocument::ImageResource,
+                                                           QUrl(QStringLiteral("fenetre.png")));
+    QVERIFY(picture.isValid());
+    QCOMPARE(qvariant_cast<QImage>(picture).size(), QSize(40, 30));
+
+    // A link within the page moves in it; the one that leaves goes to the desktop.
+    emit browser->anchorClicked(QUrl(QStringLiteral("#touches")));
+    QVERIFY(desktop.opened.isEmpty());
+    QVERIFY(browser->verticalScrollBar()->value() > 0);
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(page));
+    emit browser->anchorClicked(QUrl(QStringLiteral("https://example.org/regles")));
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/regles"))});
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(page));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    // One window for the whole run.
+    help.open(nullptr);
+    QCOMPARE(help.window(), w);
+}
+
+void TestShell::helpWindowOverAModalBoxCanBeUsed()
+{
+    QTemporaryDir dir;
+    BrowserHelpOpener help(writeHelpPage(dir));
+    const HelpKey key(help);
+    MessageBoxDialogs dialogs;
+    bool helpOnTop = false;
+    whenBoxShows([&](QWidget *w) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+        QVERIFY(help.window() && help.window()->isVisible());
+        // Modal over the box: the help is the window that takes the input now.
+        helpOnTop = QApplication::activeModalWidget() == help.window();
+        help.window()->close();
+        QTRY_COMPARE(QApplication::activeModalWidget(), w);
+        static_cast<QDialog *>(w)->reject();
+    });
+    dialogs.warning(QStringLiteral("Choisissez un jeu."), QStringLiteral("QUORV"));
+    QVERIFY(helpOnTop);
+    // Opened again from no box, it lets every window be used.
+    help.open(nullptr);
+    QCOMPARE(help.window()->windowModality(), Qt::NonModal);
+}
+
+void TestShell::missingHelpPageIsSaidInTheWindow()
+{
+    QTemporaryDir dir;
+    BrowserHelpOpener help(dir.filePath(QStringLiteral("absente.html")));
+    help.open(nullptr);
+    QVERIFY(help.window()->isVisible());
+    QVERIFY(help.window()->browser()->toPlainText().contains(QStringLiteral("introuvable")));
 }
 
 void TestShell::pictureSizes_data()

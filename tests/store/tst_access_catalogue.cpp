@@ -139,6 +139,8 @@ private slots:
     void backupNameNeverTakesAnExistingFile();
     void conversionOfAnotherSchemaChangesNothing();
     void diskFullHalfWayLeavesTheOldFileAlone();
+    void failureDuringTheSwapPutsTheOldFileBack_data();
+    void failureDuringTheSwapPutsTheOldFileBack();
     void readOnlyFolderLeavesTheOldFileAlone();
     void fileCopyReadsAnAccessSourceUntouched();
 
@@ -487,6 +489,54 @@ void TestAccessCatalogue::diskFullHalfWayLeavesTheOldFileAlone()
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QVERIFY(AccessCatalogue::isAccessFile(path("quorv.mdb")));
+}
+
+void TestAccessCatalogue::failureDuringTheSwapPutsTheOldFileBack_data()
+{
+    QTest::addColumn<QList<int>>("failing"); // renames of the swap that fail, counted from 1
+    QTest::addColumn<QString>("oldFileAt");   // where the old file is afterwards
+    QTest::addColumn<QString>("why");         // the message's last line
+    QTest::newRow("moving the old file aside fails")
+        << QList<int>{1} << "quorv.mdb"
+        << "L'ancien catalogue ne peut pas être renommé en «\u00A0%1\u00A0».";
+    QTest::newRow("putting the new file in its place fails: the old one comes back")
+        << QList<int>{2} << "quorv.mdb"
+        << "Le nouveau catalogue n'a pas pu prendre la place de l'ancien.";
+    QTest::newRow("the old one cannot come back either: it stays whole under the other name")
+        << QList<int>{2, 3} << "quorv-access.mdb"
+        << "Le nouveau catalogue n'a pas pu prendre sa place ; l'ancien, intact, est sous le "
+           "nom «\u00A0%1\u00A0».";
+}
+
+// All or nothing: whichever rename of the swap fails, the old file keeps every byte and
+// no half-made catalogue is left.
+void TestAccessCatalogue::failureDuringTheSwapPutsTheOldFileBack()
+{
+    QFETCH(QList<int>, failing);
+    QFETCH(QString, oldFileAt);
+    QFETCH(QString, why);
+    QCOMPARE(writeJet3Example(path("quorv.mdb")), QString());
+    const QByteArray before = fileDigest(path("quorv.mdb"));
+    int renames = 0;
+    QStringList attempted;
+    const AccessConversion conversion = convertAccessCatalogue(
+        path("quorv.mdb"), path("quorv-access.mdb"), [&](const QString &from, const QString &to) {
+            attempted << QFileInfo(from).fileName().section(u'-', 0, 0) + u'>' +
+                             QFileInfo(to).fileName();
+            if (failing.contains(++renames))
+                return false;
+            return QFile::rename(from, to);
+        });
+    QVERIFY(!conversion.ok);
+    QCOMPARE(renames, failing.last() + (failing == QList<int>{2} ? 1 : 0));
+    QVERIFY2(conversion.message.endsWith(
+                 why.contains(QLatin1String("%1"))
+                     ? why.arg(QDir::toNativeSeparators(path("quorv-access.mdb")))
+                     : why),
+             qPrintable(conversion.message + u'\n' + attempted.join(u' ')));
+    QCOMPARE(filesInFolder(), QStringList{oldFileAt});
+    QCOMPARE(fileDigest(path(oldFileAt)), before);
+    QVERIFY(AccessCatalogue::isAccessFile(path(oldFileAt)));
 }
 
 void TestAccessCatalogue::readOnlyFolderLeavesTheOldFileAlone()

@@ -58,6 +58,7 @@ private slots:
     void copyMadeEarlierTodayIsKept();
     void copyCutShortEarlierIsMadeAgain();
     void failureIsSaidOnceAndTheChangesGoOn();
+    void failedCopyIsTriedOnceADayNotAtEveryChange();
     void readOnlyCatalogueMakesNoCopy();
 };
 
@@ -193,6 +194,31 @@ void TestBackup::failureIsSaidOnceAndTheChangesGoOn()
     QCOMPARE(s.catalogue.games(), QStringList{"WYVERNES"});
     QVERIFY(s.catalogue.characters().isEmpty());
     QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"quorv.mdb", "sauvegardes"}));
+}
+
+// A copy that failed is not tried again at the day's next changes, which it would slow
+// and which would say the failure again: the next day tries afresh.
+void TestBackup::failedCopyIsTriedOnceADayNotAtEveryChange()
+{
+    Scene s;
+    {
+        QFile f(s.folder());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pas un dossier");
+    }
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
+    QCOMPARE(s.reports.size(), 1);
+    // The way is free again, the same day: no second attempt, no second word.
+    QVERIFY(QFile::remove(s.folder()));
+    QVERIFY(s.catalogue.renameCharacter(QStringLiteral("ARWEN"), QStringLiteral("ELROND")));
+    QVERIFY(s.catalogue.deleteCharacter(QStringLiteral("ELROND")));
+    QVERIFY(!QFileInfo::exists(s.folder()));
+    QCOMPARE(s.reports.size(), 1);
+    // The next day's first change makes its copy.
+    s.today = s.today.addDays(1);
+    QVERIFY(s.catalogue.addCharacter(QStringLiteral("BILBO"), QStringLiteral("DRAGONS")));
+    QCOMPARE(s.copies(), QStringList{QStringLiteral("quorv-2026-12-14.mdb")});
+    QCOMPARE(s.reports.size(), 1);
 }
 
 void TestBackup::readOnlyCatalogueMakesNoCopy()

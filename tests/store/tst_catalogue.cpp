@@ -197,7 +197,11 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone_data()
         << "ce n'est pas un catalogue QUORV";
     QByteArray truncated("SQLite format 3\0", 16);
     truncated += QByteArray(84, '\x7f');
-    QTest::newRow("damaged sqlite header") << truncated << QString() << "n'est pas un catalogue";
+    // Said in French: the engine's own words ("file is not a database") are not shown.
+    QTest::newRow("damaged sqlite header")
+        << truncated << QString()
+        << "le fichier est endommagé ou n'est pas un catalogue (son en-tête n'est pas celui "
+           "d'une base de données SQLite).";
 }
 
 void TestCatalogue::badFilesAreRefusedAndLeftAlone()

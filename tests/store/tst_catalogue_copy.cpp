@@ -104,6 +104,8 @@ private slots:
     void failedFileCopyLeavesNoNewFile();
     void commandLine_data();
     void commandLine();
+    void addressSecretIsNeverShown_data();
+    void addressSecretIsNeverShown();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -253,8 +255,10 @@ void TestCatalogueCopy::failureHalfWayWritesNothing_data()
                                              << "Le personnage «\u00A0ARWEN\u00A0» y figure deux "
                                                 "fois ; un catalogue QUORV ne connaît chaque "
                                                 "personnage qu'une fois.";
-    QTest::newRow("a spell number given twice is refused by the catalogue")
-        << -1 << -1 << true << false << "UNIQUE";
+    QTest::newRow("a spell number given twice is refused, naming the number")
+        << -1 << -1 << true << false
+        << "Le sort numéro 3 y figure deux fois ; un catalogue QUORV ne donne chaque numéro "
+           "qu'à un sort.";
 }
 
 void TestCatalogueCopy::failureHalfWayWritesNothing()
@@ -281,7 +285,7 @@ void TestCatalogueCopy::failureHalfWayWritesNothing()
     QVERIFY(to.open(path("new.mdb")));
     QString why;
     QVERIFY(!copyCatalogue(source, to, &why));
-    QVERIFY2(why == error || (error == "UNIQUE" && why.contains(error)), qPrintable(why));
+    QCOMPARE(why, error);
     QCOMPARE(to.isEmpty(), std::optional<bool>(true));
     // Not even the numbering moved: the catalogue starts from one as a new one does.
     QCOMPARE(to.addSpell("JEU", "Premier", rtf("p")), std::optional<int>(1));
@@ -412,6 +416,76 @@ void TestCatalogueCopy::commandLine()
     QCOMPARE(quorv.exitCode(), exitCode);
     QCOMPARE(QFile::exists(path("new.mdb")), newFileExists);
     QCOMPARE(fileDigest(path("old.mdb")), before);
+}
+
+void TestCatalogueCopy::addressSecretIsNeverShown_data()
+{
+    // Mistyped addresses holding a password: wherever they are named, only the
+    // parts that read (scheme, server, port, base) are shown. The secret is
+    // "Xyzzy" and "Plugh", in pieces when the address cuts it.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("password holding an at sign")
+        << "postgresql://mj:Xyzzy@Plugh@serveur/grimoire" << "postgresql://serveur/grimoire";
+    QTest::newRow("password holding a slash")
+        << "postgresql://mj:Xyzzy/Plugh@serveur/grimoire" << "postgresql://serveur/grimoire";
+    QTest::newRow("password holding a colon")
+        << "postgresql://mj:Xyzzy:Plugh@serveur:5433/grimoire"
+        << "postgresql://serveur:5433/grimoire";
+    QTest::newRow("password as a parameter")
+        << "postgresql://mj@serveur/grimoire?password=XyzzyPlugh"
+        << "postgresql://serveur/grimoire";
+    QTest::newRow("password after a hash")
+        << "postgresql://mj@serveur/grimoire#XyzzyPlugh" << "postgresql://serveur/grimoire";
+    QTest::newRow("password where the port goes")
+        << "postgresql://serveur:XyzzyPlugh/grimoire" << "postgresql://serveur/grimoire";
+    QTest::newRow("password and a port that does not read")
+        << "postgresql://mj:XyzzyPlugh@serveur:54x/grimoire" << "postgresql://serveur/grimoire";
+    QTest::newRow("password and an unclosed bracket")
+        << "postgres://mj:XyzzyPlugh@[::1/grimoire" << "postgres:///grimoire";
+    QTest::newRow("password and no base")
+        << "postgresql://mj:XyzzyPlugh@serveur" << "postgresql://serveur";
+    QTest::newRow("password in a parameter and a bad port")
+        << "POSTGRESQL://serveur:99999/g?sslpassword=XyzzyPlugh" << "postgresql://serveur/g";
+}
+
+void TestCatalogueCopy::addressSecretIsNeverShown()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    auto secretIn = [](const QString &text) {
+        return text.contains(QLatin1String("Xyzzy")) || text.contains(QLatin1String("Plugh"));
+    };
+    QCOMPARE(Catalogue::shownLocation(address), shown);
+
+    Catalogue c;
+    QVERIFY(!c.open(address));
+    QVERIFY2(!secretIn(c.lastError()), qPrintable(c.lastError()));
+    QVERIFY2(c.lastError().contains(shown), qPrintable(c.lastError()));
+
+    writeSample(path("old.mdb"));
+    const CopyFileResult in = copyCatalogueFile(path("old.mdb"), address);
+    QVERIFY(!in.ok);
+    QVERIFY2(!secretIn(in.message), qPrintable(in.message));
+    const CopyFileResult out = copyCatalogueFile(address, path("new.mdb"));
+    QVERIFY(!out.ok);
+    QVERIFY2(!secretIn(out.message), qPrintable(out.message));
+    QVERIFY(!QFile::exists(path("new.mdb")));
+
+    // The program on the command line, both ways.
+    for (const QStringList &arguments :
+         {QStringList{"--copy-catalogue", path("old.mdb"), address},
+          QStringList{"--copy-catalogue", address, path("new.mdb")}}) {
+        QProcess quorv;
+        quorv.start(QStringLiteral(QUORV_PROGRAM), arguments);
+        QVERIFY(quorv.waitForFinished(60000));
+        QCOMPARE(quorv.exitCode(), 1);
+        const QString said = QString::fromUtf8(quorv.readAllStandardError() +
+                                               quorv.readAllStandardOutput());
+        QVERIFY2(!said.isEmpty() && !secretIn(said), qPrintable(said));
+    }
+    QVERIFY(!QFile::exists(path("new.mdb")));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueCopy)

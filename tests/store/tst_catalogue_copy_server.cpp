@@ -6,6 +6,7 @@
 #include "../support/pg_server.h"
 
 #include <QProcess>
+#include <QSqlQuery>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,6 +56,8 @@ private slots:
     void cleanup();
     void fileToServerAndBack();
     void nonEmptyServerIsRefusedUntouched();
+    void newSpellIsNumberedAfterTheHighestCopied_data();
+    void newSpellIsNumberedAfterTheHighestCopied();
     void failureHalfWayLeavesTheServerEmpty();
     void commandLine_data();
     void commandLine();
@@ -147,6 +150,49 @@ void TestCatalogueCopyServer::fileToServerAndBack()
     QCOMPARE(dump(copy), expected);
     // The file numbers after the server's last number, the test's own spell included.
     QCOMPARE(nextNumber(copy), 10005);
+}
+
+void TestCatalogueCopyServer::newSpellIsNumberedAfterTheHighestCopied_data()
+{
+    QTest::addColumn<int>("counter"); // the source file's own counter, set below its numbers
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("next");
+    QTest::newRow("counter below the highest spell") << 1 << "" << 41;
+    QTest::newRow("counter at nothing") << 0 << "" << 41;
+    QTest::newRow("a character knows a number above every spell") << 2 << "0040,0090," << 91;
+}
+
+// A file's counter follows the numbers written into it, which hides a copy that
+// forgets them; the server's sequence does not.
+void TestCatalogueCopyServer::newSpellIsNumberedAfterTheHighestCopied()
+{
+    QFETCH(int, counter);
+    QFETCH(QString, chosen);
+    QFETCH(int, next);
+    const QString file = m_dir->filePath(QStringLiteral("quorv.mdb"));
+    {
+        Catalogue c;
+        QVERIFY2(c.open(file), qPrintable(c.lastError()));
+        QVERIFY(c.inTransaction([&] {
+            for (int i = 1; i <= 40; ++i)
+                if (!c.addSpell(QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i), {}))
+                    return false;
+            return true;
+        }));
+        QVERIFY(c.addCharacter(QStringLiteral("ALDO"), QStringLiteral("JEU")));
+        if (!chosen.isEmpty())
+            QVERIFY(c.setChosen(QStringLiteral("ALDO"), chosen));
+        QSqlQuery lower(c.database());
+        QVERIFY(lower.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = "
+                                          "'Quorv'")
+                               .arg(counter)));
+        QCOMPARE(c.highestNumberGiven(), counter);
+    }
+    const CopyFileResult there = copyCatalogueFile(file, m_db->url);
+    QVERIFY2(there.ok, qPrintable(there.message));
+    Catalogue server;
+    QVERIFY2(server.open(m_db->url), qPrintable(server.lastError()));
+    QCOMPARE(nextNumber(server), next);
 }
 
 void TestCatalogueCopyServer::nonEmptyServerIsRefusedUntouched()

@@ -6,6 +6,7 @@
 #include "../support/file_digest.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
+#include "store/statements.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -207,8 +209,8 @@ QString lockedMessage(const QString &path)
 
 QString fullMessage(const QString &path)
 {
-    return QStringLiteral("Le catalogue «\u00A0%1\u00A0» : le disque est plein ; libérez de la "
-                          "place, puis recommencez.")
+    return QStringLiteral("Le catalogue «\u00A0%1\u00A0» : le disque est plein, rien n'a été "
+                          "changé ; libérez de la place, puis recommencez.")
         .arg(path);
 }
 
@@ -280,6 +282,8 @@ private slots:
     void fullDiskRefusesTheSaveAndKeepsTheCatalogue_data();
     void fullDiskRefusesTheSaveAndKeepsTheCatalogue();
     void fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue();
+    void engineErrorsAreSaidInFrench_data();
+    void engineErrorsAreSaidInFrench();
     void dailyCopyOnANearlyFullDiskFailsAloneAndOnce();
     void killedDuringAGameCommandLeavesItWhollyDoneOrNot_data();
     void killedDuringAGameCommandLeavesItWhollyDoneOrNot();
@@ -486,6 +490,39 @@ void TestStoreFaults::fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue()
     QCOMPARE(c.lastError(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
     QCOMPARE(fileDigest(path()), bytes);
+}
+
+void TestStoreFaults::engineErrorsAreSaidInFrench_data()
+{
+    QTest::addColumn<QString>("code"); // the engine's code, empty when the driver gives none
+    QTest::addColumn<QString>("engineText");
+    QTest::addColumn<QString>("said");
+    const QString full = diskFullMessage();
+    QTest::newRow("disk full") << "13" << "database or disk is full" << full;
+    QTest::newRow("disk full at a commit, without a code")
+        << "" << "database or disk is full" << full;
+    QTest::newRow("a write refused at a commit, without a code")
+        << "" << "disk I/O error" << "le disque a refusé une lecture ou une écriture";
+    QTest::newRow("an extended write error") << "778" << "disk I/O error"
+                                             << "le disque a refusé une lecture ou une écriture";
+    QTest::newRow("locked at a commit, without a code")
+        << "" << "database is locked"
+        << "le fichier est verrouillé par un autre programme (une autre copie de QUORV, "
+           "peut-être) ; réessayez dans un instant";
+    QTest::newRow("read-only at a commit, without a code")
+        << "" << "attempt to write a readonly database" << "le fichier est en lecture seule";
+}
+
+// No English text of the engine in a French sentence where the engine said what it was.
+void TestStoreFaults::engineErrorsAreSaidInFrench()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, engineText);
+    QFETCH(QString, said);
+    const QSqlError error(QStringLiteral("Unable to commit transaction"), engineText,
+                          QSqlError::TransactionError, code);
+    QCOMPARE(describe(error), said);
+    QVERIFY(!describe(error).contains(engineText));
 }
 
 void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()

@@ -112,7 +112,7 @@ inline QJsonObject jet3ExampleLayout()
 {
     QProcess tool;
     tool.start(QStringLiteral("python3"),
-               {QStringLiteral(QUORV_MAKE_JET3), QStringLiteral("--example-spec")});
+               {QStringLiteral(QUORV_MAKE_JET3), QStringLiteral("--example-layout")});
     tool.waitForFinished(60000);
     return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
 }
