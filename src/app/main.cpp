@@ -16,6 +16,7 @@
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
+#include "store/quoting.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -189,8 +190,9 @@ int main(int argc, char *argv[])
                 catalogue.lastError() +
                     QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
                                    "précédent. Pour revenir au catalogue de cet "
-                                   "ordinateur, lancez «\u00A0quorv --catalogue %1\u00A0».")
-                        .arg(quorv::Catalogue::defaultPath()),
+                                   "ordinateur, lancez %1.")
+                        .arg(quorv::quoted(QStringLiteral("quorv --catalogue ") +
+                                           quorv::Catalogue::defaultPath())),
                 QStringLiteral("QUORV"));
             return 1;
         }

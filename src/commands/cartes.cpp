@@ -9,6 +9,7 @@
 #include "shell/progress.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -26,15 +27,10 @@ const QString SheetPdfTitle = QStringLiteral("Enregistrer la Feuille en PDF");
 const QString CardsPdfTitle = QStringLiteral("Enregistrer les cartes en PDF");
 const QString PdfFilter = QStringLiteral("Documents PDF (*.pdf)");
 
-QString quoted(const QString &text)
-{
-    return QStringLiteral("«\u00A0") + text + QStringLiteral("\u00A0»");
-}
-
 QString notSaved(const QString &path)
 {
     return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
-        .arg(quoted(QDir::toNativeSeparators(path)));
+        .arg(quotedPath(path));
 }
 
 SpellsRead readWhole(Catalogue &catalogue, const QList<SpellRef> &refs)

@@ -7,6 +7,7 @@
 #include "shell/dialogs.h"
 #include "shell/printer.h"
 #include "store/catalogue.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -37,8 +38,8 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
-        dialogs.warning(QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.")
-                            .arg(QDir::toNativeSeparators(path)),
+        dialogs.warning(QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
+                            .arg(quotedPath(path)),
                         PrintTitle);
 }
 

@@ -5,6 +5,7 @@
 #include "store/access_conversion.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +21,11 @@ const QString kTitle = QStringLiteral("QUORV");
 QString conversionQuestion(const QString &path, const QString &backupPath)
 {
     return QStringLiteral(
-               "Ce catalogue vient de la version Windows de QUORV :\n«\u00A0%1\u00A0»\n\n"
+               "Ce catalogue vient de la version Windows de QUORV :\n%1\n\n"
                "Le convertir pour cette version ? L'ancien fichier sera gardé tel "
-               "quel à côté du nouveau, sous le nom «\u00A0%2\u00A0».")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-             QFileInfo(backupPath).fileName());
+               "quel à côté du nouveau, sous le nom %2.")
+        .arg(quotedPath(QFileInfo(path).absoluteFilePath()),
+             quoted(QFileInfo(backupPath).fileName()));
 }
 
 } // namespace

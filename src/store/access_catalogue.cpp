@@ -1,6 +1,7 @@
 #include "store/access_catalogue.h"
 
 #include "store/access_reader.h"
+#include "store/quoting.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,11 +24,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // What goes through the pipe: frames of a kind and a length, then the payload.
 // Numbers are 32-bit little-endian; a text is its length in UTF-16 units, then them.
@@ -333,7 +329,7 @@ bool AccessCatalogue::failDamaged()
     }
     return fail(QStringLiteral("Le catalogue %1 est endommagé : %2, et la lecture a été "
                                "abandonnée.")
-                    .arg(quoted(m_path), how),
+                    .arg(quotedPath(m_path), how),
                 true);
 }
 
@@ -348,16 +344,16 @@ bool AccessCatalogue::open(const QString &path)
     const QFileInfo info(m_path);
     const QString cannotRead = QStringLiteral("Impossible de lire le catalogue %1 : %2.");
     if (!info.isFile())
-        return fail(cannotRead.arg(quoted(m_path), QStringLiteral("le fichier n'existe pas")),
+        return fail(cannotRead.arg(quotedPath(m_path), QStringLiteral("le fichier n'existe pas")),
                     false);
     if (!isAccessFile(m_path))
-        return fail(cannotRead.arg(quoted(m_path),
+        return fail(cannotRead.arg(quotedPath(m_path),
                                    QStringLiteral("ce n'est pas une base Microsoft Access")),
                     false);
 
     m_reading = std::make_unique<Reading>();
     if (!m_reading->start(m_path, m_path, m_limits, info.size()))
-        return fail(cannotRead.arg(quoted(m_path),
+        return fail(cannotRead.arg(quotedPath(m_path),
                                    QStringLiteral("le système refuse de lancer sa lecture")),
                     false);
     quint32 kind = 0;
@@ -382,7 +378,7 @@ bool AccessCatalogue::readAgain()
 {
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("Impossible de lire le catalogue %1 : il n'est pas ouvert.")
-                      .arg(quoted(m_path));
+                      .arg(quotedPath(m_path));
         return false;
     }
     return open(m_path);

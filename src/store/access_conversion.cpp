@@ -3,6 +3,7 @@
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 void removeWork(const QString &work)
 {
@@ -49,7 +45,7 @@ QString accessRefusal(const QString &path, bool damaged, const QString &why)
                                                   "converti ; il est resté tel quel.")
                                  : QStringLiteral("Le catalogue %1 n'a pas été converti ; il est "
                                                   "resté tel quel.");
-    return head.arg(quoted(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
+    return head.arg(quotedPath(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
 }
 
 AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
@@ -76,12 +72,12 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
     if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink())
         return failed(QStringLiteral("Le fichier %1, où l'ancien catalogue devait être gardé, "
                                      "existe déjà.")
-                          .arg(quoted(backupPath)));
+                          .arg(quotedPath(backupPath)));
 
     if (!QFileInfo(target.absolutePath()).isWritable())
         return failed(QStringLiteral("Son dossier %1 n'accepte pas d'écriture : le nouveau "
                                      "catalogue ne peut pas y être créé.")
-                          .arg(quoted(target.absolutePath())));
+                          .arg(quotedPath(target.absolutePath())));
 
     // The new catalogue is written beside the old file under a name of its own and
     // takes the old file's name only once it is complete.
@@ -90,7 +86,7 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
         Catalogue fresh;
         if (!fresh.open(work)) {
             removeWork(work);
-            return failed(fresh.lastError().replace(quoted(work), quoted(oldPath)));
+            return failed(fresh.lastError().replace(quotedPath(work), quotedPath(oldPath)));
         }
         QString why;
         const std::optional<CopyCount> count = copyCatalogue(old, fresh, &why);
@@ -98,7 +94,7 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
             // The half-written file goes, whatever stopped the copy. It was to become
             // the catalogue: the message names it so.
             removeWork(work);
-            return failed(why.replace(quoted(work), quoted(oldPath)));
+            return failed(why.replace(quotedPath(work), quotedPath(oldPath)));
         }
         result.count = *count;
     }
@@ -108,7 +104,7 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
     if (!rename(oldPath, backupPath)) {
         removeWork(work);
         return failed(QStringLiteral("L'ancien catalogue ne peut pas être renommé en %1.")
-                          .arg(quoted(backupPath)));
+                          .arg(quotedPath(backupPath)));
     }
     if (!rename(work, oldPath)) {
         const bool restored = rename(backupPath, oldPath);
@@ -117,7 +113,7 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
             result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
                                             "catalogue n'a pas pu prendre sa place ; l'ancien, "
                                             "intact, est sous le nom %2.")
-                                 .arg(quoted(oldPath), quoted(backupPath));
+                                 .arg(quotedPath(oldPath), quotedPath(backupPath));
             return result;
         }
         return failed(QStringLiteral("Le nouveau catalogue n'a pas pu prendre la place de "

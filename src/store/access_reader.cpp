@@ -1,5 +1,7 @@
 #include "store/access_reader.h"
 
+#include "store/quoting.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,11 +18,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // Code page 1252 from 0x80 to 0x9F; the other bytes are Latin-1. The five bytes
 // the code page leaves free read as the control characters of the same value, as
@@ -119,14 +116,14 @@ public:
             }
         }
         if (!entry) {
-            *why = QStringLiteral("la table «\u00A0%1\u00A0» n'y est pas").arg(QLatin1String(name));
+            *why = QStringLiteral("la table %1 n'y est pas").arg(quoted(QLatin1String(name)));
             return false;
         }
         m_table = mdb_read_table(entry);
         if (!m_table || !usageMapReadable(m_table) || !mdb_read_columns(m_table) ||
             !m_table->columns) {
-            *why = QStringLiteral("la définition de la table «\u00A0%1\u00A0» est endommagée")
-                       .arg(QLatin1String(name));
+            *why = QStringLiteral("la définition de la table %1 est endommagée")
+                       .arg(quoted(QLatin1String(name)));
             *damaged = true;
             return false;
         }
@@ -148,12 +145,13 @@ public:
                 *why =
                     found
                         ? QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» de la table «\u00A0%2\u00A0» n'est pas du "
-                              "type attendu")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name))
+                              "le champ %1 de la table %2 n'est pas du type attendu")
+                              .arg(quoted(QLatin1String(fields[f].name)),
+                                   quoted(QLatin1String(name)))
                         : QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» manque à la table «\u00A0%2\u00A0»")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name));
+                              "le champ %1 manque à la table %2")
+                              .arg(quoted(QLatin1String(fields[f].name)),
+                                   quoted(QLatin1String(name)));
                 return false;
             }
             // Only the place of the value is wanted: the values are read here, not
@@ -344,7 +342,7 @@ AccessReader::~AccessReader() = default;
 bool AccessReader::fail(const QString &why, bool damaged)
 {
     m_damaged = damaged;
-    m_error = QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quoted(m_shown), why);
+    m_error = QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quotedPath(m_shown), why);
     return false;
 }
 
@@ -423,9 +421,9 @@ bool AccessReader::readSpells(const std::function<bool(const SpellRecord &)> &vi
         for (int f = 1; f < 4; ++f) {
             Damage damage = Damage::None;
             if (!table.text(f, *texts[f - 1], damage))
-                return fail(QStringLiteral("le champ «\u00A0%1\u00A0» du sort numéro %2 est "
+                return fail(QStringLiteral("le champ %1 du sort numéro %2 est "
                                            "endommagé : %3")
-                                .arg(QLatin1String(names[f]), QString::number(record.num),
+                                .arg(quoted(QLatin1String(names[f])), QString::number(record.num),
                                      damageText(damage)),
                             true);
         }
@@ -435,7 +433,8 @@ bool AccessReader::readSpells(const std::function<bool(const SpellRecord &)> &vi
     }
     if (read != table.rowCount())
         return fail(QStringLiteral(
-                        "la table «\u00A0Quorv\u00A0» est endommagée (%1 sorts annoncés, %2 lus)")
+                        "la table %1 est endommagée (%2 sorts annoncés, %3 lus)")
+                        .arg(quoted(QStringLiteral("Quorv")))
                         .arg(table.rowCount())
                         .arg(read),
                     true);
@@ -462,9 +461,9 @@ bool AccessReader::readCharacters(const std::function<bool(const CharacterRecord
         for (int f = 0; f < 3; ++f) {
             Damage damage = Damage::None;
             if (!table.text(f, *texts[f], damage))
-                return fail(QStringLiteral("le champ «\u00A0%1\u00A0» du personnage n° %2 de la "
+                return fail(QStringLiteral("le champ %1 du personnage n° %2 de la "
                                            "table est endommagé : %3")
-                                .arg(QLatin1String(names[f]), QString::number(read + 1),
+                                .arg(quoted(QLatin1String(names[f])), QString::number(read + 1),
                                      damageText(damage)),
                             true);
         }
@@ -474,8 +473,9 @@ bool AccessReader::readCharacters(const std::function<bool(const CharacterRecord
     }
     if (read != table.rowCount())
         return fail(
-            QStringLiteral("la table «\u00A0Personnages\u00A0» est endommagée (%1 personnages "
-                           "annoncés, %2 lus)")
+            QStringLiteral("la table %1 est endommagée (%2 personnages "
+                           "annoncés, %3 lus)")
+                .arg(quoted(QStringLiteral("Personnages")))
                 .arg(table.rowCount())
                 .arg(read),
             true);

@@ -2,6 +2,7 @@
 
 #include "store/chosen_list.h"
 #include "store/french_order.h"
+#include "store/quoting.h"
 #include "store/server.h"
 #include "store/statements.h"
 
@@ -27,7 +28,7 @@ constexpr qint64 MinimumRoom = 256 * 1024;
 
 bool Catalogue::fail(const QString &what, const QString &engineMessage)
 {
-    m_error = QStringLiteral("%1 %2 : %3.").arg(what, quoted(m_path), engineMessage);
+    m_error = QStringLiteral("%1 %2 : %3.").arg(what, quotedPath(m_path), engineMessage);
     return false;
 }
 
@@ -182,7 +183,7 @@ bool Catalogue::setChosen(const QString &character, const QString &chosen)
         return false;
     if (s.query.numRowsAffected() < 1)
         return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
+                    QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
     return true;
 }
 
@@ -202,7 +203,7 @@ ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &re
         return ChosenWrite::Failed;
     if (!*present) {
         fail(QStringLiteral("Le catalogue"),
-             QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
+             QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
         return ChosenWrite::Failed;
     }
     return ChosenWrite::Changed;
@@ -241,15 +242,15 @@ Catalogue::changeKnown(const QString &character, const QString &readFrom,
         if (!stored) {
             if (m_error.isEmpty())
                 fail(QStringLiteral("Le catalogue"),
-                     QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
+                     QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
             return std::nullopt;
         }
         base = *stored;
     }
     fail(QStringLiteral("Le catalogue"),
-         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de «\u00A0%1\u00A0» ; "
+         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de %1 ; "
                         "réessayez")
-             .arg(character));
+             .arg(quoted(character)));
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@ namespace
 {
 
 constexpr qsizetype kSpellBatch = 1000;
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // The highest spell number a chosen-spell list names; 0 when it names none.
 int highestNumberNamed(const QString &chosen)
@@ -52,7 +48,7 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
     if (!*empty) {
         *error = QStringLiteral("Le catalogue %1 n'est pas vide : un catalogue n'est copié que "
                                 "dans un catalogue vide, pour que rien n'y soit mêlé ni écrasé.")
-                     .arg(quoted(to.path()));
+                     .arg(quotedPath(to.path()));
         return std::nullopt;
     }
 
@@ -106,9 +102,9 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
         const bool charactersRead = from.readCharacters([&](const CharacterRecord &character) {
             if (names.contains(character.name)) {
                 why = QStringLiteral(
-                          "Le personnage «\u00A0%1\u00A0» y figure deux fois ; un catalogue "
+                          "Le personnage %1 y figure deux fois ; un catalogue "
                           "QUORV ne connaît chaque personnage qu'une fois.")
-                          .arg(character.name);
+                          .arg(quoted(character.name));
                 writeFailed = true;
                 return false;
             }
@@ -151,7 +147,7 @@ QString copiedReport(const CopyCount &count, const QString &from, const QString 
                                    ? QStringLiteral("1 personnage")
                                    : QStringLiteral("%1 personnages").arg(count.characters);
     return QStringLiteral("Catalogue %1 copié dans %2 : %3, %4.")
-        .arg(quoted(from), quoted(to), spells, characters);
+        .arg(quotedPath(from), quotedPath(to), spells, characters);
 }
 
 } // namespace
@@ -165,7 +161,7 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
     const QString to = toServer ? toPath : QFileInfo(toPath).absoluteFilePath();
     auto notCopied = [&](const QString &why) {
         return QStringLiteral("Le catalogue %1 n'a pas été copié dans %2.\n%3")
-            .arg(quoted(Catalogue::shownLocation(from)), quoted(Catalogue::shownLocation(to)), why);
+            .arg(quotedPath(Catalogue::shownLocation(from)), quotedPath(Catalogue::shownLocation(to)), why);
     };
 
     if (!fromServer && !QFileInfo(from).isFile())
@@ -201,7 +197,7 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         QFile::remove(written + QStringLiteral("-journal"));
     };
     auto named = [&](QString why) {
-        return created ? why.replace(quoted(written), quoted(to)) : why;
+        return created ? why.replace(quotedPath(written), quotedPath(to)) : why;
     };
     std::optional<CopyCount> count;
     QString error;
@@ -224,7 +220,7 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         removeWritten();
         return {false, notCopied(QStringLiteral("Le nouveau catalogue n'a pas pu prendre le nom "
                                                 "%1.")
-                                     .arg(quoted(to)))};
+                                     .arg(quotedPath(to)))};
     }
     return {true,
             copiedReport(*count, Catalogue::shownLocation(from), Catalogue::shownLocation(to))};

@@ -2,6 +2,7 @@
 
 #include "store/file_safety.h"
 #include "store/locations.h"
+#include "store/quoting.h"
 #include "store/server.h"
 #include "store/statements.h"
 
@@ -149,7 +150,7 @@ bool Catalogue::mayChange()
     if (!m_readOnlyReason.isEmpty()) {
         m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
                                  "consulté, car %2.")
-                      .arg(quoted(m_path), m_readOnlyReason);
+                      .arg(quotedPath(m_path), m_readOnlyReason);
         return false;
     }
     if (m_beforeChange)

@@ -1,4 +1,5 @@
 #include "store/server.h"
+#include "store/quoting.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -254,9 +255,11 @@ std::optional<Address> parseAddress(const QString &text, QString *why)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
             rest = QStringView(text).mid(scheme.size());
     if (rest.isNull())
-        return refuse(QStringLiteral("l'adresse doit commencer par «\u00A0postgresql://\u00A0»"));
+        return refuse(QStringLiteral("l'adresse doit commencer par %1")
+                          .arg(quoted(QStringLiteral("postgresql://"))));
     if (rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
-        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après «\u00A0?\u00A0»"));
+        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après %1")
+                          .arg(quoted(QStringLiteral("?"))));
 
     // A ":" before an "@" is a password written in the address, whatever
     // characters it holds: it is refused, and never repeated.

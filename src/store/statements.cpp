@@ -1,7 +1,5 @@
 #include "store/statements.h"
 
-#include <QDir>
-
 namespace quorv
 {
 
@@ -42,11 +40,6 @@ const Dialect kServerDialect{
     "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
     true,
 };
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 QString diskFullMessage()
 {

@@ -95,8 +95,6 @@ struct Dialect {
 extern const Dialect kFileDialect;
 extern const Dialect kServerDialect;
 
-// A catalogue's location as shown in a message.
-QString quoted(const QString &path);
 // The engine's refusal in words a user can act on.
 QString describe(const QSqlError &error);
 // The SQLite result code of an error (SQLITE_IOERR is 10, SQLITE_FULL 13), also
