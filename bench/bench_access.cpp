@@ -80,9 +80,9 @@ void convertAccessCatalogue(benchmark::State &state)
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
-        const quorv::CopyFileResult result = quorv::copyCatalogueFile(f.access, target);
-        if (!result.ok)
-            state.SkipWithError(qPrintable(result.message));
+        const quorv::Result<QString> result = quorv::copyCatalogueFile(f.access, target);
+        if (!result.ok())
+            state.SkipWithError(qPrintable(reportOf(result)));
     }
 }
 BENCHMARK(convertAccessCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -72,7 +72,7 @@ struct Fixture : WindowBench {
     // Gives the game back its spells when a deletion took them.
     void ensureFilled()
     {
-        if (catalogue.spellsOfGame(kGame).isEmpty())
+        if (catalogue.spellsOfGame(kGame)->isEmpty())
             fill(kGame);
     }
 

@@ -81,9 +81,9 @@ struct Fixture {
             out.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         }
         db = std::make_unique<ServerDatabase>(server.url());
-        const quorv::CopyFileResult copied = quorv::copyCatalogueFile(file, db->url);
-        if (!copied.ok || !catalogue.open(db->url)) {
-            qWarning("%s %s", qPrintable(copied.message), qPrintable(catalogue.lastError()));
+        const quorv::Result<QString> copied = quorv::copyCatalogueFile(file, db->url);
+        if (!copied.ok() || !catalogue.open(db->url)) {
+            qWarning("%s %s", qPrintable(reportOf(copied)), qPrintable(catalogue.lastError()));
             return;
         }
         QList<int> all;
@@ -190,9 +190,9 @@ void copyFileToServer(benchmark::State &state)
         state.PauseTiming();
         auto db = emptyCatalogue(f);
         state.ResumeTiming();
-        const quorv::CopyFileResult copied = quorv::copyCatalogueFile(f.file, db->url);
-        if (!copied.ok)
-            state.SkipWithError(qPrintable(copied.message));
+        const quorv::Result<QString> copied = quorv::copyCatalogueFile(f.file, db->url);
+        if (!copied.ok())
+            state.SkipWithError(qPrintable(reportOf(copied)));
     }
 }
 BENCHMARK(copyFileToServer)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -101,10 +101,11 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
         std::fputs("Utilisation : quorv --copy-catalogue SOURCE DESTINATION\n", stderr);
         return 2;
     }
-    const quorv::CopyFileResult result =
+    const quorv::Result<QString> result =
         quorv::copyCatalogueFile(parser.value(options.copy), rest.front());
-    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
-    return result.ok ? 0 : 1;
+    std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),
+               result ? stdout : stderr);
+    return result ? 0 : 1;
 }
 
 int pdfMain(const QCommandLineParser &parser, const Options &options)
@@ -122,15 +123,17 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
                                              ? std::optional(parser.value(options.catalogue))
                                              : std::nullopt;
     quorv::Catalogue catalogue;
-    if (!catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly)) {
-        std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
+    if (const quorv::Result<void> opened =
+            catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly);
+        !opened) {
+        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
         return 1;
     }
-    const QString error = quorv::bQuorv::writePdfOf(
+    const quorv::Result<void> written = quorv::bQuorv::writePdfOf(
         catalogue, cards ? quorv::bQuorv::PdfOf::Cards : quorv::bQuorv::PdfOf::Sheet, rest[0],
         rest[1], rest[2]);
-    if (!error.isEmpty()) {
-        std::fputs(qPrintable(error + QLatin1Char('\n')), stderr);
+    if (!written) {
+        std::fputs(qPrintable(written.message() + QLatin1Char('\n')), stderr);
         return 1;
     }
     return 0;
@@ -185,9 +188,9 @@ int main(int argc, char *argv[])
     if (choice.remembered(named)) {
         // A shared catalogue remembered from an earlier start: when it cannot be
         // opened, the message also says how to go back to this computer's file.
-        if (!catalogue.open(choice.location(named))) {
+        if (const quorv::Result<void> opened = catalogue.open(choice.location(named)); !opened) {
             dialogs.error(
-                catalogue.lastError() +
+                opened.message() +
                     QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
                                    "précédent. Pour revenir au catalogue de cet "
                                    "ordinateur, lancez %1.")

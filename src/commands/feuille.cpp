@@ -80,17 +80,16 @@ void Feuille(fQUORV &f, const Services &s)
     QList<SheetSpell> spells;
     spells.reserve(numbers.size());
     for (const int num : numbers) {
-        std::optional<Spell> spell = catalogue.spell(num);
+        Result<std::optional<Spell>> spell = catalogue.spell(num);
         if (!spell) {
-            if (!catalogue.lastError().isEmpty()) {
-                // The catalogue could not be read: no half-built sheet.
-                busy.reset();
-                dialogs.error(catalogue.lastError(), SheetTitle);
-                return;
-            }
-            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+            // The catalogue could not be read: no half-built sheet.
+            busy.reset();
+            dialogs.error(spell.message(), SheetTitle);
+            return;
         }
-        spells.append({std::move(spell->name), std::move(spell->description)});
+        if (!spell->has_value())
+            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+        spells.append({std::move((*spell)->name), std::move((*spell)->description)});
     }
 
     const QString game = f.session().game();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -30,6 +32,17 @@ public:
     virtual QString saveFileName(const QString &title, const QString &suggested,
                                  const QString &filter) = 0;
 };
+
+// Whether a result holds its value; otherwise its failure is shown as an error
+// under the command's title.
+template <typename T>
+bool succeeded(const Result<T> &result, Dialogs &dialogs, const QString &title)
+{
+    if (result.ok())
+        return true;
+    dialogs.error(result.message(), title);
+    return false;
+}
 
 // The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
 class MessageBoxDialogs : public Dialogs

@@ -40,9 +40,9 @@ bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &di
         {
             // Only a file that holds the old catalogue's tables is offered.
             AccessCatalogue old;
-            if (!old.open(path)) {
-                dialogs.error(old.damaged() ? accessRefusal(path, true, old.lastError())
-                                            : old.lastError(),
+            if (const Result<void> opened = old.open(path); !opened) {
+                dialogs.error(old.damaged() ? accessRefusal(path, true, opened.message())
+                                            : opened.message(),
                               kTitle);
                 return false;
             }
@@ -51,18 +51,11 @@ bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &di
         // "Non" changes nothing: the file is then refused below like any file
         // that is not a catalogue.
         if (dialogs.questionDefaultYes(conversionQuestion(path, backupPath), kTitle)) {
-            const AccessConversion conversion = convertAccessCatalogue(path, backupPath);
-            if (!conversion.ok) {
-                dialogs.error(conversion.message, kTitle);
+            if (!succeeded(convertAccessCatalogue(path, backupPath), dialogs, kTitle))
                 return false;
-            }
         }
     }
-    if (!catalogue.open(path)) {
-        dialogs.error(catalogue.lastError(), kTitle);
-        return false;
-    }
-    return true;
+    return succeeded(catalogue.open(path), dialogs, kTitle);
 }
 
 } // namespace quorv

@@ -48,27 +48,26 @@ QString accessRefusal(const QString &path, bool damaged, const QString &why)
     return head.arg(quotedPath(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
 }
 
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath)
 {
     return convertAccessCatalogue(path, backupPath, [](const QString &from, const QString &to) {
         return QFile::rename(from, to);
     });
 }
 
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
-                                        const RenameFile &rename)
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                                const RenameFile &rename)
 {
     const QFileInfo target(QFileInfo(path).absoluteFilePath());
     const QString oldPath = target.absoluteFilePath();
     AccessConversion result;
     AccessCatalogue old;
     auto failed = [&](const QString &why) {
-        result.message = accessRefusal(oldPath, old.damaged(), why);
-        return result;
+        return Failure{accessRefusal(oldPath, old.damaged(), why), why};
     };
 
-    if (!old.open(oldPath))
-        return failed(old.lastError());
+    if (Result<void> opened = old.open(oldPath); !opened)
+        return failed(opened.message());
     if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink())
         return failed(QStringLiteral("Le fichier %1, où l'ancien catalogue devait être gardé, "
                                      "existe déjà.")
@@ -84,17 +83,16 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
     const QString work = workFilePath(oldPath, QStringLiteral("conversion"));
     {
         Catalogue fresh;
-        if (!fresh.open(work)) {
+        if (Result<void> opened = fresh.open(work); !opened) {
             removeWork(work);
-            return failed(fresh.lastError().replace(quotedPath(work), quotedPath(oldPath)));
+            return failed(QString(opened.message()).replace(quotedPath(work), quotedPath(oldPath)));
         }
-        QString why;
-        const std::optional<CopyCount> count = copyCatalogue(old, fresh, &why);
+        const Result<CopyCount> count = copyCatalogue(old, fresh);
         if (!count) {
             // The half-written file goes, whatever stopped the copy. It was to become
             // the catalogue: the message names it so.
             removeWork(work);
-            return failed(why.replace(quotedPath(work), quotedPath(oldPath)));
+            return failed(QString(count.message()).replace(quotedPath(work), quotedPath(oldPath)));
         }
         result.count = *count;
     }
@@ -109,17 +107,15 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
     if (!rename(work, oldPath)) {
         const bool restored = rename(backupPath, oldPath);
         removeWork(work);
-        if (!restored) {
-            result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
-                                            "catalogue n'a pas pu prendre sa place ; l'ancien, "
-                                            "intact, est sous le nom %2.")
-                                 .arg(quotedPath(oldPath), quotedPath(backupPath));
-            return result;
-        }
+        if (!restored)
+            return Failure{QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
+                                          "catalogue n'a pas pu prendre sa place ; l'ancien, "
+                                          "intact, est sous le nom %2.")
+                               .arg(quotedPath(oldPath), quotedPath(backupPath)),
+                           {}};
         return failed(QStringLiteral("Le nouveau catalogue n'a pas pu prendre la place de "
                                      "l'ancien."));
     }
-    result.ok = true;
     result.backupPath = backupPath;
     return result;
 }

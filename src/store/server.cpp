@@ -189,8 +189,7 @@ bool isAddress(const QString &text)
 
 QString shown(const QString &text)
 {
-    QString why;
-    if (const std::optional<Address> a = parseAddress(text, &why))
+    if (const Result<Address> a = parseAddress(text))
         return a->display();
     // Only what cannot be a password: the scheme, then the server, the port and
     // the base as far as they read. Whatever comes before the last "@" (a user
@@ -244,12 +243,20 @@ QString shown(const QString &text)
     return result;
 }
 
-std::optional<Address> parseAddress(const QString &text, QString *why)
+namespace
 {
-    auto refuse = [why](const QString &reason) -> std::optional<Address> {
-        *why = reason;
-        return std::nullopt;
-    };
+
+// The server's refusal of a statement, described, with the server's own words as its cause.
+Failure refused(const QSqlError &error)
+{
+    return {describe(error), error.databaseText().isEmpty() ? error.text() : error.databaseText()};
+}
+
+} // namespace
+
+Result<Address> parseAddress(const QString &text)
+{
+    auto refuse = [](const QString &reason) -> Result<Address> { return Failure{reason, {}}; };
     QStringView rest;
     for (const QLatin1StringView scheme : kSchemes)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
@@ -334,33 +341,31 @@ QSqlDatabase addConnection(const Address &address, const QString &connectionName
     return db;
 }
 
-bool startSession(QSqlDatabase &db, bool readOnly, QString *why)
+Result<void> startSession(QSqlDatabase &db, bool readOnly)
 {
     QSqlQuery q(db);
-    for (const char *statement : kSession) {
-        if (!q.exec(QString::fromLatin1(statement))) {
-            *why = describe(q.lastError());
-            return false;
-        }
-    }
-    if (readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only = on"))) {
-        *why = describe(q.lastError());
-        return false;
-    }
-    return true;
+    for (const char *statement : kSession)
+        if (!q.exec(QString::fromLatin1(statement)))
+            return refused(q.lastError());
+    if (readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
+        return refused(q.lastError());
+    return {};
 }
 
-bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
+Result<void> prepareSchema(QSqlDatabase &db, bool create)
 {
-    auto failed = [&](const QSqlError &error) {
-        *why = describe(error);
+    auto failed = [&](const QSqlError &error) -> Result<void> {
+        const Failure failure = refused(error);
         db.rollback();
-        return false;
+        return failure;
     };
-    if (!db.transaction()) {
-        *why = describe(db.lastError());
-        return false;
-    }
+    auto committed = [&]() -> Result<void> {
+        if (db.commit())
+            return {};
+        return failed(db.lastError());
+    };
+    if (!db.transaction())
+        return refused(db.lastError());
     QSqlQuery q(db);
     if (!q.exec(QString::fromLatin1(kSchemaLock)))
         return failed(q.lastError());
@@ -369,38 +374,40 @@ bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
     bool present = false;
     const QString mismatch = catalogueMismatch(q, &present);
     if (present && mismatch.isEmpty())
-        return db.commit() || failed(db.lastError());
+        return committed();
     if (present) {
         // Tables of the catalogue's names that are not the catalogue's: refused
         // before anything is written, rather than failing later in the engine's words.
         db.rollback();
-        *why = QStringLiteral("cette base de données n'est pas un catalogue QUORV tel que QUORV "
-                              "les crée (%1) ; elle n'a pas été modifiée")
-                   .arg(mismatch);
-        return false;
+        return Failure{QStringLiteral("cette base de données n'est pas un catalogue QUORV tel "
+                                      "que QUORV les crée (%1) ; elle n'a pas été modifiée")
+                           .arg(mismatch),
+                       mismatch};
     }
 
     if (!q.exec(QString::fromLatin1(kUserTables)) || !q.next())
         return failed(q.lastError());
     if (!create) {
+        const bool others = q.value(0).toInt() != 0;
         db.rollback();
-        *why = q.value(0).toInt() != 0
-                   ? QStringLiteral("cette base de données contient d'autres tables, ce n'est "
-                                    "pas un catalogue QUORV")
-                   : QStringLiteral("cette base de données est vide, ce n'est pas un catalogue");
-        return false;
+        return Failure{others ? QStringLiteral("cette base de données contient d'autres tables, "
+                                               "ce n'est pas un catalogue QUORV")
+                              : QStringLiteral("cette base de données est vide, ce n'est pas un "
+                                               "catalogue"),
+                       {}};
     }
     if (q.value(0).toInt() != 0) {
         db.rollback();
-        *why = QStringLiteral("cette base de données contient d'autres tables, ce n'est pas un "
-                              "catalogue QUORV (les tables Quorv et Personnages n'y sont pas "
-                              "telles que QUORV les attend) ; elle n'a pas été modifiée");
-        return false;
+        return Failure{QStringLiteral("cette base de données contient d'autres tables, ce n'est "
+                                      "pas un catalogue QUORV (les tables Quorv et Personnages "
+                                      "n'y sont pas telles que QUORV les attend) ; elle n'a pas "
+                                      "été modifiée"),
+                       {}};
     }
     for (const char *statement : kSchema)
         if (!q.exec(QString::fromLatin1(statement)))
             return failed(q.lastError());
-    return db.commit() || failed(db.lastError());
+    return committed();
 }
 
 bool connectionLost(const QSqlError &error)

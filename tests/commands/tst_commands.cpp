@@ -693,7 +693,7 @@ void TestCommands::apostrophesThroughEveryCommand()
                                                                  {"BRUNE", "DRAGONS"},
                                                                  {"CÉLIA", "RÊVE"},
                                                                  {"D'ARTAGNAN", "L'ÉPÉE D'OR"}}));
-    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR")).size(), 1);
+    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR"))->size(), 1);
 
     answer(QStringLiteral("d'artagnan l'aîné"));
     s.press(4);
@@ -708,7 +708,7 @@ void TestCommands::apostrophesThroughEveryCommand()
 
     s.dialogs.questionAnswers.enqueue(true);
     s.press(2);
-    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR")).size(), 0);
+    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR"))->size(), 0);
     QCOMPARE(s.names(0), (QStringList{Dragons, Reve}));
 
     // Only the questions were asked: no error on the way.

@@ -214,7 +214,7 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
     QTest::mouseClick(h.editor->B[0], Qt::LeftButton);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
-    QCOMPARE(c.spell(lumiere)->name, QStringLiteral("Lumière vive"));
+    QCOMPARE(c.spell(lumiere).value()->name, QStringLiteral("Lumière vive"));
     // The game's list shows the new name, the character stays current and still
     // knows its spells, under their new names.
     QCOMPARE(itemsOf(ui(f).LS[0]), QStringList({"Armure", "Éclair", "Lumière vive"}));

@@ -3,6 +3,7 @@
 
 #include "scripted_doubles.h"
 #include "../support/window_harness.h"
+#include "../support/result_testing.h"
 
 #include "commands/bquorv.h"
 
@@ -123,7 +124,7 @@ void TestSelection::clickOnCurrentGameReadsItAfresh()
     QCOMPARE(itemsOf(ui(f).LS[1]), shownBefore);
 
     Catalogue other;
-    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    QUORV_VERIFY_OK(other.open(s.data.location));
     const int added =
         other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).value_or(0);
     QVERIFY(other.setChosen(QStringLiteral("ALDO"), padded(s.num["Zèle"])));
@@ -493,7 +494,7 @@ void TestSelection::anotherPlayersChangeIsKept()
     s.click(1, character);
 
     Catalogue other;
-    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    QUORV_VERIFY_OK(other.open(s.data.location));
     QList<int> theirs;
     for (const QString &name : otherStores)
         theirs.append(s.num[name]);

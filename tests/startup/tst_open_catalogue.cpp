@@ -127,7 +127,7 @@ void TestOpenCatalogue::ouiConvertsAndOpens()
     QVERIFY(catalogue.isOpen());
     QCOMPARE(catalogue.games(),
              (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
-    QCOMPARE(catalogue.characters().size(), 4);
+    QCOMPARE(catalogue.characters()->size(), 4);
     QCOMPARE(catalogue.resolve({"0001", "0003"}),
              (QList<SpellRef>{{1, "Boule de feu"}, {3, "Éclair fourchu"}}));
     QCOMPARE(fileDigest(path(backupName)), before);
