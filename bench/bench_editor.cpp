@@ -115,8 +115,8 @@ struct Editor {
 
     explicit Editor(const QString &rtf)
     {
-        catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
-        num = catalogue.addSpell(Game, QStringLiteral("Boule de feu"), rtf).value_or(0);
+        (void)catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        num = catalogue.addSpell(Game, QStringLiteral("Boule de feu"), rtf).valueOr(0);
         main = std::make_unique<fQUORV>(session, help);
         editor = std::make_unique<fModif>(catalogue, dialogs, help, colours);
     }

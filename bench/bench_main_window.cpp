@@ -41,11 +41,11 @@ struct Fixture : WindowBench {
             const QString name = QStringLiteral("%1sort %2")
                                      .arg(QChar(u'a' + random.bounded(26)))
                                      .arg(random.bounded(100000));
-            all.append(catalogue.addSpell(kGame, name, description).value_or(0));
+            all.append(catalogue.addSpell(kGame, name, description).valueOr(0));
         }
         std::shuffle(all.begin(), all.end(), std::mt19937(7));
-        catalogue.addCharacter(kHero, kGame);
-        catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
+        (void)catalogue.addCharacter(kHero, kGame);
+        (void)catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
         db.commit();
         showWindow();
     }
@@ -65,7 +65,7 @@ void storeSpellsOfGame(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(kGame);
+        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(kGame).valueOr({});
         if (spells.size() != kSpells)
             state.SkipWithError("wrong row count");
     }
@@ -90,9 +90,10 @@ void storeKnownSpells(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const QString chosen = f.catalogue.chosenOf(kHero).value_or(QString());
+        const QString chosen =
+            f.catalogue.chosenOf(kHero).valueOr(std::nullopt).value_or(QString());
         const QList<quorv::SpellRef> known =
-            f.catalogue.resolve(quorv::bQuorv::Decouper(chosen, QStringLiteral(",")));
+            f.catalogue.resolve(quorv::bQuorv::Decouper(chosen, QStringLiteral(","))).valueOr({});
         if (known.size() != kKnown)
             state.SkipWithError("wrong row count");
     }

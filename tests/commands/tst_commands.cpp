@@ -374,7 +374,7 @@ void TestCommands::newGameHasItsPlaceholder()
     QCOMPARE(ui(f).LS[0]->count(), 1);
     QCOMPARE(ui(f).LS[0]->item(0)->text(), QStringLiteral("<vide>"));
     const std::optional<Spell> placeholder =
-        s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
+        *s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
     QVERIFY(placeholder);
     QCOMPARE(placeholder->game, QStringLiteral("L'ÉPÉE"));
     QCOMPARE(placeholder->name, QStringLiteral("<vide>"));

@@ -58,7 +58,7 @@ struct Harness : quorv::testing::WindowHarness {
 
     int spell(const QString &name, const QString &rtf, const QString &game = Game)
     {
-        return data.catalogue.addSpell(game, name, rtf).value_or(0);
+        return data.catalogue.addSpell(game, name, rtf).valueOr(0);
     }
 
     void chooseGame(const QString &game = Game) { bQuorv::ChargerJeu(*main, services, game); }
@@ -85,7 +85,7 @@ struct Harness : quorv::testing::WindowHarness {
         return QTest::qWaitForWindowExposed(editor.get());
     }
 
-    std::optional<Spell> stored(int num) { return data.catalogue.spell(num); }
+    std::optional<Spell> stored(int num) { return data.catalogue.spell(num).valueOr(std::nullopt); }
 
     // The images of the toolbar shown, by index.
     QString shownImages() const

@@ -345,7 +345,7 @@ void TestFModif::saveOfNewSpell()
     QTest::mouseClick(e.B[0], Qt::LeftButton);
     QVERIFY(h.dialogs.shown.isEmpty());
     QCOMPARE(h.data.catalogue.spellCount(), 2);
-    const QList<SpellRef> spells = h.data.catalogue.spellsOfGame(Game);
+    const QList<SpellRef> spells = *h.data.catalogue.spellsOfGame(Game);
     QCOMPARE(spells.size(), 2);
     int added = 0;
     for (const SpellRef &s : spells)

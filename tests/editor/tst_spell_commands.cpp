@@ -139,7 +139,7 @@ void TestSpellCommands::newSpellLimitAndGame()
 void TestSpellCommands::modifyWithoutSelection()
 {
     WindowHarness h;
-    h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit."));
     fQUORV &f = h.show();
     for (bool withGame : {false, true}) {
         if (withGame)
@@ -160,7 +160,7 @@ void TestSpellCommands::modifyOpensTheSelectedSpell()
     WindowHarness h;
     const int num =
         h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit.")).value();
-    h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot\\'e8ge."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot\\'e8ge."));
     fQUORV &f = h.show();
     h.click(0, Game);
     selectSpell(f, QStringLiteral("Lumière"));
@@ -231,7 +231,7 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
 void TestSpellCommands::newSpellIsListedAfterItsSave()
 {
     WindowHarness h;
-    h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot."));
     fQUORV &f = h.show();
     h.click(0, Game);
     h.press(6);

@@ -126,7 +126,7 @@ void TestSelection::clickOnCurrentGameReadsItAfresh()
     Catalogue other;
     QUORV_VERIFY_OK(other.open(s.data.location));
     const int added =
-        other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).value_or(0);
+        other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).valueOr(0);
     QVERIFY(other.setChosen(QStringLiteral("ALDO"), padded(s.num["Zèle"])));
     s.click(0, Ars);
     QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
@@ -536,9 +536,9 @@ void TestSelection::chargerListeRefills()
     bQuorv::ChargerListe(f, s.services, index);
     QStringList expected;
     if (list == 0) {
-        expected = s.data.catalogue.games();
+        expected = *s.data.catalogue.games();
     } else {
-        for (const CharacterRef &c : s.data.catalogue.characters())
+        for (const CharacterRef &c : *s.data.catalogue.characters())
             expected << c.name + QStringLiteral("\t\t\t\t") + c.game;
     }
     QStringList items;

@@ -1,5 +1,6 @@
 #include "scripted_doubles.h"
 #include "../support/jet3_fixture.h"
+#include "../support/result_testing.h"
 
 #include "../support/main_window_parts.h"
 

@@ -4,6 +4,7 @@
 #include "store/catalogue_copy.h"
 
 #include "../support/pg_server.h"
+#include "../support/result_testing.h"
 
 #include <QProcess>
 #include <QSqlQuery>

@@ -5,6 +5,7 @@
 #include "store/server.h"
 
 #include "../support/pg_server.h"
+#include "../support/result_testing.h"
 
 #include <QFile>
 #include <QSqlQuery>

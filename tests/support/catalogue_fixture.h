@@ -9,6 +9,7 @@
 #include "store/chosen_list.h"
 
 #include "pg_server.h"
+#include "result_testing.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

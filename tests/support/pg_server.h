@@ -5,7 +5,7 @@
 // QUORV_TEST_PG names its folder, whose file "url" holds its address. A test program
 // run with QUORV_TEST_PG set keeps its catalogue on that server. Header only.
 
-#include "result_testing.h"
+#include "store/result.h"
 #include "store/server.h"
 
 #include <QCoreApplication>
