@@ -311,6 +311,10 @@ Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &n
 
 Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
 {
+    // Before the transaction: the before-change hook (the daily backup) cannot run
+    // inside one.
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
     QSqlDatabase db = connection();
     bool begun = db.transaction();
     if (!begun && m_server && server::connectionLost(db.lastError())) {
