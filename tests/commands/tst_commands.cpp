@@ -662,7 +662,7 @@ void TestCommands::deleteSpellWithEmptyName()
     QCOMPARE(box.kind, Kind::Question);
     QCOMPARE(box.text, QStringLiteral("Voulez-vous vraiment supprimer le Sort :\r\n\r\n") + Nbsp +
                            QLatin1Char('?'));
-    QVERIFY(!s.data.catalogue.spell(nameless));
+    QVERIFY(!s.data.catalogue.spell(nameless)->has_value());
     QCOMPARE(ui(f).LS[0]->count(), 3);
 }
 
