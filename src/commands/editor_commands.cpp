@@ -1,5 +1,6 @@
 #include "commands/editor_commands.h"
 
+#include "commands/spell_save.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 #include "session/session.h"
@@ -63,15 +64,10 @@ void ModifierSort(fQUORV &f, const Services &s)
                QString::number(spell->num));
 }
 
-Result<int> EnregistrerSort(const Services &s, const SpellDraft &draft)
+Result<SpellSaved> EnregistrerSort(fQUORV &f, const Services &s, const SpellDraft &draft)
 {
-    if (!draft.number)
-        return s.catalogue.addSpell(draft.game, draft.name, draft.rtf);
-    if (Result<void> updated =
-            s.catalogue.updateSpell(*draft.number, draft.game, draft.name, draft.rtf);
-        !updated)
-        return updated.failure();
-    return *draft.number;
+    // Never over a change made elsewhere since the spell was opened.
+    return saveSpell(s.catalogue, s.dialogs, draft, f.session().game());
 }
 
 void installEditor(fQUORV &f, const Services &s)
@@ -80,7 +76,7 @@ void installEditor(fQUORV &f, const Services &s)
         return;
     fQUORV *w = &f;
     fModif *editor = s.editor;
-    editor->setWriter([s](const SpellDraft &draft) { return EnregistrerSort(s, draft); });
+    editor->setWriter([w, s](const SpellDraft &draft) { return EnregistrerSort(*w, s, draft); });
     // A closing that follows a change of name reloads the game's spells, and with
     // them the known spells of a character that stays current; then the main
     // window comes back.

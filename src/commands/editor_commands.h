@@ -16,8 +16,9 @@ void NouveauSort(fQUORV &f, const Services &s);
 void ModifierSort(fQUORV &f, const Services &s);
 
 // Writes a spell saved in the editor: a new spell of its game, or the stored one
-// changed. Its number, or why it was not written.
-Result<int> EnregistrerSort(const Services &s, const SpellDraft &draft);
+// changed, never over a change made elsewhere since the editor opened it (the user
+// chooses then). How it ended, or why it was not written.
+Result<SpellSaved> EnregistrerSort(fQUORV &f, const Services &s, const SpellDraft &draft);
 
 // Gives the editor of the services its writer, and brings the main window back
 // when it closes, reloading the game's spells after a change of name.

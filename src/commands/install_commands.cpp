@@ -5,6 +5,7 @@
 #include "commands/feuille.h"
 #include "commands/game_sharing.h"
 #include "commands/install_cards.h"
+#include "commands/live_refresh.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 
@@ -39,6 +40,9 @@ void installCommands(fQUORV &f, const Services &services)
                      });
     QObject::connect(&f, &fQUORV::spellListDoubleClicked, &f,
                      [w, s](fQUORV::Place place) { bQuorv::ChangerConnus(*w, s, place); });
+
+    // Changes committed by other programs sharing the catalogue; owned by the window.
+    new LiveRefresh(f, s);
 
     f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
     f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });

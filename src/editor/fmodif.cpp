@@ -255,6 +255,9 @@ bool fModif::Ouvrir(const QString &game, const QString &numText)
         T->setMaxLength(std::max<int>(NameLength, static_cast<int>(spell->name.size())));
         T->setText(spell->name);
         R->setTextRTF(spell->description);
+        m_opened = *spell;
+    } else {
+        m_opened.reset();
     }
     NomSauve = T->text();
     RtfSauve = R->TextRTF();
@@ -298,22 +301,26 @@ void fModif::B_Click(int Index)
         T->setFocus();
         return;
     }
-    SpellDraft draft{std::nullopt, m_game, nom, rtf};
+    SpellDraft draft{std::nullopt, m_game, nom, rtf, m_opened};
     if (NumSort != QLatin1String("-1"))
         draft.number = NumSort.toInt();
-    const Result<int> written = m_writer(draft);
-    if (!written) {
+    const Result<SpellSaved> written = m_writer(draft);
+    if (!written || written->outcome == SpellSaved::Outcome::KeepEditing) {
         // Nothing is lost: the editor stays open with what was typed.
-        m_dialogs.error(written.message(), QStringLiteral("Quorv"));
+        if (!written)
+            m_dialogs.error(written.message(), QStringLiteral("Quorv"));
         R->setFocus();
         return;
     }
-    const bool nameChanged = nom != NomSauve;
-    if (nameChanged)
+    const bool isSaved = written->outcome == SpellSaved::Outcome::Saved;
+    const bool nameChanged = isSaved && nom != NomSauve;
+    if (nameChanged || written->listsChanged)
         NomChange = true;
+    // Saved or let go: nothing is left to abandon.
     RtfSauve = R->TextRTF();
     NomSauve = T->text();
-    emit saved(*written, nameChanged);
+    if (isSaved)
+        emit saved(written->number, nameChanged);
     close();
 }
 

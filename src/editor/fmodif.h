@@ -3,6 +3,7 @@
 #include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
 #include "shell/picture_button.h"
+#include "store/records.h"
 #include "store/result.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace quorv
 {
@@ -47,6 +49,24 @@ struct SpellDraft {
     QString game;
     QString name;
     QString rtf;
+    // The spell as it was stored when the editor opened it (none: a new spell), so
+    // that a save never writes over a change made elsewhere meanwhile.
+    std::optional<Spell> opened;
+};
+
+// How a save the user asked for ended, when it did not fail.
+struct SpellSaved {
+    enum class Outcome {
+        Saved,       // written: the editor closes
+        KeepEditing, // nothing written: the editor stays open with what was typed
+        Dropped,     // the user let the editor's text go: the editor closes unsaved
+    };
+    Outcome outcome = Outcome::KeepEditing;
+    // The spell's number once written.
+    int number = -1;
+    // The main window's spell lists want reading again, besides when the spell's
+    // name changed (a copy added, a spell saved again as new or let go).
+    bool listsChanged = false;
 };
 
 // The spell editor: a spell's name and its rich-text description, written and
@@ -61,8 +81,8 @@ public:
     fModif(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, ColourDialog &colours);
     ~fModif() override;
 
-    // What a save runs to write the spell: its number, or why it was not written.
-    using Writer = std::function<Result<int>(const SpellDraft &draft)>;
+    // What a save runs to write the spell: how it ended, or why it was not written.
+    using Writer = std::function<Result<SpellSaved>(const SpellDraft &draft)>;
     void setWriter(Writer writer);
 
     // Creates the controls, fills the toolbar and places the window.
@@ -129,6 +149,7 @@ private:
     ColourDialog &m_colours;
     Writer m_writer;
     QString m_game;
+    std::optional<Spell> m_opened;
 
     QString NumSort;
     QString NomSauve;

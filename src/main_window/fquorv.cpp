@@ -267,6 +267,47 @@ bool fQUORV::showSpell(int number)
     return false;
 }
 
+QList<int> fQUORV::gameSpellsShown() const
+{
+    return LS[0]->numbers();
+}
+
+QStringList fQUORV::charactersShown() const
+{
+    QStringList names;
+    names.reserve(LM[1]->count());
+    for (int row = 0; row < LM[1]->count(); ++row)
+        names.append(LM[1]->item(row)->text());
+    return names;
+}
+
+void fQUORV::refreshGames(const QStringList &games, const QString &renamedFrom,
+                          const QString &renamedTo)
+{
+    LM[0]->refill([&] { showGames(games); }, renamedFrom, renamedTo);
+}
+
+void fQUORV::refreshCharacters(const QList<CharacterRef> &characters, const QString &renamedFrom,
+                               const QString &renamedTo)
+{
+    LM[1]->refill([&] { showCharacters(characters); }, renamedFrom, renamedTo);
+}
+
+void fQUORV::refreshGameSpells(const QList<SpellRef> &spells)
+{
+    LS[0]->refill(spells);
+}
+
+void fQUORV::refreshKnownSpells(const QList<SpellRef> &spells)
+{
+    LS[1]->refill(spells);
+}
+
+void fQUORV::showNote(const QString &note)
+{
+    setWindowTitle(note);
+}
+
 bool fQUORV::isSheetShown() const
 {
     return !R->isHidden();

@@ -81,6 +81,24 @@ public:
     // (an empty list empties it).
     void showGameSpells(const QList<SpellRef> &spells);
     void showKnownSpells(const QList<SpellRef> &spells);
+    // Bringing the window up to date with changes made elsewhere, under the user's
+    // eyes: each list gets its new items, keeping its selection and its scroll
+    // position, and which list is in front stays as it is. A selected game or
+    // character renamed (renamedFrom to renamedTo) stays selected under its new name.
+    void refreshGames(const QStringList &games, const QString &renamedFrom = QString(),
+                      const QString &renamedTo = QString());
+    void refreshCharacters(const QList<CharacterRef> &characters,
+                           const QString &renamedFrom = QString(),
+                           const QString &renamedTo = QString());
+    void refreshGameSpells(const QList<SpellRef> &spells);
+    void refreshKnownSpells(const QList<SpellRef> &spells);
+    // The numbers of the game's spells shown, in the list's order.
+    QList<int> gameSpellsShown() const;
+    // The names of the characters shown, in the list's order.
+    QStringList charactersShown() const;
+    // One line in the caption, in place of the current game's name, until the next
+    // change of game: what became of something the user was working on.
+    void showNote(const QString &note);
     // The numbers of the known spells shown, in the list's order.
     QList<int> knownSpells() const;
     // The spell selected in a spell list (GameSpells or KnownSpells), if any; a spell

@@ -7,6 +7,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 
 namespace quorv
@@ -99,6 +101,30 @@ QListWidgetItem *ChoiceList::selectedItem() const
     return selectedItemOf(this);
 }
 
+void ChoiceList::refill(const std::function<void()> &fill, const QString &renamedFrom,
+                        const QString &renamedTo)
+{
+    const QListWidgetItem *before = selectedItem();
+    QString selected = before ? before->text() : QString();
+    if (before && !renamedFrom.isEmpty() && selected == renamedFrom)
+        selected = renamedTo;
+    const int scrolled = verticalScrollBar()->value();
+    {
+        // Filling reports no choice: the user chose nothing.
+        const QSignalBlocker quiet(this);
+        fill();
+        if (before) {
+            for (int row = 0; row < count(); ++row) {
+                if (item(row)->text() == selected) {
+                    setCurrentRow(row);
+                    break;
+                }
+            }
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
+}
+
 void ChoiceList::keyboardSearch(const QString &search)
 {
     selectTyped(this, m_typeAhead, search);
@@ -180,6 +206,28 @@ void SpellList::fillSorted(const QList<SpellRef> &spells)
     const QSignalBlocker quiet(model());
     for (int row = 0; row < spells.size(); ++row)
         item(row)->setData(NumberRole, spells[row].num);
+}
+
+void SpellList::refill(const QList<SpellRef> &spells)
+{
+    QSet<int> selected;
+    for (const QListWidgetItem *it : selectedItems())
+        selected.insert(numberOf(it));
+    const int current = currentItem() ? numberOf(currentItem()) : -1;
+    const int scrolled = verticalScrollBar()->value();
+    fillSorted(spells);
+    if (!selected.isEmpty() || current >= 0) {
+        for (int row = 0; row < count(); ++row) {
+            QListWidgetItem *it = item(row);
+            const int num = numberOf(it);
+            if (num == current)
+                setCurrentItem(it, selected.contains(num) ? QItemSelectionModel::ClearAndSelect
+                                                          : QItemSelectionModel::NoUpdate);
+            else if (selected.contains(num))
+                it->setSelected(true);
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 int SpellList::addSpell(const QString &name, int num)

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 #include "store/records.h"
 
 namespace quorv
@@ -42,6 +44,11 @@ public:
 
     // The selected item, or none.
     QListWidgetItem *selectedItem() const;
+    // Replaces the items through `fill`, keeping the selected one (by its name) and
+    // the scroll position; reports no choice. A selected item renamed (renamedFrom
+    // to renamedTo) stays selected under its new name.
+    void refill(const std::function<void()> &fill, const QString &renamedFrom = QString(),
+                const QString &renamedTo = QString());
 
     // Typing letters selects the first item whose name begins with them.
     void keyboardSearch(const QString &search) override;
@@ -89,6 +96,9 @@ public:
 
     // Replaces the items with spells given in list order (the store's order).
     void fillSorted(const QList<SpellRef> &spells);
+    // The same, keeping the selected spells (by number), the current one and the
+    // scroll position, for a list brought up to date under the user's eyes.
+    void refill(const QList<SpellRef> &spells);
     // Adds one spell where the order puts it; returns its row.
     int addSpell(const QString &name, int num);
     static int numberOf(const QListWidgetItem *item);

@@ -43,6 +43,12 @@ QString Catalogue::explain(const QSqlError &error)
         }
         return describe(error);
     }
+    if (m_watchdog && m_watchdog->fired()) {
+        m_lost = true;
+        return QStringLiteral("le serveur ne répond plus (QUORV a renoncé après %1 secondes "
+                              "d'attente) ; réessayez quand il répondra de nouveau")
+            .arg(m_watchdog->limit().count() / 1000);
+    }
     if (server::connectionLost(error) || !database().isOpen()) {
         m_lost = true;
         // A failed reconnection says why better than the statement that could not run.
@@ -54,6 +60,7 @@ QString Catalogue::explain(const QSqlError &error)
 
 Result<QSqlQuery> Catalogue::run(const Statement &statement)
 {
+    const ServerWatchdog::Guard watch(watchdog());
     QSqlQuery query;
     if (statement.runOn(connection(), m_dialect->textsWithoutNul, query))
         return query;
@@ -183,13 +190,15 @@ Result<void> Catalogue::setChosen(const QString &character, const QString &chose
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kSetChosen, {chosen, character}));
-    if (!s)
-        return s.failure();
-    if (s->numRowsAffected() < 1)
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
-    return {};
+    return atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(sql::kSetChosen, {chosen, character}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+        return announce(CatalogueChange::What::Character, character);
+    });
 }
 
 Result<ChosenWrite> Catalogue::replaceChosen(const QString &character, const QString &readFrom,
@@ -197,10 +206,20 @@ Result<ChosenWrite> Catalogue::replaceChosen(const QString &character, const QSt
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    Result<QSqlQuery> s = run(changeStatement(sql::kReplaceChosen, {chosen, character, readFrom}));
-    if (!s)
-        return s.failure();
-    if (s->numRowsAffected() >= 1)
+    bool written = false;
+    const Result<void> ran = atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s =
+            run(changeStatement(sql::kReplaceChosen, {chosen, character, readFrom}));
+        if (!s)
+            return s.failure();
+        written = s->numRowsAffected() >= 1;
+        if (!written)
+            return {};
+        return announce(CatalogueChange::What::Character, character);
+    });
+    if (!ran)
+        return ran.failure();
+    if (written)
         return ChosenWrite::Written;
     const Result<bool> present = characterExists(character);
     if (!present)
@@ -283,28 +302,66 @@ Result<void> Catalogue::addCharacter(const QString &name, const QString &game)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kAddCharacter, {name, game}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kAddCharacter, {name, game})); !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Character, name);
+    });
 }
 
 Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
-    if (!s)
-        return s.failure();
-    return newNumber(*s);
+    int number = 0;
+    const Result<void> ran = atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
+        if (!s)
+            return s.failure();
+        const Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        number = *given;
+        return announce(CatalogueChange::What::Game, name);
+    });
+    if (!ran)
+        return ran.failure();
+    return number;
 }
 
 Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
-    if (!s)
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
+            !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Character, oldName, newName);
+    });
+}
+
+Result<void> Catalogue::atomically(const std::function<Result<void>()> &work)
+{
+    if (!m_server || m_inTransaction)
+        return work();
+    return inTransaction(work);
+}
+
+QString Catalogue::changeChannel()
+{
+    return QStringLiteral("quorv_catalogue");
+}
+
+Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name,
+                                 const QString &renamedTo)
+{
+    if (!m_server)
+        return {};
+    // Sent by the server when the transaction commits, never for one rolled back.
+    if (Result<QSqlQuery> s = run(changeStatement(
+            "SELECT pg_notify(?, ?)", {changeChannel(), CatalogueChange{what, name, renamedTo}.text()}));
+        !s)
         return s.failure();
     return {};
 }
@@ -315,6 +372,7 @@ Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
     // inside one.
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    const ServerWatchdog::Guard watch(watchdog());
     QSqlDatabase db = connection();
     bool begun = db.transaction();
     if (!begun && m_server && server::connectionLost(db.lastError())) {
@@ -345,6 +403,7 @@ Result<void> Catalogue::lockGames()
     if (!m_dialect->lockGames)
         return {};
     // A lock takes no value and cannot be prepared on the server.
+    const ServerWatchdog::Guard watch(watchdog());
     QSqlQuery q(connection());
     if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
         return {};
@@ -366,7 +425,7 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
                 run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
             !characters)
             return characters.failure();
-        return {};
+        return announce(CatalogueChange::What::Game, oldName, newName);
     });
 }
 
@@ -384,7 +443,7 @@ Result<void> Catalogue::deleteGame(const QString &name)
                 run(changeStatement(sql::kDeleteGameCharacters, {name}));
             !characters)
             return characters.failure();
-        return {};
+        return announce(CatalogueChange::What::Game, name);
     });
 }
 
@@ -392,20 +451,22 @@ Result<void> Catalogue::deleteCharacter(const QString &name)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name})); !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Character, name);
+    });
 }
 
 Result<void> Catalogue::deleteSpell(int num)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Spells, QString());
+    });
 }
 
 Result<std::optional<Spell>> Catalogue::spell(int num)
@@ -427,14 +488,42 @@ Result<void> Catalogue::updateSpell(int num, const QString &game, const QString 
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s =
-        run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
-    if (!s)
-        return s.failure();
-    if (s->numRowsAffected() < 1)
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
-    return {};
+    return atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s =
+            run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+        return announce(CatalogueChange::What::Spells, game);
+    });
+}
+
+Result<SpellWrite> Catalogue::replaceSpell(int num, const QString &game, const QString &name,
+                                           const QString &description, const Spell &read)
+{
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
+    bool written = false;
+    const Result<void> ran = atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(
+            sql::kReplaceSpell, {game, name, description, num, read.name, read.description}));
+        if (!s)
+            return s.failure();
+        written = s->numRowsAffected() >= 1;
+        if (!written)
+            return {};
+        return announce(CatalogueChange::What::Spells, game);
+    });
+    if (!ran)
+        return ran.failure();
+    if (written)
+        return SpellWrite::Written;
+    const Result<std::optional<Spell>> stored = spell(num);
+    if (!stored)
+        return stored.failure();
+    return stored->has_value() ? SpellWrite::Changed : SpellWrite::Gone;
 }
 
 Result<int> Catalogue::newNumber(QSqlQuery &insert)
@@ -452,10 +541,21 @@ Result<int> Catalogue::addSpell(const QString &game, const QString &name,
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
-    if (!s)
-        return s.failure();
-    return newNumber(*s);
+    int number = 0;
+    const Result<void> ran = atomically([&]() -> Result<void> {
+        Result<QSqlQuery> s =
+            run(changeStatement(m_dialect->addSpell, {game, name, description}));
+        if (!s)
+            return s.failure();
+        const Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        number = *given;
+        return announce(CatalogueChange::What::Spells, game);
+    });
+    if (!ran)
+        return ran.failure();
+    return number;
 }
 
 } // namespace quorv

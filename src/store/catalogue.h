@@ -8,11 +8,15 @@
 
 class QSqlQuery;
 
+#include "store/catalogue_change.h"
 #include "store/catalogue_copy.h"
 #include "store/records.h"
 #include "store/result.h"
+#include "store/server_watchdog.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorv
@@ -20,6 +24,13 @@ namespace quorv
 
 struct Dialect;
 struct Statement;
+
+// How a guarded write of a spell ended, when it did not fail.
+enum class SpellWrite {
+    Written,
+    Changed, // another user changed its name or description since it was read
+    Gone,    // another user deleted it
+};
 
 // How a guarded write of a chosen-spell list ended, when it did not fail.
 enum class ChosenWrite {
@@ -117,11 +128,39 @@ public:
     // Saves an existing spell under a game; fails when the number names no spell.
     Result<void> updateSpell(int num, const QString &game, const QString &name,
                              const QString &description);
+    // Saves an existing spell only over `read`, its stored name and description as
+    // the caller read them, so that another user's change in between is never lost.
+    Result<SpellWrite> replaceSpell(int num, const QString &game, const QString &name,
+                                    const QString &description, const Spell &read);
     // Adds a spell; gives the number the database gave it.
     Result<int> addSpell(const QString &game, const QString &name, const QString &description);
 
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
+
+    // Seeing other programs' changes (catalogue_watch.h builds on these).
+    bool isServer() const { return m_server; }
+    // The file's change counter: it moves when another connection commits a change;
+    // nullopt on a server or when it cannot be read.
+    std::optional<qint64> dataVersion();
+    // The channel on which a server announces each committed change (CatalogueChange::text).
+    static QString changeChannel();
+    // Whether the server connection is known to be gone, found without a statement.
+    bool connectionBroken() const;
+    // Opens a lost server connection again now rather than at the next statement;
+    // true when it is open.
+    bool reconnect();
+    // Runs after the server connection was opened again (subscriptions are per
+    // connection and die with it). Never runs in the middle of a transaction.
+    void setAfterReconnect(std::function<void()> hook) { m_afterReconnect = std::move(hook); }
+    // The client library's parameters that name the server (for a check, made away
+    // from the connection, that the server is back); empty for a file.
+    QString serverParameters() const { return m_serverParameters; }
+    // How long a statement may wait for a server that says nothing before it is given up.
+    static constexpr std::chrono::milliseconds SilentServerLimit{10000};
+    // The watchdog of the server connection (nullptr: a file), for tests that
+    // shorten its limit.
+    ServerWatchdog *watchdog() const { return m_watchdog.get(); }
 
     // Whole-catalogue copy: reading every record, and writing records as they were.
     Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
@@ -161,6 +200,13 @@ private:
     // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
     Result<void> mayChange();
     Result<void> readToTheEnd(const QSqlQuery &query);
+    // Runs a change as one transaction on the server, where its announcement
+    // (announce) is sent with the commit and only then; on a file, as it comes.
+    Result<void> atomically(const std::function<Result<void>()> &work);
+    // Announces a change to the programs that share a server catalogue; nothing on a file.
+    Result<void> announce(CatalogueChange::What what, const QString &name,
+                          const QString &renamedTo = QString());
+    void connectionOpened();
     Result<bool> exists(const char *statement, const QString &key);
 
     QString m_connection;
@@ -172,6 +218,11 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyReason;
     std::function<void()> m_beforeChange;
+    std::function<void()> m_afterReconnect;
+    std::unique_ptr<ServerWatchdog> m_watchdog;
+    QString m_serverParameters;
+    // The statement that reads the file's change counter, prepared once.
+    std::unique_ptr<QSqlQuery> m_dataVersion;
 };
 
 } // namespace quorv

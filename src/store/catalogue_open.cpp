@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 
 #include <atomic>
+
+#include <libpq-fe.h>
 
 namespace quorv
 {
@@ -31,6 +34,31 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
     return true;
 }
 
+// The client library's connection under a server connection (the driver's
+// native handle); null for a file or while closed.
+PGconn *clientConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The type's name as the driver registered it: the typedef's, or the struct's.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// One client library parameter, its value quoted as the library reads it.
+QString parameter(const char *key, const QString &value)
+{
+    if (value.isEmpty())
+        return QString(); // the client library's default
+    QString quotedValue = value;
+    quotedValue.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quotedValue.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QStringLiteral("%1='%2' ").arg(QLatin1String(key), quotedValue);
+}
+
 } // namespace
 
 Catalogue::Catalogue()
@@ -42,6 +70,7 @@ Catalogue::Catalogue()
 
 Catalogue::~Catalogue()
 {
+    m_dataVersion.reset(); // a query of the connection, before the connection goes
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -104,10 +133,63 @@ QSqlDatabase Catalogue::connection()
     if (m_server && m_lost && !m_inTransaction) {
         // The server went away since the last statement: a new session, then the statement.
         db.close();
-        if (db.open() && server::startSession(db, m_readOnly).ok())
+        if (m_watchdog)
+            m_watchdog->setSocket(-1);
+        if (db.open() && server::startSession(db, m_readOnly).ok()) {
             m_lost = false;
+            connectionOpened();
+            if (m_afterReconnect)
+                m_afterReconnect();
+        }
     }
     return db;
+}
+
+void Catalogue::connectionOpened()
+{
+    if (PGconn *client = clientConnection(database()); client && m_watchdog)
+        m_watchdog->setSocket(PQsocket(client));
+}
+
+bool Catalogue::connectionBroken() const
+{
+    if (!m_server)
+        return false;
+    if (m_lost)
+        return true;
+    const PGconn *client = clientConnection(database());
+    return !client || PQstatus(client) == CONNECTION_BAD;
+}
+
+bool Catalogue::reconnect()
+{
+    if (!m_server || m_inTransaction)
+        return isOpen();
+    const ServerWatchdog::Guard watch(watchdog());
+    m_lost = m_lost || connectionBroken();
+    (void)connection();
+    return !m_lost;
+}
+
+std::optional<qint64> Catalogue::dataVersion()
+{
+    if (m_server || !isOpen())
+        return std::nullopt;
+    // Read a few times a second while a window shows the catalogue: prepared once,
+    // run again each time.
+    if (!m_dataVersion) {
+        m_dataVersion = std::make_unique<QSqlQuery>(database());
+        m_dataVersion->setForwardOnly(true);
+        if (!m_dataVersion->prepare(QStringLiteral("PRAGMA data_version"))) {
+            m_dataVersion.reset();
+            return std::nullopt;
+        }
+    }
+    std::optional<qint64> version;
+    if (m_dataVersion->exec() && m_dataVersion->next())
+        version = m_dataVersion->value(0).toLongLong();
+    m_dataVersion->finish();
+    return version;
 }
 
 Result<void> Catalogue::openServer(const QString &address, OpenMode mode)
@@ -140,6 +222,13 @@ Result<void> Catalogue::openServer(const QString &address, OpenMode mode)
     m_server = true;
     m_lost = false;
     m_dialect = &kServerDialect;
+    m_watchdog = std::make_unique<ServerWatchdog>(SilentServerLimit);
+    connectionOpened();
+    m_serverParameters = parameter("host", parsed->host) +
+                         (parsed->port ? parameter("port", QString::number(parsed->port))
+                                       : QString()) +
+                         parameter("dbname", parsed->database) + parameter("user", parsed->user) +
+                         QStringLiteral("connect_timeout=5");
     return {};
 }
 

@@ -26,10 +26,11 @@ const char *const kConnectOptions = "connect_timeout=5;keepalives=1;keepalives_i
                                     "tcp_user_timeout=5000;application_name=quorv";
 
 // Another user's lock is waited for a few seconds at most; no statement of the
-// program takes long, so one that does is stopped.
+// program takes long, so one that does is stopped by the server itself, before the
+// program's own limit for a server that says nothing (Catalogue::SilentServerLimit).
 const char *const kSession[] = {
     "SET lock_timeout = '5s'",
-    "SET statement_timeout = '20s'",
+    "SET statement_timeout = '8s'",
     "SET client_min_messages = warning",
 };
 

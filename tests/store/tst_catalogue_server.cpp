@@ -550,18 +550,13 @@ void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
     QUORV_VERIFY_OK(c.renameGame(QStringLiteral("G"), QStringLiteral("H")));
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "H"}}));
 
-    // A single change is not sent twice: the user is told, and the next one works.
+    // So does a single change: it runs in a transaction whose beginning found the
+    // connection gone, so it had not been sent and is made once on the new connection.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
-    const Result<void> set = c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"));
-    QVERIFY(!set);
-    QVERIFY2(
-        set.message().startsWith(
-            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
-                .arg(c.path())),
-        qPrintable(set.message()));
-    QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
     QUORV_VERIFY_OK(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
+    QUORV_VERIFY_OK(c.addCharacter(QStringLiteral("BORIS"), QStringLiteral("H")));
+    QCOMPARE(c.characters()->size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueServer)

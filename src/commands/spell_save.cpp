@@ -1,0 +1,175 @@
+#include "commands/spell_save.h"
+
+#include "shell/dialogs.h"
+#include "store/catalogue.h"
+#include "store/quoting.h"
+
+#include <QSet>
+
+namespace quorv
+{
+
+namespace
+{
+
+const QString Title = QStringLiteral("Quorv");
+using Outcome = SpellSaved::Outcome;
+
+SpellSaved keepEditing()
+{
+    return {Outcome::KeepEditing, -1, false};
+}
+
+// Adds the editor's text as a new spell of `game`, or of the main window's current
+// game when `game` is gone and the user agrees.
+Result<SpellSaved> addNew(Catalogue &catalogue, Dialogs &dialogs, const SpellDraft &draft,
+                          QString game, const QString &currentGame)
+{
+    const Result<bool> exists = catalogue.gameExists(game);
+    if (!exists)
+        return exists.failure();
+    if (!*exists) {
+        bool currentExists = false;
+        if (!currentGame.isEmpty() && currentGame != game) {
+            const Result<bool> current = catalogue.gameExists(currentGame);
+            if (!current)
+                return current.failure();
+            currentExists = *current;
+        }
+        if (!currentExists) {
+            dialogs.error(QStringLiteral("Le jeu %1 n'est plus dans le catalogue : il a été "
+                                         "renommé ou supprimé sur un autre poste.\r\n\r\nLe sort "
+                                         "n'a pas été enregistré ; copiez votre texte pour le "
+                                         "garder.")
+                              .arg(quoted(game)),
+                          Title);
+            return keepEditing();
+        }
+        if (!dialogs.questionDefaultYes(
+                QStringLiteral("Le jeu %1 a été renommé ou supprimé sur un autre poste.\r\n\r\n"
+                               "Enregistrer le sort dans le jeu %2\u00A0?")
+                    .arg(quoted(game), quoted(currentGame)),
+                Title))
+            return keepEditing();
+        game = currentGame;
+    }
+    const Result<int> added = catalogue.addSpell(game, draft.name, draft.rtf);
+    if (!added)
+        return added.failure();
+    return SpellSaved{Outcome::Saved, *added, game != draft.game};
+}
+
+} // namespace
+
+Result<QString> copyName(Catalogue &catalogue, const QString &game, const QString &name)
+{
+    const Result<QList<SpellRef>> spells = catalogue.spellsOfGame(game);
+    if (!spells)
+        return spells.failure();
+    QSet<QString> taken;
+    for (const SpellRef &s : *spells)
+        taken.insert(s.name);
+    // Bounded: among n + 1 candidates, one at least is free of n spells.
+    for (qsizetype n = 2; n <= spells->size() + 2; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    return name;
+}
+
+Result<SpellSaved> saveSpell(Catalogue &catalogue, Dialogs &dialogs, const SpellDraft &draft,
+                             const QString &currentGame)
+{
+    if (!draft.number)
+        return addNew(catalogue, dialogs, draft, draft.game, currentGame);
+    const int num = *draft.number;
+
+    const Result<std::optional<Spell>> stored = catalogue.spell(num);
+    if (!stored)
+        return stored.failure();
+    // The spell is filed under the game it was opened from; when that game is gone,
+    // under its game as stored now: a game renamed meanwhile is followed, never
+    // brought back under its old name.
+    QString game = draft.game;
+    if (stored->has_value() && (*stored)->game != game) {
+        const Result<bool> exists = catalogue.gameExists(game);
+        if (!exists)
+            return exists.failure();
+        if (!*exists)
+            game = (*stored)->game;
+    }
+    // What the user started from: the spell as opened, or as stored now when the
+    // editor gave none.
+    const std::optional<Spell> read = draft.opened ? draft.opened : *stored;
+    SpellWrite written = SpellWrite::Gone;
+    if (stored->has_value() && read) {
+        const Result<SpellWrite> replaced =
+            catalogue.replaceSpell(num, game, draft.name, draft.rtf, *read);
+        if (!replaced)
+            return replaced.failure();
+        written = *replaced;
+    }
+
+    switch (written) {
+    case SpellWrite::Written:
+        return SpellSaved{Outcome::Saved, num, game != draft.game};
+    case SpellWrite::Gone:
+        if (!dialogs.questionDefaultYes(
+                QStringLiteral("Ce sort a été supprimé sur un autre poste depuis que vous l'avez "
+                               "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
+                Title))
+            return SpellSaved{Outcome::Dropped, -1, true};
+        {
+            // Saved again under a new number: the lists show it anew.
+            Result<SpellSaved> result = addNew(catalogue, dialogs, draft, game, currentGame);
+            if (result)
+                result->listsChanged = true;
+            return result;
+        }
+    case SpellWrite::Changed:
+        break;
+    }
+
+    const int choice = dialogs.choose(
+        QStringLiteral("Ce sort a été modifié sur un autre poste depuis que vous l'avez ouvert "
+                       "(son nom ou sa description).\r\n\r\nQue voulez-vous faire\u00A0?"),
+        Title,
+        {QStringLiteral("Garder mon texte"), QStringLiteral("Prendre l'autre"),
+         QStringLiteral("Enregistrer une copie")});
+    switch (choice) {
+    case 0: {
+        const Result<void> updated = catalogue.updateSpell(num, game, draft.name, draft.rtf);
+        // The lists may show the other name meanwhile: they are read again.
+        if (updated)
+            return SpellSaved{Outcome::Saved, num, true};
+        const Result<std::optional<Spell>> again = catalogue.spell(num);
+        if (!again)
+            return again.failure();
+        if (again->has_value())
+            return updated.failure();
+        // Deleted between the two reads: saved again as new.
+        Result<SpellSaved> result = addNew(catalogue, dialogs, draft, game, currentGame);
+        if (result)
+            result->listsChanged = true;
+        return result;
+    }
+    case 1:
+        return SpellSaved{Outcome::Dropped, -1, true};
+    case 2: {
+        const Result<QString> name = copyName(catalogue, game, draft.name);
+        if (!name)
+            return name.failure();
+        SpellDraft copy = draft;
+        copy.name = *name;
+        Result<SpellSaved> result = addNew(catalogue, dialogs, copy, game, currentGame);
+        if (result)
+            result->listsChanged = true;
+        return result;
+    }
+    default:
+        return keepEditing();
+    }
+}
+
+} // namespace quorv

@@ -1,0 +1,113 @@
+#include "store/catalogue_watch.h"
+
+#include "store/catalogue.h"
+
+#include <QMetaObject>
+#include <QSqlDatabase>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace quorv
+{
+
+CatalogueWatch::CatalogueWatch(Catalogue &catalogue, QObject *parent)
+    : QObject(parent), m_catalogue(catalogue)
+{
+    m_timer.setInterval(PollMilliseconds);
+    // A coarse timer: a quarter second more or less is of no matter here, and lets
+    // the system gather wake-ups.
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CatalogueWatch::tick);
+    m_catalogue.setAfterReconnect([this] {
+        m_subscribed = false;
+        subscribe();
+        // What was announced while the connection was down never came.
+        reportLater({});
+    });
+}
+
+CatalogueWatch::~CatalogueWatch()
+{
+    m_catalogue.setAfterReconnect({});
+    if (m_subscribed && m_catalogue.isOpen())
+        m_catalogue.database().driver()->unsubscribeFromNotification(Catalogue::changeChannel());
+}
+
+void CatalogueWatch::start()
+{
+    if (!m_catalogue.isOpen())
+        return;
+    if (m_catalogue.isServer())
+        subscribe();
+    tick();
+    m_timer.start();
+}
+
+void CatalogueWatch::pause()
+{
+    m_timer.stop();
+}
+
+void CatalogueWatch::subscribe()
+{
+    if (m_subscribed)
+        return;
+    QSqlDriver *driver = m_catalogue.database().driver();
+    if (!driver)
+        return;
+    // The driver is the same object for the life of the connection's name, and a
+    // connection opened again keeps it: one connection of the signal is enough.
+    connect(driver, &QSqlDriver::notification, this, &CatalogueWatch::notified,
+            Qt::UniqueConnection);
+    m_subscribed = driver->subscribeToNotification(Catalogue::changeChannel());
+}
+
+void CatalogueWatch::notified(const QString &channel, QSqlDriver::NotificationSource source,
+                              const QVariant &payload)
+{
+    if (channel != Catalogue::changeChannel() || source == QSqlDriver::SelfSource)
+        return;
+    reportLater(CatalogueChange::fromText(payload.toString()));
+}
+
+void CatalogueWatch::reportLater(const CatalogueChange &change)
+{
+    QMetaObject::invokeMethod(
+        this, [this, change] { emit changed(change); }, Qt::QueuedConnection);
+}
+
+void CatalogueWatch::tick()
+{
+    if (!m_catalogue.isServer()) {
+        const std::optional<qint64> version = m_catalogue.dataVersion();
+        if (!version)
+            return;
+        const bool moved = m_version && *m_version != *version;
+        m_version = version;
+        if (moved)
+            emit changed({});
+        return;
+    }
+
+    if (!m_catalogue.connectionBroken())
+        return;
+    m_subscribed = false;
+    // Connecting to a server that says nothing would hold the program for the
+    // connection's time limit: whether it answers is asked on a thread of its own,
+    // and the connection is opened again once it does.
+    if (!m_serverBack.valid()) {
+        const QByteArray parameters = m_catalogue.serverParameters().toUtf8();
+        m_serverBack = std::async(std::launch::async, [parameters] {
+            return PQping(parameters.constData()) == PQPING_OK;
+        });
+        return;
+    }
+    if (m_serverBack.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const bool back = m_serverBack.get();
+    if (back)
+        (void)m_catalogue.reconnect(); // subscribes and reports, through setAfterReconnect
+}
+
+} // namespace quorv

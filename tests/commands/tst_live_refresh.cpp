@@ -1,0 +1,290 @@
+// Two programs on one catalogue: each change committed by one is shown by the other
+// within moments, with the user's selection, scroll position and list in front kept.
+// Run on a file, and again with the catalogue on the suite's server.
+#include "command_scene.h"
+
+#include "commands/live_refresh.h"
+#include "main_window_parts.h"
+#include "result_testing.h"
+#include "session/session.h"
+#include "store/catalogue_watch.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorv;
+using namespace quorv::testing;
+
+namespace
+{
+
+enum class Change {
+    SpellAdded,
+    SpellRenamed,
+    SpellDescribed,
+    SpellDeleted,
+    CharacterAdded,
+    CharacterRenamed,
+    CharacterDeleted,
+    CharacterTaught,
+    GameAdded,
+    GameRenamed,
+    GameDeleted,
+};
+
+// Generous: the watch looks four times a second, a server tells at once.
+constexpr int Patience = 20000;
+
+// The game list (0) or the character list (1), whichever is in front.
+int listInFront(fQUORV &f)
+{
+    const MainWindowParts parts = ui(f);
+    const QPoint centre = parts.LM[0]->geometry().center();
+    for (QWidget *w = f.childAt(centre); w; w = w->parentWidget())
+        for (int i = 0; i < 2; ++i)
+            if (w == parts.LM[i])
+                return i;
+    return -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestLiveRefresh : public QObject
+{
+    Q_OBJECT
+private slots:
+    void changeMadeElsewhereIsShown_data();
+    void changeMadeElsewhereIsShown();
+    void changeThroughAnotherWindowIsShown();
+    void scrollPositionAndListInFrontAreKept();
+    void ownChangesAreNotReported();
+};
+
+void TestLiveRefresh::changeMadeElsewhereIsShown_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("expected"); // lines of CommandScene::shown() that change
+    QTest::newRow("spell added to the current game shows in its list, selection kept")
+        << Change::SpellAdded
+        << QStringList{QStringLiteral("LS0 Armure/Boule de feu/Mur de glace/Soins*")};
+    QTest::newRow("spell renamed shows its new name in both lists, selection kept")
+        << Change::SpellRenamed
+        << QStringList{QStringLiteral("LS0 Armure/Soins*/Souffle"),
+                       QStringLiteral("LS1 Soins/Souffle")};
+    QTest::newRow("spell description changed leaves the lists as they were")
+        << Change::SpellDescribed << QStringList{};
+    QTest::newRow("spell deleted leaves both lists") << Change::SpellDeleted
+        << QStringList{QStringLiteral("LS0 Armure/Soins*"), QStringLiteral("LS1 Soins")};
+    QTest::newRow("character added shows in the character list") << Change::CharacterAdded
+        << QStringList{QStringLiteral("LM1 ALDO*/BRUNE/CÉLIA/DORIAN")};
+    QTest::newRow("current character renamed is followed") << Change::CharacterRenamed
+        << QStringList{QStringLiteral("L1 ALDRIC"), QStringLiteral("LM1 ALDRIC*/BRUNE/CÉLIA")};
+    QTest::newRow("current character deleted is current no more, the caption says so")
+        << Change::CharacterDeleted
+        << QStringList{QStringLiteral("L1 "),
+                       QStringLiteral("caption DRAGONS — le personnage «\u00A0ALDO\u00A0» a été "
+                                      "supprimé sur un autre poste"),
+                       QStringLiteral("LM1 BRUNE/CÉLIA"), QStringLiteral("LS1 ")};
+    QTest::newRow("current character taught a spell shows it known") << Change::CharacterTaught
+        << QStringList{QStringLiteral("LS1 Armure/Boule de feu/Soins")};
+    QTest::newRow("game added shows in the game list") << Change::GameAdded
+        << QStringList{QStringLiteral("LM0 DRAGONS/FÉES/RÊVE")};
+    QTest::newRow("current game renamed is followed, its lists kept") << Change::GameRenamed
+        << QStringList{QStringLiteral("L0 WYVERNES"), QStringLiteral("caption WYVERNES"),
+                       QStringLiteral("LM0 RÊVE/WYVERNES")};
+    QTest::newRow("current game deleted is current no more, the caption says so")
+        << Change::GameDeleted
+        << QStringList{QStringLiteral("L0 "), QStringLiteral("L1 "),
+                       QStringLiteral("caption QUORV — le jeu «\u00A0DRAGONS\u00A0» a été "
+                                      "supprimé sur un autre poste"),
+                       QStringLiteral("LM0 RÊVE"), QStringLiteral("LM1 CÉLIA"),
+                       QStringLiteral("LS0 "), QStringLiteral("LS1 ")};
+}
+
+void TestLiveRefresh::changeMadeElsewhereIsShown()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, expected);
+
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    // The other program: a catalogue of its own on the same file or database.
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    s.selectSpell(QStringLiteral("Soins"));
+    QCOMPARE(listInFront(f), 1);
+    auto *live = f.findChild<LiveRefresh *>();
+    QVERIFY(live);
+    QSignalSpy refreshed(live, &LiveRefresh::refreshed);
+
+    // The window's own reading, with the numbers left out for readability.
+    auto shown = [&] {
+        QStringList lines = s.shown();
+        for (QString &line : lines)
+            line.remove(QRegularExpression(QStringLiteral("#\\d+")));
+        for (QString &line : lines)
+            line.replace(QStringLiteral("\t\t\t\tDRAGONS"), QString())
+                .replace(QStringLiteral("\t\t\t\tRÊVE"), QString())
+                .replace(QStringLiteral("\t\t\t\tWYVERNES"), QString());
+        return lines;
+    };
+    const QStringList before = shown();
+    const QString rtf = QStringLiteral("{\\rtf1 x}");
+    const int soins = s.num.value(QStringLiteral("Soins"));
+    const int boule = s.num.value(QStringLiteral("Boule de feu"));
+    QString why; // the other program's failure, if any
+    auto done = [&why](const auto &result) { why = failureOf(result); };
+    switch (change) {
+    case Change::SpellAdded:
+        done(other.addSpell(Dragons, QStringLiteral("Mur de glace"), rtf));
+        break;
+    case Change::SpellRenamed:
+        done(other.updateSpell(boule, Dragons, QStringLiteral("Souffle"), rtf));
+        break;
+    case Change::SpellDescribed:
+        done(other.updateSpell(soins, Dragons, QStringLiteral("Soins"), rtf));
+        break;
+    case Change::SpellDeleted:
+        done(other.deleteSpell(boule));
+        break;
+    case Change::CharacterAdded:
+        done(other.addCharacter(QStringLiteral("DORIAN"), Dragons));
+        break;
+    case Change::CharacterRenamed:
+        done(other.renameCharacter(QStringLiteral("ALDO"), QStringLiteral("ALDRIC")));
+        break;
+    case Change::CharacterDeleted:
+        done(other.deleteCharacter(QStringLiteral("ALDO")));
+        break;
+    case Change::CharacterTaught:
+        done(other.setChosen(QStringLiteral("ALDO"),
+                             buildChosenList({boule, soins, s.num.value(QStringLiteral("Armure"))})));
+        break;
+    case Change::GameAdded:
+        done(other.addGame(QStringLiteral("FÉES"), rtf));
+        break;
+    case Change::GameRenamed:
+        done(other.renameGame(Dragons, QStringLiteral("WYVERNES")));
+        break;
+    case Change::GameDeleted:
+        done(other.deleteGame(Dragons));
+        break;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+    QStringList want = before;
+    for (const QString &line : expected) {
+        const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+        for (QString &w : want)
+            if (w.startsWith(key))
+                w = line;
+    }
+    QCOMPARE(shown(), want);
+    // The character list stays in front, and no box interrupted the user.
+    QCOMPARE(listInFront(f), 1);
+    QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
+}
+
+void TestLiveRefresh::changeThroughAnotherWindowIsShown()
+{
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    fQUORV &f = s.showAldo();
+
+    // A second program on the same catalogue, with its own session, window and commands.
+    Catalogue otherCatalogue;
+    QUORV_VERIFY_OK(otherCatalogue.open(s.data.location));
+    ScriptedDialogs otherDialogs;
+    ScriptedHelpOpener otherHelp;
+    ScriptedPrinter otherPrinter;
+    Services otherServices{otherCatalogue, otherDialogs, otherHelp, otherPrinter};
+    Session otherSession;
+    fQUORV other(otherSession, otherHelp);
+    installCommands(other, otherServices);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(other.chooseGame(Dragons));
+    QSignalSpy seenThere(other.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
+    QSignalSpy seenHere(f.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
+
+    // A character made in the other window shows here...
+    otherDialogs.inputAnswers.enqueue(QStringLiteral("elouan"));
+    other.B_Click(3);
+    QVERIFY2(otherDialogs.shown.size() == 1, qPrintable(otherDialogs.shown.value(1).text));
+    QTRY_VERIFY_WITH_TIMEOUT(s.names(1).contains(QStringLiteral("ELOUAN")), Patience);
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
+    // ...and a game made here shows there.
+    s.dialogs.inputAnswers.enqueue(QStringLiteral("mages"));
+    s.press(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui(other).LM[0]->findItems(QStringLiteral("MAGES"), Qt::MatchExactly)
+                                  .isEmpty(),
+                             Patience);
+    QCOMPARE(other.currentGame(), Dragons);
+    QVERIFY(seenHere.count() >= 1);
+    QVERIFY(seenThere.count() >= 1);
+}
+
+void TestLiveRefresh::scrollPositionAndListInFrontAreKept()
+{
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    for (int i = 0; i < 300; ++i)
+        QUORV_VERIFY_OK(s.data.catalogue.addSpell(
+            Dragons, QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral("{\\rtf1 x}")));
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    s.click(0, Dragons); // the game list in front
+    QCOMPARE(listInFront(f), 0);
+    SpellList *ls = ui(f).LS[0];
+    QVERIFY(f.showSpell(s.data.catalogue.spellsOfGame(Dragons)->value(200).num));
+    const int selected = f.selectedSpells(fQUORV::Place::GameSpells).value(0);
+    const int scrolled = ls->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QSignalSpy refreshed(f.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
+
+    // A spell added after the shown ones: nothing moves.
+    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zéphyr"), QStringLiteral("{\\rtf1 x}")));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+    QVERIFY(!ls->findItems(QStringLiteral("Zéphyr"), Qt::MatchExactly).isEmpty());
+    QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{selected});
+    QCOMPARE(ls->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(listInFront(f), 0);
+}
+
+void TestLiveRefresh::ownChangesAreNotReported()
+{
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    // A healthy connection is not taken for a lost one.
+    QVERIFY(!s.data.catalogue.connectionBroken());
+    CatalogueWatch watch(s.data.catalogue);
+    QSignalSpy changed(&watch, &CatalogueWatch::changed);
+    watch.start();
+    QUORV_VERIFY_OK(s.data.catalogue.addCharacter(QStringLiteral("DORIAN"), Dragons));
+    // Several looks at the counter, or the server's time to tell.
+    QTest::qWait(4 * CatalogueWatch::PollMilliseconds);
+    QCOMPARE(changed.count(), 0);
+
+    // While one from another connection is.
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    QUORV_VERIFY_OK(other.deleteCharacter(QStringLiteral("DORIAN")));
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, Patience);
+    const auto change = changed.first().first().value<CatalogueChange>();
+    if (s.data.catalogue.isServer()) {
+        QCOMPARE(int(change.what), int(CatalogueChange::What::Character));
+        QCOMPARE(change.name, QStringLiteral("DORIAN"));
+    } else {
+        QCOMPARE(int(change.what), int(CatalogueChange::What::Everything));
+    }
+}
+
+QTEST_MAIN(TestLiveRefresh)
+#include "tst_live_refresh.moc"
