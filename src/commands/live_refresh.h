@@ -29,6 +29,8 @@ public:
 
     // Brings the window up to date with one change.
     void apply(const CatalogueChange &change);
+    // Whether the catalogue is being watched (the window or the editor is in view).
+    bool isWatching() const { return m_watch.isWatching(); }
 
 signals:
     // The window has been brought up to date with a change made elsewhere.

@@ -189,6 +189,8 @@ std::optional<qint64> Catalogue::dataVersion()
     if (m_dataVersion->exec() && m_dataVersion->next())
         version = m_dataVersion->value(0).toLongLong();
     m_dataVersion->finish();
+    if (!version)
+        m_dataVersion.reset(); // prepared afresh next time, should the connection have changed
     return version;
 }
 

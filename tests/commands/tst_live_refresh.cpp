@@ -61,6 +61,8 @@ private slots:
     void changeThroughAnotherWindowIsShown();
     void scrollPositionAndListInFrontAreKept();
     void ownChangesAreNotReported();
+    void watchingFollowsTheWindow_data();
+    void watchingFollowsTheWindow();
 };
 
 void TestLiveRefresh::changeMadeElsewhereIsShown_data()
@@ -284,6 +286,39 @@ void TestLiveRefresh::ownChangesAreNotReported()
     } else {
         QCOMPARE(int(change.what), int(CatalogueChange::What::Everything));
     }
+}
+
+void TestLiveRefresh::watchingFollowsTheWindow_data()
+{
+    QTest::addColumn<bool>("minimised"); // else: hidden
+    QTest::newRow("hidden window watches nothing, then shows what changed meanwhile") << false;
+    QTest::newRow("minimised window watches nothing, then shows what changed meanwhile") << true;
+}
+
+void TestLiveRefresh::watchingFollowsTheWindow()
+{
+    QFETCH(bool, minimised);
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    fQUORV &f = s.showAldo();
+    auto *live = f.findChild<LiveRefresh *>();
+    QVERIFY(live);
+    QTRY_VERIFY_WITH_TIMEOUT(live->isWatching(), Patience);
+
+    if (minimised)
+        f.showMinimized();
+    else
+        f.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!live->isWatching(), Patience);
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    QUORV_VERIFY_OK(other.addCharacter(QStringLiteral("DORIAN"), Dragons));
+
+    f.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(live->isWatching(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(s.names(1).contains(QStringLiteral("DORIAN")), Patience);
+    QCOMPARE(f.currentCharacter(), QStringLiteral("ALDO"));
+    QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
 }
 
 QTEST_MAIN(TestLiveRefresh)
