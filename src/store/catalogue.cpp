@@ -360,7 +360,7 @@ Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name
         return {};
     // Sent by the server when the transaction commits, never for one rolled back.
     if (Result<QSqlQuery> s = run(changeStatement(
-            "SELECT pg_notify(?, ?)", {changeChannel(), CatalogueChange{what, name, renamedTo}.text()}));
+            sql::kAnnounce, {changeChannel(), CatalogueChange{what, name, renamedTo}.text()}));
         !s)
         return s.failure();
     return {};

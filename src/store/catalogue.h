@@ -158,9 +158,6 @@ public:
     QString serverParameters() const { return m_serverParameters; }
     // How long a statement may wait for a server that says nothing before it is given up.
     static constexpr std::chrono::milliseconds SilentServerLimit{10000};
-    // The watchdog of the server connection (nullptr: a file), for tests that
-    // shorten its limit.
-    ServerWatchdog *watchdog() const { return m_watchdog.get(); }
 
     // Whole-catalogue copy: reading every record, and writing records as they were.
     Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
@@ -206,6 +203,8 @@ private:
     // Announces a change to the programs that share a server catalogue; nothing on a file.
     Result<void> announce(CatalogueChange::What what, const QString &name,
                           const QString &renamedTo = QString());
+    // The watchdog of the server connection, while a statement runs (nullptr: a file).
+    ServerWatchdog *watchdog() const { return m_watchdog.get(); }
     void connectionOpened();
     Result<bool> exists(const char *statement, const QString &key);
 

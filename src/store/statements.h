@@ -35,6 +35,9 @@ inline constexpr const char *kDeleteGameCharacters = "DELETE FROM Personnages WH
 inline constexpr const char *kDeleteCharacter = "DELETE FROM Personnages WHERE Perso = ?";
 inline constexpr const char *kDeleteSpell = "DELETE FROM Quorv WHERE Num = ?";
 inline constexpr const char *kSpell = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Num = ?";
+// Announces a committed change to the programs listening on the channel (sent with
+// the transaction's commit, never for one rolled back).
+inline constexpr const char *kAnnounce = "SELECT pg_notify(?, ?)";
 // Writes only over the name and description the new ones were written from.
 inline constexpr const char *kReplaceSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? "
                                              "WHERE Num = ? AND Nom = ? AND Description = ?";
