@@ -54,8 +54,8 @@ struct Fixture : WindowBench {
 
     explicit Fixture(const QString &serverLocation = QString())
     {
-        location = serverLocation.isEmpty() ? dir.filePath(QStringLiteral("quorv.mdb"))
-                                            : serverLocation;
+        location =
+            serverLocation.isEmpty() ? dir.filePath(QStringLiteral("quorv.mdb")) : serverLocation;
         Result<void> done = catalogue.open(location);
         if (done)
             done = fill(catalogue);
@@ -154,9 +154,8 @@ void latency(const char *where, Fixture &f)
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
-        if (const Result<void> changed =
-                other.updateSpell(num, kGame, QStringLiteral("sort renommé %1").arg(i),
-                                  QStringLiteral("{\\rtf1 x}"));
+        if (const Result<void> changed = other.updateSpell(
+                num, kGame, QStringLiteral("sort renommé %1").arg(i), QStringLiteral("{\\rtf1 x}"));
             !changed) {
             std::printf("%s: the change failed: %s\n", where, qPrintable(changed.message()));
             return;
@@ -210,15 +209,15 @@ int main(int argc, char **argv)
         idleSeconds = s.toInt();
     benchmark::Initialize(&argc, argv);
     if (!fixture().why.isEmpty()) {
-        std::fprintf(stderr, "the catalogue could not be filled: %s\n",
-                     qPrintable(fixture().why));
+        std::fprintf(stderr, "the catalogue could not be filled: %s\n", qPrintable(fixture().why));
         return 1;
     }
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({{"refreshSpellsOfTheGame/repeats:7_median", "chargerJeu/repeats:7_median"},
-                          {"refreshEverything/repeats:7_median", "chargerJeu/repeats:7_median"}},
-                         2.0);
+    reporter.printRatios(
+        {{"refreshSpellsOfTheGame/repeats:7_median", "chargerJeu/repeats:7_median"},
+         {"refreshEverything/repeats:7_median", "chargerJeu/repeats:7_median"}},
+        2.0);
     benchmark::Shutdown();
     std::printf("\n");
 

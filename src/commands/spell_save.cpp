@@ -116,8 +116,9 @@ Result<SpellSaved> saveSpell(Catalogue &catalogue, Dialogs &dialogs, const Spell
         return SpellSaved{Outcome::Saved, num, game != draft.game};
     case SpellWrite::Gone:
         if (!dialogs.questionDefaultYes(
-                QStringLiteral("Ce sort a été supprimé sur un autre poste depuis que vous l'avez "
-                               "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
+                QStringLiteral(
+                    "Ce sort a été supprimé sur un autre poste depuis que vous l'avez "
+                    "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
                 Title))
             return SpellSaved{Outcome::Dropped, -1, true};
         {

@@ -543,8 +543,7 @@ Result<int> Catalogue::addSpell(const QString &game, const QString &name,
         return allowed.failure();
     int number = 0;
     const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s =
-            run(changeStatement(m_dialect->addSpell, {game, name, description}));
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
         if (!s)
             return s.failure();
         const Result<int> given = newNumber(*s);

@@ -42,8 +42,8 @@ PGconn *clientConnection(const QSqlDatabase &db)
         return nullptr;
     const QVariant handle = db.driver()->handle();
     // The type's name as the driver registered it: the typedef's, or the struct's.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.data());
 }
@@ -226,11 +226,11 @@ Result<void> Catalogue::openServer(const QString &address, OpenMode mode)
     m_dialect = &kServerDialect;
     m_watchdog = std::make_unique<ServerWatchdog>(SilentServerLimit);
     connectionOpened();
-    m_serverParameters = parameter("host", parsed->host) +
-                         (parsed->port ? parameter("port", QString::number(parsed->port))
-                                       : QString()) +
-                         parameter("dbname", parsed->database) + parameter("user", parsed->user) +
-                         QStringLiteral("connect_timeout=5");
+    m_serverParameters =
+        parameter("host", parsed->host) +
+        (parsed->port ? parameter("port", QString::number(parsed->port)) : QString()) +
+        parameter("dbname", parsed->database) + parameter("user", parsed->user) +
+        QStringLiteral("connect_timeout=5");
     return {};
 }
 

@@ -66,11 +66,13 @@ Result<void> Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(
-        sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(
+                sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
+            !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Spells, spell.game);
+    });
 }
 
 Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
@@ -105,22 +107,27 @@ Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
         return {};
     for (QString *array : {&nums, &games, &names, &descriptions})
         *array += QLatin1Char('}');
-    Result<QSqlQuery> s =
-        run(changeStatement(m_dialect->addNumberedSpells, {nums, games, names, descriptions}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(
+                changeStatement(m_dialect->addNumberedSpells, {nums, games, names, descriptions}));
+            !s)
+            return s.failure();
+        // The spells of several games, possibly: no one game is named.
+        return announce(CatalogueChange::What::Spells, QString());
+    });
 }
 
 Result<void> Catalogue::addCharacterRecord(const CharacterRecord &character)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(
-        sql::kAddCharacterRecord, {character.name, character.game, character.chosen}));
-    if (!s)
-        return s.failure();
-    return {};
+    return atomically([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(
+                sql::kAddCharacterRecord, {character.name, character.game, character.chosen}));
+            !s)
+            return s.failure();
+        return announce(CatalogueChange::What::Character, character.name);
+    });
 }
 
 Result<void> Catalogue::numberNewSpellsAfter(int highest)

@@ -61,6 +61,8 @@ private slots:
     void changeThroughAnotherWindowIsShown();
     void scrollPositionAndListInFrontAreKept();
     void ownChangesAreNotReported();
+    void recordsCopiedElsewhereAreReported_data();
+    void recordsCopiedElsewhereAreReported();
     void watchingFollowsTheWindow_data();
     void watchingFollowsTheWindow();
 };
@@ -78,11 +80,13 @@ void TestLiveRefresh::changeMadeElsewhereIsShown_data()
                        QStringLiteral("LS1 Soins/Souffle")};
     QTest::newRow("spell description changed leaves the lists as they were")
         << Change::SpellDescribed << QStringList{};
-    QTest::newRow("spell deleted leaves both lists") << Change::SpellDeleted
+    QTest::newRow("spell deleted leaves both lists")
+        << Change::SpellDeleted
         << QStringList{QStringLiteral("LS0 Armure/Soins*"), QStringLiteral("LS1 Soins")};
-    QTest::newRow("character added shows in the character list") << Change::CharacterAdded
-        << QStringList{QStringLiteral("LM1 ALDO*/BRUNE/CÉLIA/DORIAN")};
-    QTest::newRow("current character renamed is followed") << Change::CharacterRenamed
+    QTest::newRow("character added shows in the character list")
+        << Change::CharacterAdded << QStringList{QStringLiteral("LM1 ALDO*/BRUNE/CÉLIA/DORIAN")};
+    QTest::newRow("current character renamed is followed")
+        << Change::CharacterRenamed
         << QStringList{QStringLiteral("L1 ALDRIC"), QStringLiteral("LM1 ALDRIC*/BRUNE/CÉLIA")};
     QTest::newRow("current character deleted is current no more, the caption says so")
         << Change::CharacterDeleted
@@ -90,20 +94,24 @@ void TestLiveRefresh::changeMadeElsewhereIsShown_data()
                        QStringLiteral("caption DRAGONS — le personnage «\u00A0ALDO\u00A0» a été "
                                       "supprimé sur un autre poste"),
                        QStringLiteral("LM1 BRUNE/CÉLIA"), QStringLiteral("LS1 ")};
-    QTest::newRow("current character taught a spell shows it known") << Change::CharacterTaught
-        << QStringList{QStringLiteral("LS1 Armure/Boule de feu/Soins")};
-    QTest::newRow("game added shows in the game list") << Change::GameAdded
-        << QStringList{QStringLiteral("LM0 DRAGONS/FÉES/RÊVE")};
-    QTest::newRow("current game renamed is followed, its lists kept") << Change::GameRenamed
+    QTest::newRow("current character taught a spell shows it known")
+        << Change::CharacterTaught << QStringList{QStringLiteral("LS1 Armure/Boule de feu/Soins")};
+    QTest::newRow("game added shows in the game list")
+        << Change::GameAdded << QStringList{QStringLiteral("LM0 DRAGONS/FÉES/RÊVE")};
+    QTest::newRow("current game renamed is followed, its lists kept")
+        << Change::GameRenamed
         << QStringList{QStringLiteral("L0 WYVERNES"), QStringLiteral("caption WYVERNES"),
                        QStringLiteral("LM0 RÊVE/WYVERNES")};
     QTest::newRow("current game deleted is current no more, the caption says so")
         << Change::GameDeleted
-        << QStringList{QStringLiteral("L0 "), QStringLiteral("L1 "),
+        << QStringList{QStringLiteral("L0 "),
+                       QStringLiteral("L1 "),
                        QStringLiteral("caption QUORV — le jeu «\u00A0DRAGONS\u00A0» a été "
                                       "supprimé sur un autre poste"),
-                       QStringLiteral("LM0 RÊVE"), QStringLiteral("LM1 CÉLIA"),
-                       QStringLiteral("LS0 "), QStringLiteral("LS1 ")};
+                       QStringLiteral("LM0 RÊVE"),
+                       QStringLiteral("LM1 CÉLIA"),
+                       QStringLiteral("LS0 "),
+                       QStringLiteral("LS1 ")};
 }
 
 void TestLiveRefresh::changeMadeElsewhereIsShown()
@@ -163,8 +171,9 @@ void TestLiveRefresh::changeMadeElsewhereIsShown()
         done(other.deleteCharacter(QStringLiteral("ALDO")));
         break;
     case Change::CharacterTaught:
-        done(other.setChosen(QStringLiteral("ALDO"),
-                             buildChosenList({boule, soins, s.num.value(QStringLiteral("Armure"))})));
+        done(other.setChosen(
+            QStringLiteral("ALDO"),
+            buildChosenList({boule, soins, s.num.value(QStringLiteral("Armure"))})));
         break;
     case Change::GameAdded:
         done(other.addGame(QStringLiteral("FÉES"), rtf));
@@ -223,9 +232,8 @@ void TestLiveRefresh::changeThroughAnotherWindowIsShown()
     // ...and a game made here shows there.
     s.dialogs.inputAnswers.enqueue(QStringLiteral("mages"));
     s.press(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui(other).LM[0]->findItems(QStringLiteral("MAGES"), Qt::MatchExactly)
-                                  .isEmpty(),
-                             Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !ui(other).LM[0]->findItems(QStringLiteral("MAGES"), Qt::MatchExactly).isEmpty(), Patience);
     QCOMPARE(other.currentGame(), Dragons);
     QVERIFY(seenHere.count() >= 1);
     QVERIFY(seenThere.count() >= 1);
@@ -252,7 +260,8 @@ void TestLiveRefresh::scrollPositionAndListInFrontAreKept()
     QSignalSpy refreshed(f.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
 
     // A spell added after the shown ones: nothing moves.
-    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zéphyr"), QStringLiteral("{\\rtf1 x}")));
+    QUORV_VERIFY_OK(
+        other.addSpell(Dragons, QStringLiteral("Zéphyr"), QStringLiteral("{\\rtf1 x}")));
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
     QVERIFY(!ls->findItems(QStringLiteral("Zéphyr"), Qt::MatchExactly).isEmpty());
     QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{selected});
@@ -285,6 +294,53 @@ void TestLiveRefresh::ownChangesAreNotReported()
         QCOMPARE(change.name, QStringLiteral("DORIAN"));
     } else {
         QCOMPARE(int(change.what), int(CatalogueChange::What::Everything));
+    }
+}
+
+void TestLiveRefresh::recordsCopiedElsewhereAreReported_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a character with its known spells, as a game import writes it") << 0;
+    QTest::newRow("spells under their numbers, one at a time") << 1;
+    QTest::newRow("spells under their numbers, a batch at once") << 2;
+}
+
+void TestLiveRefresh::recordsCopiedElsewhereAreReported()
+{
+    QFETCH(int, kind);
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    CatalogueWatch watch(s.data.catalogue);
+    QSignalSpy changed(&watch, &CatalogueWatch::changed);
+    watch.start();
+
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    const QString rtf = QStringLiteral("{\\rtf1 x}");
+    switch (kind) {
+    case 0:
+        QUORV_VERIFY_OK(
+            other.addCharacterRecord({QStringLiteral("DORIAN"), Dragons,
+                                      buildChosenList({s.num.value(QStringLiteral("Soins"))})}));
+        break;
+    case 1:
+        QUORV_VERIFY_OK(
+            other.addNumberedSpell({9001, QStringLiteral("FÉES"), QStringLiteral("Lueur"), rtf}));
+        break;
+    default:
+        QUORV_VERIFY_OK(
+            other.addNumberedSpells({{9001, QStringLiteral("FÉES"), QStringLiteral("Lueur"), rtf},
+                                     {9002, Dragons, QStringLiteral("Mur de glace"), rtf}}));
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, Patience);
+    if (s.data.catalogue.isServer()) {
+        const auto change = changed.first().first().value<CatalogueChange>();
+        QCOMPARE(int(change.what), kind == 0 ? int(CatalogueChange::What::Character)
+                                             : int(CatalogueChange::What::Spells));
+        QCOMPARE(change.name, kind == 0   ? QStringLiteral("DORIAN")
+                              : kind == 1 ? QStringLiteral("FÉES")
+                                          : QString());
     }
 }
 

@@ -88,21 +88,21 @@ void TestSpellConflicts::changedElsewhere_data()
     QTest::addColumn<QString>("storedSoins");
     QTest::addColumn<QStringList>("dragons");
     QTest::addColumn<bool>("editorOpen");
-    QTest::newRow("name changed there, keep my text") << true << 0
-        << QStringLiteral("DRAGONS|Soins mineurs")
+    QTest::newRow("name changed there, keep my text")
+        << true << 0 << QStringLiteral("DRAGONS|Soins mineurs")
         << QStringList{"Armure", "Boule de feu", "Soins mineurs"} << false;
-    QTest::newRow("name changed there, take the other") << true << 1
-        << QStringLiteral("DRAGONS|Soins majeurs")
+    QTest::newRow("name changed there, take the other")
+        << true << 1 << QStringLiteral("DRAGONS|Soins majeurs")
         << QStringList{"Armure", "Boule de feu", "Soins majeurs"} << false;
-    QTest::newRow("name changed there, save mine as a copy") << true << 2
-        << QStringLiteral("DRAGONS|Soins majeurs")
+    QTest::newRow("name changed there, save mine as a copy")
+        << true << 2 << QStringLiteral("DRAGONS|Soins majeurs")
         << QStringList{"Armure", "Boule de feu", "Soins majeurs", "Soins mineurs (2)"} << false;
-    QTest::newRow("description changed there, keep my text") << false << 0
-        << QStringLiteral("DRAGONS|Soins mineurs")
+    QTest::newRow("description changed there, keep my text")
+        << false << 0 << QStringLiteral("DRAGONS|Soins mineurs")
         << QStringList{"Armure", "Boule de feu", "Soins mineurs"} << false;
-    QTest::newRow("description changed there, Escape keeps editing") << false << -1
-        << QStringLiteral("DRAGONS|Soins") << QStringList{"Armure", "Boule de feu", "Soins"}
-        << true;
+    QTest::newRow("description changed there, Escape keeps editing")
+        << false << -1 << QStringLiteral("DRAGONS|Soins")
+        << QStringList{"Armure", "Boule de feu", "Soins"} << true;
 }
 
 void TestSpellConflicts::changedElsewhere()
@@ -117,10 +117,9 @@ void TestSpellConflicts::changedElsewhere()
     if (const QString why = e.open(); !why.isEmpty())
         QFAIL(qPrintable(why));
     e.type(QStringLiteral("Soins mineurs"));
-    QUORV_VERIFY_OK(e.other.updateSpell(e.soins, Dragons,
-                                        nameChangedThere ? QStringLiteral("Soins majeurs")
-                                                         : QStringLiteral("Soins"),
-                                        Rtf));
+    QUORV_VERIFY_OK(e.other.updateSpell(
+        e.soins, Dragons,
+        nameChangedThere ? QStringLiteral("Soins majeurs") : QStringLiteral("Soins"), Rtf));
     e.s.dialogs.shown.clear();
     e.s.dialogs.choiceAnswers.enqueue(choice);
     e.s.editor->B_Click(0);
@@ -163,9 +162,9 @@ void TestSpellConflicts::deletedElsewhere()
 
     e.s.expectOnlyBox(Kind::QuestionDefaultYes, DeletedText, QStringLiteral("Quorv"));
     QCOMPARE(e.stored(e.soins), QStringLiteral("<none>"));
-    QCOMPARE(e.spellsOf(Dragons),
-             saveAgain ? QStringList({"Armure", "Boule de feu", "Soins mineurs"})
-                       : QStringList({"Armure", "Boule de feu"}));
+    QCOMPARE(e.spellsOf(Dragons), saveAgain
+                                      ? QStringList({"Armure", "Boule de feu", "Soins mineurs"})
+                                      : QStringList({"Armure", "Boule de feu"}));
     QVERIFY(!e.s.editor->isVisible());
 }
 

@@ -55,7 +55,7 @@ qint64 sessionOf(Catalogue &catalogue)
 {
     QSqlQuery q(catalogue.database());
     return q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toLongLong()
-                                                                        : 0;
+                                                                         : 0;
 }
 
 } // namespace
