@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,7 +51,7 @@ struct Options {
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
                             QStringLiteral("SOURCE")};
-    // For start-up measurements: leave as soon as the main window is shown.
+    // For start-up measurements: leave once the main window has been painted.
     QCommandLineOption hiddenExit{QStringLiteral("exit-after-start"),
                                   QStringLiteral("Quitter une fois la fenêtre montrée.")};
 
@@ -81,6 +82,21 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
     std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
     return result.ok ? 0 : 1;
 }
+
+// Leaves the event loop after the first paint of the window it watches: the
+// window is then on the screen.
+class QuitAfterPaint : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -154,9 +170,10 @@ int main(int argc, char *argv[])
     quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
     quorv::quitWhenNoWindowLeft();
 
+    QuitAfterPaint quitAfterPaint;
+    if (parser.isSet(hiddenExit))
+        main.installEventFilter(&quitAfterPaint);
     auto *splash = new quorv::fSplash(&main, help);
     splash->Form_Load();
-    if (parser.isSet(hiddenExit))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }
