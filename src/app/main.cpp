@@ -8,6 +8,7 @@
 #include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_window.h"
+#include "shell/pictures.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
@@ -113,6 +114,15 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The pictures of the first screen are painted on another core while the
+    // catalogue opens and the windows are built, in the order the windows ask for
+    // them; the brick walls, wanted at the first paint only, last.
+    using quorv::Picture;
+    const quorv::PicturesInBackground pictures(
+        {Picture::WindowIcon, Picture::Cross, Picture::WordJeu, Picture::WordPerso,
+         Picture::VerticalBars, Picture::HorizontalBars, Picture::LetterN, Picture::LetterM,
+         Picture::LetterS, Picture::WordFeuille, Picture::WordImprimer, Picture::SplashBackground,
+         Picture::MainBackground});
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     quorv::installFrenchTranslations(app);

@@ -2,13 +2,13 @@
 
 #include <QFont>
 #include <QLinearGradient>
-#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <mutex>
 
 namespace quorv
 {
@@ -254,16 +254,46 @@ QImage paint(Picture which)
 
 } // namespace
 
+namespace
+{
+
+constexpr int kPictureCount = static_cast<int>(Picture::WordSortir) + 1;
+
+// One picture, painted once per run by the first thread that asks for it; the
+// others asking meanwhile wait for it. QImage (unlike QPixmap) may outlive the
+// application object.
+struct Painted {
+    std::once_flag once;
+    QImage image;
+};
+
+Painted &paintedOf(Picture which)
+{
+    static std::array<Painted, kPictureCount> painted;
+    return painted[static_cast<size_t>(which)];
+}
+
+} // namespace
+
 QImage pictureImage(Picture which)
 {
-    // Painted once per run; QImage (unlike QPixmap) may outlive the application object.
-    static QMutex mutex;
-    static std::map<Picture, QImage> painted;
-    QMutexLocker lock(&mutex);
-    auto it = painted.find(which);
-    if (it == painted.end())
-        it = painted.emplace(which, paint(which)).first;
-    return it->second;
+    Painted &p = paintedOf(which);
+    std::call_once(p.once, [&p, which] { p.image = paint(which); });
+    return p.image;
+}
+
+PicturesInBackground::PicturesInBackground(const QList<Picture> &pictures)
+    : m_thread(QThread::create([pictures] {
+          for (Picture which : pictures)
+              pictureImage(which);
+      }))
+{
+    m_thread->start();
+}
+
+PicturesInBackground::~PicturesInBackground()
+{
+    m_thread->wait();
 }
 
 QPixmap picture(Picture which)
