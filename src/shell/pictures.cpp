@@ -115,10 +115,18 @@ QImage brickWall(int width, int height, quint32 seed)
                 span(right + 1, brickW, mortarColour);
             }
         }
+        // The row's grain is read from its phase on, in runs up to the table's end
+        // and then from its start, so that each run is one plain loop.
         const int phase = (y * 1021 + static_cast<int>(seed) * 613) & grainMask;
-        for (int px = 0; px < width; ++px)
-            line[px] = static_cast<QRgb>(static_cast<int>(line[px]) +
-                                         grain[(phase + px) & grainMask] * 0x010101);
+        for (int px = 0; px < width;) {
+            const int at = (phase + px) & grainMask;
+            const int run = std::min(width - px, grainMask + 1 - at);
+            QRgb *out = line + px;
+            const qint8 *g = grain.data() + at;
+            for (int i = 0; i < run; ++i)
+                out[i] = static_cast<QRgb>(static_cast<int>(out[i]) + g[i] * 0x010101);
+            px += run;
+        }
     }
     return image;
 }
