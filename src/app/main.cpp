@@ -1,3 +1,4 @@
+#include "commands/cartes.h"
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,6 +42,16 @@ bool asksForCopy(int argc, char *argv[])
     return false;
 }
 
+// Writing the cards or the sheet as a PDF file is work for the command line too:
+// it needs fonts, but no screen.
+bool asksForPdf(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--cards") == 0 || std::strcmp(argv[i], "--sheet-pdf") == 0)
+            return true;
+    return false;
+}
+
 struct Options {
     QCommandLineOption catalogue{
         QStringLiteral("catalogue"),
@@ -52,6 +64,12 @@ struct Options {
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
                             QStringLiteral("SOURCE")};
+    QCommandLineOption cards{QStringLiteral("cards"),
+                             QStringLiteral("Enregistrer les cartes de sorts du perso PERSO du "
+                                            "jeu JEU dans le fichier PDF FICHIER, puis quitter.")};
+    QCommandLineOption sheetPdf{QStringLiteral("sheet-pdf"),
+                                QStringLiteral("Enregistrer la Feuille du perso PERSO du jeu JEU "
+                                               "dans le fichier PDF FICHIER, puis quitter.")};
     // For start-up measurements: leave as soon as the main window is shown.
     QCommandLineOption hiddenExit{QStringLiteral("exit-after-start"),
                                   QStringLiteral("Quitter une fois la fenêtre montrée.")};
@@ -63,11 +81,17 @@ struct Options {
         hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(catalogue);
         parser.addOption(copy);
+        parser.addOption(cards);
+        parser.addOption(sheetPdf);
         parser.addOption(hiddenExit);
         parser.addPositionalArgument(QStringLiteral("DESTINATION"),
                                      QStringLiteral("Avec --copy-catalogue : le catalogue où "
                                                     "copier."),
                                      QStringLiteral("[DESTINATION]"));
+        parser.addPositionalArgument(QStringLiteral("JEU PERSO FICHIER"),
+                                     QStringLiteral("Avec --cards ou --sheet-pdf : le jeu, le "
+                                                    "perso et le fichier PDF à écrire."),
+                                     QStringLiteral("[JEU PERSO FICHIER]"));
     }
 };
 
@@ -84,12 +108,54 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
     return result.ok ? 0 : 1;
 }
 
+int pdfMain(const QCommandLineParser &parser, const Options &options)
+{
+    const bool cards = parser.isSet(options.cards);
+    const QStringList rest = parser.positionalArguments();
+    if (rest.size() != 3 || (cards && parser.isSet(options.sheetPdf))) {
+        std::fputs(cards ? "Utilisation : quorv --cards JEU PERSO FICHIER.pdf\n"
+                         : "Utilisation : quorv --sheet-pdf JEU PERSO FICHIER.pdf\n",
+                   stderr);
+        return 2;
+    }
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named = parser.isSet(options.catalogue)
+                                             ? std::optional(parser.value(options.catalogue))
+                                             : std::nullopt;
+    quorv::Catalogue catalogue;
+    if (!catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly)) {
+        std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
+        return 1;
+    }
+    const QString error = quorv::bQuorv::writePdfOf(
+        catalogue, cards ? quorv::bQuorv::PdfOf::Cards : quorv::bQuorv::PdfOf::Sheet, rest[0],
+        rest[1], rest[2]);
+    if (!error.isEmpty()) {
+        std::fputs(qPrintable(error + QLatin1Char('\n')), stderr);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // The store keeps its search index from the descriptions' text, read by the codec.
     quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
+    if (asksForPdf(argc, argv)) {
+        // Fonts come from the system; no window is shown, so no screen is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        quorv::installFrenchTranslations(app);
+        QCommandLineParser parser;
+        const Options options(parser);
+        parser.process(app);
+        return pdfMain(parser, options);
+    }
+
     if (asksForCopy(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));

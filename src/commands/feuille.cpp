@@ -1,5 +1,6 @@
 #include "commands/feuille.h"
 
+#include "commands/cartes.h"
 #include "main_window/fquorv.h"
 #include "session/session.h"
 #include "sheet/sheet.h"
@@ -21,28 +22,15 @@ namespace
 const QString SheetTitle = QStringLiteral("QUORV");
 const QString PrintTitle = QStringLiteral("Impression");
 
-// A file name made of the sheet's heading, without the characters that no file
-// name may hold.
-QString pdfFileName(const QString &heading)
-{
-    QString name = heading.simplified();
-    for (QChar &c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
-            c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20)
-            c = u'_';
-    if (name.isEmpty())
-        name = QStringLiteral("Feuille");
-    return name + QStringLiteral(".pdf");
-}
-
 // Asks where to save the sheet as a PDF file, and saves it there.
 void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &heading)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"),
-                                        QDir(folder).filePath(pdfFileName(heading)),
+    const QString suggested =
+        QDir(folder).filePath(pdfFileName(heading, QStringLiteral("Feuille")));
+    QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"), suggested,
                                         QStringLiteral("Documents PDF (*.pdf)"));
     if (path.isEmpty())
         return;

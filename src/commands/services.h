@@ -7,6 +7,7 @@ class Catalogue;
 class Dialogs;
 class HelpOpener;
 class Printer;
+class WorkProgress;
 class fModif;
 
 // What the commands of the main window work with besides the window itself. The
@@ -20,6 +21,9 @@ struct Services {
     // The spell editor that the new-spell and modify-spell buttons open; without
     // one those buttons do nothing.
     fModif *editor = nullptr;
+    // The progress of long work (cards, PDF files); without one, a French
+    // progress box over the window.
+    WorkProgress *progress = nullptr;
 };
 
 } // namespace quorv

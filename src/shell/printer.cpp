@@ -1,6 +1,5 @@
 #include "shell/printer.h"
 
-
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -21,6 +20,26 @@ Printer::Outcome SystemPrinter::print(const QTextDocument &doc, const QString &j
     printer.setDocName(jobName);
     printer.setCreator(QStringLiteral("QUORV"));
     doc.print(&printer);
+    return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
+}
+
+Printer::Outcome SystemPrinter::printPages(const PageDrawing &draw, const QString &jobName)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return Outcome::NoPrinter;
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (!printer.isValid())
+        return Outcome::Failed;
+    printer.setDocName(jobName);
+    printer.setCreator(QStringLiteral("QUORV"));
+    printer.setFullPage(true);
+    if (!draw(printer)) {
+        if (printer.printerState() == QPrinter::Error)
+            return Outcome::Failed;
+        printer.abort();
+        return Outcome::Cancelled;
+    }
     return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
 }
 

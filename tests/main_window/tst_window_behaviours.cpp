@@ -211,7 +211,7 @@ void TestWindowBehaviours::namesShowAsTyped()
     h.show();
     h.click(1, character.left(4));
     for (int i = 0; i < 2; ++i) {
-        QLabel *label = h.window->L[i];
+        QLabel *label = ui(*h.window).L[i];
         const QString expected = i == 0 ? game : character;
         QCOMPARE(label->text(), expected);
         // Markup read as such would be narrower than the name written out.
@@ -222,7 +222,7 @@ void TestWindowBehaviours::namesShowAsTyped()
                  qPrintable(expected));
     }
     // In the character list the name is one line, as tall as its neighbour's.
-    ChoiceList *characters = h.window->LM[1];
+    ChoiceList *characters = ui(*h.window).LM[1];
     QCOMPARE(characters->count(), 2);
     QCOMPARE(characters->visualItemRect(characters->item(0)).height(),
              characters->visualItemRect(characters->item(1)).height());
@@ -232,8 +232,8 @@ void TestWindowBehaviours::namesShowAsTyped()
                                                              QLocale());
     QVERIFY2(displayed.contains(shown), qPrintable(displayed.join(u'|')));
     h.window->B_Click(11);
-    const QString gameShown = static_cast<QStyledItemDelegate *>(h.window->LM[0]->itemDelegate())->displayText(
-        h.window->LM[0]->item(0)->text(), QLocale());
+    const QString gameShown = static_cast<QStyledItemDelegate *>(ui(*h.window).LM[0]->itemDelegate())->displayText(
+        ui(*h.window).LM[0]->item(0)->text(), QLocale());
     QVERIFY(!gameShown.contains(u'\t') && !gameShown.contains(u'\n'));
 }
 
@@ -270,12 +270,12 @@ void TestWindowBehaviours::namesTooLongForTheirListHaveATooltip()
     QListWidget *target = nullptr;
     if (list == QLatin1String("LM0")) {
         h.window->B_Click(11);
-        target = h.window->LM[0];
+        target = ui(*h.window).LM[0];
     } else {
         h.click(1, list == QLatin1String("LM1") ? name.left(4) : QStringLiteral("ALDO"));
-        target = list == QLatin1String("LM1") ? static_cast<QListWidget *>(h.window->LM[1])
-                 : list == QLatin1String("LS0") ? static_cast<QListWidget *>(h.window->LS[0])
-                                                : static_cast<QListWidget *>(h.window->LS[1]);
+        target = list == QLatin1String("LM1") ? static_cast<QListWidget *>(ui(*h.window).LM[1])
+                 : list == QLatin1String("LS0") ? static_cast<QListWidget *>(ui(*h.window).LS[0])
+                                                : static_cast<QListWidget *>(ui(*h.window).LS[1]);
     }
     QListWidgetItem *item = nullptr;
     for (int row = 0; row < target->count(); ++row)

@@ -10,6 +10,7 @@
 #include "../support/window_harness.h"
 #include "sheet_fixtures.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -77,6 +78,7 @@ class TestPrintCups : public QObject
     Q_OBJECT
 private slots:
     void printsOnTheDefaultPrinter();
+    void printsCardsOnTheDefaultPrinter();
     void noDefaultPrinter();
 };
 
@@ -109,6 +111,45 @@ void TestPrintCups::printsOnTheDefaultPrinter()
     QCOMPARE(pdfWords(jobs[0]), words(ui(f).R->Text()));
     QTRY_VERIFY_WITH_TIMEOUT(pdfPages(printed) > 0, 10000);
     QCOMPARE(pdfPages(printed), pdfPages(jobs[0]));
+}
+
+// The cards of the known spells go to the default printer as one job of one
+// page: the queue's PDF file holds their text. Runs after the sheet's job.
+void TestPrintCups::printsCardsOnTheDefaultPrinter()
+{
+    const QString out = qEnvironmentVariable("QUORV_PRINT_OUT");
+    if (out.isEmpty() || out == QStringLiteral("none"))
+        QSKIP("runs under CTest, with the CUPS server of cups-pdf-queue.sh");
+    const QString spool = qEnvironmentVariable("QUORV_PRINT_SPOOL");
+    const QStringList printedBefore = files(out, QStringLiteral("*.pdf"));
+    const QStringList jobsBefore = files(spool, QStringLiteral("d*"));
+
+    Scene s;
+    fQUORV &f = s.showSheet();
+    QAction *cards = nullptr;
+    for (QAction *a : f.menuActions(fQUORV::Place::KnownSpells))
+        if (a->text() == QStringLiteral("Imprimer les cartes de sorts"))
+            cards = a;
+    QVERIFY(cards);
+    cards->trigger();
+    QVERIFY(s.dialogs.shown.isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(files(out, QStringLiteral("*.pdf")).size() > printedBefore.size(),
+                             120000);
+    QStringList printed = files(out, QStringLiteral("*.pdf"));
+    for (const QString &old : printedBefore)
+        printed.removeAll(old);
+    QStringList jobs = files(spool, QStringLiteral("d*"));
+    for (const QString &old : jobsBefore)
+        jobs.removeAll(old);
+    QCOMPARE(jobs.size(), 1);
+    const QString text = pdfText(jobs[0]);
+    for (const QString &name : {QStringLiteral("Boule de feu"), QStringLiteral("Soins"),
+                                QStringLiteral("ROYAUMES - ÉLODIE")})
+        QVERIFY2(text.contains(name), qPrintable(name));
+    QCOMPARE(pdfPages(jobs[0]), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(pdfPages(printed.constFirst()) > 0, 10000);
+    QCOMPARE(pdfPages(printed.constFirst()), 1);
 }
 
 // With no default printer, the real printer says so and the sheet is offered as

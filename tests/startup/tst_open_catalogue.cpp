@@ -214,8 +214,7 @@ void TestOpenCatalogue::failedConversionSaysWhyAndEnds()
                                       "\u00A0» n'a pas été converti ; il est resté tel quel.\n"
                                       "Le catalogue «\u00A0" +
                                       native(path("quorv.mdb")) +
-                                      "\u00A0» : le moteur de base de données a répondu : disk "
-                                      "I/O error.");
+                                      "\u00A0» : le disque a refusé une lecture ou une écriture.");
     if (QTest::currentTestFailed())
         return;
     expectAccessFileAlone(before);

@@ -2,6 +2,8 @@
 
 #include "richtext/rtf_writer.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QTextDocument>
 
 namespace quorv
@@ -46,7 +48,24 @@ QString ScriptedDialogs::saveFileName(const QString &title, const QString &sugge
 Printer::Outcome ScriptedPrinter::print(const QTextDocument &doc, const QString &jobName)
 {
     const Outcome outcome = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
-    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome});
+    jobs.append({jobName, doc.toPlainText(), RtfWriter::write(&doc), outcome, {}});
+    return outcome;
+}
+
+Printer::Outcome ScriptedPrinter::printPages(const PageDrawing &draw, const QString &jobName)
+{
+    const Outcome answer = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = true;
+    if (answer == Outcome::Printed) {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(jobName);
+        pdf.setResolution(300);
+        drawn = draw(pdf);
+    }
+    const Outcome outcome = drawn ? answer : Outcome::Cancelled;
+    jobs.append({jobName, {}, {}, outcome, buffer.data()});
     return outcome;
 }
 
@@ -55,6 +74,25 @@ std::optional<QColor> ScriptedColourDialog::choose(QWidget *owner,
 {
     requests.append({owner, customColours});
     return answers.isEmpty() ? std::nullopt : answers.dequeue();
+}
+
+void ScriptedProgress::begin(const QString &label)
+{
+    labels.append(label);
+    lastDone = 0;
+    lastTotal = 0;
+}
+
+bool ScriptedProgress::advance(int done, int total)
+{
+    lastDone = done;
+    lastTotal = total;
+    return stopAt < 0 || done < stopAt;
+}
+
+void ScriptedProgress::end()
+{
+    ++ended;
 }
 
 } // namespace quorv

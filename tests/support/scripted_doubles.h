@@ -1,6 +1,6 @@
 #pragma once
 
-// The scripted stand-ins of the program's dialogs, help, printer and colour dialog,
+// The scripted stand-ins of the program's dialogs, help, printer, colour dialog and progress,
 // which the tests and benchmarks answer. In the library quorv_test_support, which
 // no program links.
 
@@ -8,6 +8,7 @@
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
+#include "shell/progress.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -60,7 +61,7 @@ public:
 };
 
 // Records every document it is asked to print and answers from a queue; with
-// none queued the job is printed.
+// none queued the job is printed. Drawn pages are drawn into a PDF document.
 class ScriptedPrinter : public Printer
 {
 public:
@@ -69,8 +70,10 @@ public:
         QString text;   // the document's plain text
         QByteArray rtf; // the document as RTF, formats included
         Outcome outcome;
+        QByteArray pdf; // drawn pages: the PDF document they were drawn into
     };
     Outcome print(const QTextDocument &doc, const QString &jobName) override;
+    Outcome printPages(const PageDrawing &draw, const QString &jobName) override;
 
     QList<Job> jobs;
     QQueue<Outcome> outcomes;
@@ -88,6 +91,21 @@ public:
 
     QList<Request> requests;
     QQueue<std::optional<QColor>> answers;
+};
+
+// Records the work it is told of; stops the work when it reaches stopAt steps.
+class ScriptedProgress : public WorkProgress
+{
+public:
+    void begin(const QString &label) override;
+    bool advance(int done, int total) override;
+    void end() override;
+
+    QList<QString> labels; // one per piece of work begun
+    int lastDone = 0;
+    int lastTotal = 0;
+    int ended = 0;
+    int stopAt = -1; // -1: never
 };
 
 } // namespace quorv

@@ -20,6 +20,7 @@
 #include "shell/help_opener.h"
 #include "shell/picture_button.h"
 #include "shell/printer.h"
+#include "shell/progress.h"
 
 #include <QLabel>
 #include <QTest>
@@ -39,7 +40,8 @@ public:
     ScriptedHelpOpener help;
     ScriptedPrinter printer;
     ScriptedColourDialog colours;
-    Services services{data.catalogue, dialogs, help, printer};
+    ScriptedProgress progress;
+    Services services{data.catalogue, dialogs, help, printer, nullptr, &progress};
     Session session;
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;

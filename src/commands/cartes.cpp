@@ -1,0 +1,321 @@
+#include "commands/cartes.h"
+
+#include "main_window/fquorv.h"
+#include "sheet/cards.h"
+#include "sheet/paged_output.h"
+#include "sheet/sheet_pdf.h"
+#include "shell/dialogs.h"
+#include "shell/printer.h"
+#include "shell/progress.h"
+#include "store/catalogue.h"
+#include "store/chosen_list.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace quorv::bQuorv
+{
+
+namespace
+{
+
+const QString CardsTitle = QStringLiteral("Cartes de sorts");
+const QString SheetPdfTitle = QStringLiteral("Enregistrer la Feuille en PDF");
+const QString CardsPdfTitle = QStringLiteral("Enregistrer les cartes en PDF");
+const QString PdfFilter = QStringLiteral("Documents PDF (*.pdf)");
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("«\u00A0") + text + QStringLiteral("\u00A0»");
+}
+
+QString notSaved(const QString &path)
+{
+    return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
+        .arg(quoted(QDir::toNativeSeparators(path)));
+}
+
+SpellsRead readWhole(Catalogue &catalogue, const QList<SpellRef> &refs)
+{
+    QList<int> numbers;
+    numbers.reserve(refs.size());
+    for (const SpellRef &ref : refs)
+        numbers.append(ref.num);
+    return spellsNumbered(catalogue, numbers);
+}
+
+// The cards of a command: their spells and what their footer says.
+struct Deck {
+    QList<SheetSpell> spells;
+    cards::Footer footer;
+};
+
+// The spells of the cards the user asked for; a warning or an error says why
+// there are none.
+std::optional<Deck> gather(fQUORV &f, const Services &s, CardSpells which)
+{
+    Dialogs &dialogs = s.dialogs;
+    const QString game = f.currentGame();
+    const QString character = f.currentCharacter();
+    SpellsRead read;
+    switch (which) {
+    case CardSpells::Known:
+        if (character.isEmpty()) {
+            dialogs.warning(
+                QStringLiteral("Choisissez le perso dont vous voulez les cartes de sorts."),
+                CardsTitle);
+            return std::nullopt;
+        }
+        read = knownSpells(s.catalogue, character);
+        break;
+    case CardSpells::Game:
+        if (game.isEmpty()) {
+            dialogs.warning(
+                QStringLiteral("Choisissez le jeu dont vous voulez les cartes de sorts."),
+                CardsTitle);
+            return std::nullopt;
+        }
+        read = gameSpells(s.catalogue, game);
+        break;
+    case CardSpells::Selected: {
+        const QList<int> numbers = f.selectedSpells(fQUORV::Place::GameSpells);
+        if (numbers.isEmpty()) {
+            dialogs.warning(QStringLiteral("Choisissez dans la liste du jeu les sorts dont vous "
+                                           "voulez les cartes."),
+                            CardsTitle);
+            return std::nullopt;
+        }
+        read = spellsNumbered(s.catalogue, numbers);
+        break;
+    }
+    }
+    if (!read.error.isEmpty()) {
+        dialogs.error(read.error, CardsTitle);
+        return std::nullopt;
+    }
+    if (read.spells.isEmpty()) {
+        dialogs.warning(which == CardSpells::Known
+                            ? QStringLiteral("Choisissez au moins un quorv pour le personnage.")
+                            : QStringLiteral("Le jeu %1 n'a aucun sort.").arg(quoted(game)),
+                        CardsTitle);
+        return std::nullopt;
+    }
+    return Deck{std::move(read.spells), {game, character}};
+}
+
+// Asks where to save a PDF file named after heading, in the documents folder;
+// empty when the user cancelled.
+QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &heading)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QString path =
+        dialogs.saveFileName(title, QDir(folder).filePath(pdfFileName(heading)), PdfFilter);
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return path;
+}
+
+// The progress of one piece of work, on the services' progress or a box of
+// the window's own; it ends when this goes.
+class Work
+{
+public:
+    Work(fQUORV &f, const Services &s, const QString &label)
+    {
+        if (s.progress) {
+            m_progress = s.progress;
+        } else {
+            m_own.emplace(&f);
+            m_progress = &*m_own;
+        }
+        m_progress->begin(label);
+    }
+    ~Work() { m_progress->end(); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+
+    Progress progress()
+    {
+        return [p = m_progress](int done, int total) { return p->advance(done, total); };
+    }
+
+private:
+    std::optional<DialogProgress> m_own;
+    WorkProgress *m_progress = nullptr;
+};
+
+const QString CardsLabel = QStringLiteral("Préparation des cartes de sorts…");
+const QString SheetLabel = QStringLiteral("Préparation de la Feuille…");
+
+void saveCards(fQUORV &f, const Services &s, const Deck &deck)
+{
+    const QString heading = deck.footer.text();
+    const QString path = askPdfPath(s.dialogs, CardsPdfTitle, heading);
+    if (path.isEmpty())
+        return;
+    PdfOutcome outcome;
+    {
+        Work work(f, s, CardsLabel);
+        outcome = cards::saveCardsPdf(path, CardsTitle + QStringLiteral(" - ") + heading,
+                                      deck.footer, deck.spells, work.progress());
+    }
+    if (outcome == PdfOutcome::Failed)
+        s.dialogs.warning(notSaved(path), CardsPdfTitle);
+}
+
+} // namespace
+
+SpellsRead spellsNumbered(Catalogue &catalogue, const QList<int> &numbers)
+{
+    SpellsRead read;
+    read.spells.reserve(numbers.size());
+    for (const int num : numbers) {
+        std::optional<Spell> spell = catalogue.spell(num);
+        if (!spell) {
+            if (!catalogue.lastError().isEmpty()) {
+                read.error = catalogue.lastError();
+                read.spells.clear();
+                return read;
+            }
+            continue; // deleted meanwhile elsewhere
+        }
+        read.spells.append({std::move(spell->name), std::move(spell->description)});
+    }
+    return read;
+}
+
+SpellsRead knownSpells(Catalogue &catalogue, const QString &character)
+{
+    const std::optional<QString> chosen = catalogue.chosenOf(character);
+    if (!catalogue.lastError().isEmpty())
+        return {{}, catalogue.lastError()};
+    if (!chosen || chosen->isEmpty())
+        return {};
+    QList<SpellRef> known = catalogue.resolve(Decouper(*chosen, QStringLiteral(",")));
+    if (!catalogue.lastError().isEmpty())
+        return {{}, catalogue.lastError()};
+    sortByName(known);
+    return readWhole(catalogue, known);
+}
+
+SpellsRead gameSpells(Catalogue &catalogue, const QString &game)
+{
+    const QList<SpellRef> spells = catalogue.spellsOfGame(game);
+    if (!catalogue.lastError().isEmpty())
+        return {{}, catalogue.lastError()};
+    return readWhole(catalogue, spells);
+}
+
+QString pdfFileName(const QString &heading, const QString &whenEmpty)
+{
+    QString name = heading.simplified();
+    for (QChar &c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+            c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    if (name.isEmpty())
+        name = whenEmpty;
+    return name + QStringLiteral(".pdf");
+}
+
+void Cartes(fQUORV &f, const Services &s, CardSpells which)
+{
+    const std::optional<Deck> deck = gather(f, s, which);
+    if (!deck)
+        return;
+    const QString heading = deck->footer.text();
+    Printer::Outcome outcome;
+    {
+        Work work(f, s, CardsLabel);
+        const Progress progress = work.progress();
+        outcome = s.printer.printPages(
+            [&](QPagedPaintDevice &device) {
+                return cards::drawCards(device, deck->footer, deck->spells, progress);
+            },
+            CardsTitle + QStringLiteral(" - ") + heading);
+    }
+    if (outcome == Printer::Outcome::Printed || outcome == Printer::Outcome::Cancelled)
+        return;
+    const QString problem = outcome == Printer::Outcome::NoPrinter
+                                ? QStringLiteral("Aucune imprimante par défaut n'est installée.")
+                                : QStringLiteral("L'impression des cartes a échoué.");
+    if (s.dialogs.question(problem + QStringLiteral("\r\nVoulez-vous enregistrer les cartes dans "
+                                                    "un fichier PDF\u00A0?"),
+                           CardsTitle))
+        saveCards(f, s, *deck);
+}
+
+void CartesPdf(fQUORV &f, const Services &s, CardSpells which)
+{
+    if (const std::optional<Deck> deck = gather(f, s, which))
+        saveCards(f, s, *deck);
+}
+
+void FeuillePdf(fQUORV &f, const Services &s)
+{
+    const QString game = f.currentGame();
+    const QString character = f.currentCharacter();
+    if (character.isEmpty()) {
+        s.dialogs.warning(
+            QStringLiteral("Choisissez le perso dont vous voulez enregistrer la Feuille."),
+            SheetPdfTitle);
+        return;
+    }
+    SpellsRead read = knownSpells(s.catalogue, character);
+    if (!read.error.isEmpty()) {
+        s.dialogs.error(read.error, SheetPdfTitle);
+        return;
+    }
+    if (read.spells.isEmpty()) {
+        s.dialogs.warning(QStringLiteral("Choisissez au moins un quorv pour le personnage."),
+                          SheetPdfTitle);
+        return;
+    }
+    const QString heading = game + QStringLiteral(" - ") + character;
+    const QString path = askPdfPath(s.dialogs, SheetPdfTitle, heading);
+    if (path.isEmpty())
+        return;
+    PdfOutcome outcome;
+    {
+        Work work(f, s, SheetLabel);
+        outcome = sheet::saveSheetPdf(path, game, character, read.spells, work.progress());
+    }
+    if (outcome == PdfOutcome::Failed)
+        s.dialogs.warning(notSaved(path), SheetPdfTitle);
+}
+
+QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
+                   const QString &path)
+{
+    // Names are stored in upper case; they may be typed otherwise.
+    const QList<CharacterRef> characters = catalogue.characters();
+    if (!catalogue.lastError().isEmpty())
+        return catalogue.lastError();
+    const CharacterRef *found = nullptr;
+    for (const CharacterRef &c : characters)
+        if (c.name == character || (!found && c.name == character.toUpper()))
+            found = &c;
+    if (!found)
+        return QStringLiteral("Le perso %1 n'existe pas.").arg(quoted(character));
+    if (found->game != game && found->game != game.toUpper())
+        return QStringLiteral("Le perso %1 n'est pas un perso du jeu %2.")
+            .arg(quoted(found->name), quoted(game));
+    const SpellsRead read = knownSpells(catalogue, found->name);
+    if (!read.error.isEmpty())
+        return read.error;
+    if (read.spells.isEmpty())
+        return QStringLiteral("Le perso %1 ne connaît aucun sort.").arg(quoted(found->name));
+    const cards::Footer footer{found->game, found->name};
+    const PdfOutcome outcome =
+        what == PdfOf::Cards
+            ? cards::saveCardsPdf(path, CardsTitle + QStringLiteral(" - ") + footer.text(), footer,
+                                  read.spells)
+            : sheet::saveSheetPdf(path, found->game, found->name, read.spells);
+    return outcome == PdfOutcome::Written ? QString() : notSaved(path);
+}
+
+} // namespace quorv::bQuorv
