@@ -5,6 +5,8 @@
 #include "ratio_reporter.h"
 #include "search_catalogue.h"
 
+#include "scripted_doubles.h"
+
 #include "richtext/rtf_bytes.h"
 #include "richtext/rtf_reader.h"
 #include "search/fchercher.h"

@@ -53,7 +53,8 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-// The indexed statement alone: the first hundred matches in the lists' order.
+// The indexed statement alone: the first hundred spells holding both words, in the
+// lists' order (the store gives those found by name first, then the others).
 void bareIndexedQuery(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -63,8 +64,8 @@ void bareIndexedQuery(benchmark::State &state)
         QSqlQuery q(f.catalogue.database());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT m.Num, m.Jeu, m.Nom, m.Clair FROM RechercheMots m "
-                                 "WHERE m.Mots @@ to_tsquery('simple', ?) ORDER BY m.Cle, m.Num "
-                                 "LIMIT 100"));
+                                 "WHERE m.Mots @@ to_tsquery('simple', ?) "
+                                 "ORDER BY m.Cle, m.Nom COLLATE \"C\", m.Num LIMIT 100"));
         q.addBindValue(QStringLiteral("'ralent':* & 'ennem':*"));
         q.exec();
         int rows = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -196,8 +198,21 @@ private:
         QString name;
         QString description;
     };
-    // fresh: into tables just made, which hold none of these rows yet.
-    bool writeIndexRows(const QList<IndexRowSource> &spells, bool fresh = false);
+    // Where a spell's row goes in a file's index: its rank and its order key; and
+    // what the row says of the spell besides its words (its game, the size of its
+    // description as the engine counts it).
+    struct IndexPlace {
+        qint64 rank = 0;
+        QByteArray key;
+        QString game;
+        qint64 size = 0;
+    };
+    using IndexPlaces = QHash<int, IndexPlace>;
+    // fresh: into tables just made, which hold none of these rows yet, at the
+    // places given for their numbers (the file's; the server needs none).
+    bool writeIndexRows(const QList<IndexRowSource> &spells, const IndexPlaces *fresh = nullptr);
+    // Makes the index anew from the spells, in the transaction under way.
+    bool fillSearchIndex(const std::function<void(int, int)> &progress);
     bool unindexSpell(int num);
     bool unindexGame(const QString &game);
     bool renameIndexedGame(const QString &oldName, const QString &newName);

@@ -23,27 +23,45 @@ namespace
 {
 
 // Bumped when what the index holds changes: an index of another version is rebuilt.
-constexpr const char *kIndexFormat = "1";
+// 2: on a file, a row of the word table is numbered by the spell's place in the
+// French order, not by the spell's number.
+constexpr const char *kIndexFormat = "2";
 constexpr int kBatch = 200;
 
 struct SearchSql {
     const char *exists;
     const char *version;
     const char *drop[3];
-    const char *create[4];
+    const char *create[6];
     const char *setVersion;
     const char *integrity; // nullptr: the engine keeps its own indexes whole
     // Rows to write again: spells without their row or whose row was made from
     // another name, game or description; rows whose spell is gone.
     const char *stale;
     const char *orphans;
+    // How many word rows have no row of order (a damage only a rebuild mends); nullptr: one table.
+    const char *strays;
     const char *unindexSpell[2];
     const char *unindexGame[2];
     const char *renameGame;
-    // One hit per row: number, game, name, plain text. Bound: match, game twice, limit.
-    const char *search;
+    // One hit per row: number, game, name, plain text, in the lists' order. Bound:
+    // match, game twice, limit. byName: every word in the name; rest: every word
+    // but not all in the name (on a server the match is bound twice).
+    const char *byName;
+    const char *rest;
 };
 
+const char *const kFileSearchRows =
+    "SELECT o.Num, o.Jeu, o.Nom, RechercheMots.clair FROM RechercheMots "
+    "JOIN RechercheOrdre o ON o.Rang = RechercheMots.rowid "
+    "WHERE RechercheMots MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY RechercheMots.rowid LIMIT ?";
+
+// On a file, each spell's row of words is numbered by its place in the lists'
+// order (its rank), with room left between neighbours for the spells added later:
+// the engine then gives the rows a query matches in that order, and the first
+// hundred are found without reading the others. RechercheOrdre says which spell
+// each rank is.
 const SearchSql kFileSearch{
     "SELECT count(*) FROM sqlite_master WHERE name = 'RechercheEtat'",
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
@@ -51,37 +69,64 @@ const SearchSql kFileSearch{
      "DROP TABLE IF EXISTS RechercheEtat"},
     {// No positions are kept: the search asks which words a row holds, never where.
      "CREATE VIRTUAL TABLE RechercheMots USING fts5(nom, texte, clair UNINDEXED, "
-     "prefix='1 2 3', detail=column, tokenize='unicode61 remove_diacritics 0')",
-     "CREATE TABLE RechercheOrdre (Num INTEGER PRIMARY KEY, Jeu TEXT NOT NULL, "
-     "Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
-     "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)", nullptr},
+     "prefix='1 2', detail=column, tokenize='unicode61 remove_diacritics 0')",
+     "CREATE TABLE RechercheOrdre (Rang INTEGER PRIMARY KEY, Num INTEGER NOT NULL UNIQUE, "
+     "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
+     "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
+     "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)"},
     "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
     "WHERE o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
     "OR o.Taille <> length(q.Description) "
-    "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = q.Num)",
+    "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = o.Rang)",
     "SELECT o.Num FROM RechercheOrdre o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
-    "o.Num) UNION SELECT m.rowid FROM RechercheMots m WHERE NOT EXISTS (SELECT 1 FROM "
-    "RechercheOrdre o WHERE o.Num = m.rowid)",
-    {"DELETE FROM RechercheMots WHERE rowid = ?", "DELETE FROM RechercheOrdre WHERE Num = ?"},
-    {"DELETE FROM RechercheMots WHERE rowid IN (SELECT Num FROM RechercheOrdre WHERE Jeu = ?)",
+    "o.Num)",
+    "SELECT count(*) FROM RechercheMots m WHERE NOT EXISTS (SELECT 1 FROM RechercheOrdre o "
+    "WHERE o.Rang = m.rowid)",
+    {"DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = ?)",
+     "DELETE FROM RechercheOrdre WHERE Num = ?"},
+    {"DELETE FROM RechercheMots WHERE rowid IN (SELECT Rang FROM RechercheOrdre WHERE Jeu = ?)",
      "DELETE FROM RechercheOrdre WHERE Jeu = ?"},
     "UPDATE RechercheOrdre SET Jeu = ? WHERE Jeu = ?",
-    // The order is settled on the narrow table alone; only the hits kept read their text.
-    "SELECT f.Num, f.Jeu, f.Nom, m.clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
-    "FROM RechercheMots JOIN RechercheOrdre o ON o.Num = RechercheMots.rowid "
-    "WHERE RechercheMots MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) ORDER BY o.Cle, o.Nom, o.Num "
-    "LIMIT ?) f JOIN RechercheMots m ON m.rowid = f.Num ORDER BY f.Cle, f.Nom, f.Num",
+    // The engine walks the matching rows in rank order and stops at the limit; only
+    // the rows kept read their text.
+    kFileSearchRows,
+    kFileSearchRows,
 };
+
+// Room left between two neighbours' ranks when the index is built: a spell added
+// between them takes the middle, so about twenty may come at the same place before
+// the index is numbered again.
+constexpr qint64 kRankGap = qint64(1) << 20;
+const char *const kRankBefore =
+    "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) < (?, ?, ?) "
+    "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
+const char *const kRankAfter =
+    "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) > (?, ?, ?) "
+    "ORDER BY Cle, Nom, Num LIMIT 1";
+// The words the index holds, in their order: what a typed word may be the start of.
+const char *const kTermsTable =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.RechercheTermes USING fts5vocab(main, "
+    "'RechercheMots', 'row')";
+const char *const kTermsFrom =
+    "SELECT term FROM temp.RechercheTermes WHERE term >= ? AND term < ? LIMIT ?";
+// A typed word that begins more words than this is matched as a prefix by the engine.
+constexpr int kMaxTermsOfWord = 128;
+// Shorter typed words have their own prefix index (prefix='1 2').
+constexpr int kPrefixIndexed = 2;
 
 const SearchSql kServerSearch{
     "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass('rechercheetat')",
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
     {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheEtat", nullptr},
     {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
-     "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, Mots tsvector NOT NULL)",
+     "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
+     "Mots tsvector NOT NULL)",
      "CREATE INDEX RechercheMots_Mots ON RechercheMots USING gin (Mots)",
+     "CREATE INDEX RechercheMots_NomMots ON RechercheMots USING gin (NomMots)",
+     // Walked in order when many rows match: the first hundred come without a sort.
+     "CREATE INDEX RechercheMots_Ordre ON RechercheMots (Cle, Nom COLLATE \"C\", Num)",
      "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)",
      "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)"},
     "INSERT INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?) "
@@ -92,11 +137,20 @@ const SearchSql kServerSearch{
     "OR o.Taille <> length(q.Description)",
     "SELECT o.Num FROM RechercheMots o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
     "o.Num)",
+    nullptr,
     {"DELETE FROM RechercheMots WHERE Num = ?", nullptr},
     {"DELETE FROM RechercheMots WHERE Jeu = ?", nullptr},
     "UPDATE RechercheMots SET Jeu = ? WHERE Jeu = ?",
+    // The names' own words answer the first part; the order index or the words'
+    // index the second, as the engine finds cheaper.
     "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
-    "FROM RechercheMots o WHERE o.Mots @@ to_tsquery('simple', ?) AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "FROM RechercheMots o WHERE o.NomMots @@ to_tsquery('simple', ?) "
+    "AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
+    "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
+    "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
+    "FROM RechercheMots o WHERE o.Mots @@ to_tsquery('simple', ?) "
+    "AND NOT (o.NomMots @@ to_tsquery('simple', ?)) AND (CAST(? AS text) = '' OR o.Jeu = ?) "
     "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
     "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
 };
@@ -104,18 +158,24 @@ const SearchSql kServerSearch{
 // Rows written in one statement on a server (arrays of one element per spell);
 // on a file, the statements are prepared once and run per spell.
 const char *const kServerWriteRows =
-    "INSERT INTO RechercheMots (Num, Jeu, Nom, Cle, Taille, Clair, Mots) "
+    "INSERT INTO RechercheMots (Num, Jeu, Nom, Cle, Taille, Clair, NomMots, Mots) "
     "SELECT q.Num, q.Jeu, q.Nom, decode(i.cle, 'hex'), length(q.Description), i.clair, "
-    "setweight(to_tsvector('simple', i.nom), 'A') || to_tsvector('simple', i.texte) "
+    "to_tsvector('simple', i.nom), to_tsvector('simple', i.nom || ' ' || i.texte) "
     "FROM unnest(CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
     "CAST(? AS text[])) AS i(num, cle, nom, texte, clair) JOIN Quorv q ON q.Num = i.num "
     "ON CONFLICT (Num) DO UPDATE SET Jeu = EXCLUDED.Jeu, Nom = EXCLUDED.Nom, Cle = EXCLUDED.Cle, "
-    "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, Mots = EXCLUDED.Mots";
+    "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
+    "Mots = EXCLUDED.Mots";
 const char *const kFileWriteWords =
     "INSERT INTO RechercheMots (rowid, nom, texte, clair) VALUES (?, ?, ?, ?)";
 const char *const kFileWriteOrder =
-    "INSERT OR REPLACE INTO RechercheOrdre (Num, Jeu, Nom, Cle, Taille) "
-    "SELECT Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
+    "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
+const char *const kFileWriteOrderAs =
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
+const char *const kReadNames = "SELECT Num, Nom FROM Quorv";
+const char *const kReadToIndex =
+    "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv WHERE Num = ?";
 const char *const kReadForIndex = "SELECT Num, Nom, Description FROM Quorv ORDER BY Num";
 const char *const kReadSome =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num = ?";
@@ -156,17 +216,19 @@ QString plainTextOf(const QString &description)
     return descriptionText()(description);
 }
 
-IndexRow indexRow(int num, const QString &name, const QString &description)
+IndexRow indexRow(int num, const QString &name, const QString &description,
+                  const QByteArray *key = nullptr)
 {
     IndexRow row;
     row.num = num;
-    row.key = frenchOrderKey(name);
+    row.key = key ? *key : frenchOrderKey(name);
     row.name = searchFold(name);
     row.plain = plainTextOf(description);
     row.plain.remove(QChar(0));
     // Each word once: a search asks whether a spell holds a word, never how often.
     const QString folded = searchFold(row.plain);
     QSet<QStringView> seen;
+    seen.reserve(256);
     row.words.reserve(folded.size() / 2);
     for (const QStringView w : QStringView(folded).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (seen.contains(w))
@@ -198,31 +260,48 @@ QString quotedWord(const QString &word, QChar quote)
 }
 
 // The engine's match expressions for the words: every word, every word in the
-// name, and every word but not all in the name.
+// name, and every word but not all in the name. On a file each word is given as
+// the words of the index it begins (`terms`, empty: as a prefix).
 struct MatchTexts {
     QString byName;
     QString rest;
 };
 
-MatchTexts matchTexts(const QStringList &words, bool server)
+MatchTexts matchTexts(const QStringList &words, const QList<QStringList> &terms, bool server)
 {
-    QStringList all, names;
-    for (const QString &w : words) {
+    QStringList all;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
         if (server) {
             all.append(quotedWord(w, QLatin1Char('\'')) + QStringLiteral(":*"));
-            names.append(quotedWord(w, QLatin1Char('\'')) + QStringLiteral(":*A"));
+        } else if (i < terms.size() && !terms[i].isEmpty()) {
+            QStringList quoted;
+            for (const QString &t : terms[i])
+                quoted.append(quotedWord(t, QLatin1Char('"')));
+            all.append(QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
         } else {
             all.append(quotedWord(w, QLatin1Char('"')) + QLatin1Char('*'));
         }
     }
     if (server) {
+        // The same words against the name's words, then against all of them.
         const QString a = all.join(QStringLiteral(" & "));
-        const QString n = names.join(QStringLiteral(" & "));
-        return {n, QStringLiteral("(%1) & !(%2)").arg(a, n)};
+        return {a, a};
     }
     const QString a = all.join(QStringLiteral(" AND "));
     const QString n = QStringLiteral("nom : (%1)").arg(a);
     return {n, QStringLiteral("(%1) NOT (%2)").arg(a, n)};
+}
+
+// Whether the index's tokenizer keeps a folded word as it is (letters a to z and digits).
+bool plainAscii(const QString &word)
+{
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
+            return false;
+    }
+    return !word.isEmpty();
 }
 
 } // namespace
@@ -262,19 +341,16 @@ bool Catalogue::withIndex(const std::function<bool()> &work)
     return inTransaction(work);
 }
 
-bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, bool fresh)
+bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexPlaces *fresh)
 {
     if (spells.isEmpty() || !indexKept())
         return true;
     if (!descriptionText())
         return fail(QStringLiteral("Le catalogue"), kNoDescriptionText);
-    QList<IndexRow> rows;
-    rows.reserve(spells.size());
-    for (const IndexRowSource &s : spells)
-        rows.append(indexRow(s.num, s.name, s.description));
     if (m_server) {
         QString nums, keys, names, words, plains;
-        for (const IndexRow &r : rows) {
+        for (const IndexRowSource &s : spells) {
+            const IndexRow r = indexRow(s.num, s.name, s.description);
             nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(r.num);
             appendArrayText(keys, QString::fromLatin1(r.key.toHex()));
             appendArrayText(names, r.name);
@@ -288,29 +364,81 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, bool fresh)
     }
     const SearchSql &sql = searchSql(false);
     QSqlDatabase db = connection();
-    QSqlQuery unindex(db), words(db), order(db);
-    if (!unindex.prepare(QString::fromLatin1(sql.unindexSpell[0])) ||
-        !words.prepare(QString::fromLatin1(kFileWriteWords)) ||
-        !order.prepare(QString::fromLatin1(kFileWriteOrder)))
-        return fail(QStringLiteral("Le catalogue"), explain(unindex.lastError().isValid()
-                                                                ? unindex.lastError()
-                                                                : (words.lastError().isValid()
-                                                                       ? words.lastError()
-                                                                       : order.lastError())));
-    for (const IndexRow &r : rows) {
-        unindex.bindValue(0, r.num);
-        if (!fresh && !unindex.exec())
-            return fail(QStringLiteral("Le catalogue"), explain(unindex.lastError()));
-        words.bindValue(0, r.num);
+    // Prepared once for all the rows.
+    QSqlQuery unindex(db), words(db), order(db), before(db), after(db);
+    for (auto [query, text] : {std::pair{&unindex, sql.unindexSpell[0]},
+                               std::pair{&words, kFileWriteWords},
+                               std::pair{&order, fresh ? kFileWriteOrderAs : kFileWriteOrder},
+                               std::pair{&before, kRankBefore},
+                               std::pair{&after, kRankAfter}}) {
+        query->setForwardOnly(true);
+        if (!query->prepare(QString::fromLatin1(text)))
+            return fail(QStringLiteral("Le catalogue"), explain(query->lastError()));
+    }
+    auto run = [&](QSqlQuery &q) {
+        return q.exec() || fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    };
+    for (const IndexRowSource &s : spells) {
+        qint64 rank = 0;
+        const IndexPlace *place = nullptr;
+        if (fresh) {
+            const auto found = fresh->constFind(s.num);
+            if (found == fresh->constEnd())
+                return fail(QStringLiteral("Le catalogue"),
+                            QStringLiteral("le sort %1 est apparu pendant la construction de "
+                                           "l'index de recherche").arg(s.num));
+            place = &*found;
+        }
+        const IndexRow r = indexRow(s.num, s.name, s.description, place ? &place->key : nullptr);
+        if (place) {
+            rank = place->rank;
+        } else {
+            unindex.bindValue(0, s.num);
+            if (!run(unindex))
+                return false;
+            // Between the ranks of its neighbours in the order; after the last one
+            // with a whole gap.
+            qint64 low = 0, high = -1;
+            for (QSqlQuery *q : {&before, &after}) {
+                q->bindValue(0, r.key);
+                q->bindValue(1, s.name);
+                q->bindValue(2, s.num);
+                if (!run(*q))
+                    return false;
+                if (q->next())
+                    (q == &before ? low : high) = q->value(0).toLongLong();
+                q->finish();
+            }
+            if (high < 0) {
+                rank = low + kRankGap;
+            } else if (high - low >= 2) {
+                rank = low + (high - low) / 2;
+            } else {
+                // No room left here: every row is numbered again, these ones with them
+                // (their spells are written already).
+                for (QSqlQuery *q : {&unindex, &words, &order, &before, &after})
+                    q->clear();
+                return fillSearchIndex({});
+            }
+        }
+        words.bindValue(0, rank);
         words.bindValue(1, r.name);
         words.bindValue(2, r.words);
         words.bindValue(3, r.plain);
-        if (!words.exec())
-            return fail(QStringLiteral("Le catalogue"), explain(words.lastError()));
-        order.bindValue(0, r.key);
-        order.bindValue(1, r.num);
-        if (!order.exec())
-            return fail(QStringLiteral("Le catalogue"), explain(order.lastError()));
+        if (place) {
+            order.bindValue(0, rank);
+            order.bindValue(1, s.num);
+            order.bindValue(2, place->game);
+            order.bindValue(3, s.name);
+            order.bindValue(4, r.key);
+            order.bindValue(5, place->size);
+        } else {
+            order.bindValue(0, rank);
+            order.bindValue(1, r.key);
+            order.bindValue(2, s.num);
+        }
+        if (!run(words) || !run(order))
+            return false;
     }
     return true;
 }
@@ -353,47 +481,120 @@ bool Catalogue::renameIndexedGame(const QString &oldName, const QString &newName
 
 // --- building and checking ----------------------------------------------------
 
-bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
+bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
 {
     const int total = spellCount();
     if (total < 0)
         return false;
     const SearchSql &sql = searchSql(m_server);
-    m_searchIndex = SearchIndex::Kept; // the rows below are written
-    const bool built = inTransaction([&] {
-        QSqlQuery q(connection());
-        for (const char *statement : sql.drop)
-            if (statement && !q.exec(QString::fromLatin1(statement)))
-                return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
-        for (const char *statement : sql.create)
-            if (statement && !q.exec(QString::fromLatin1(statement)))
-                return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    QSqlQuery q(connection());
+    for (const char *statement : sql.drop)
+        if (statement && !q.exec(QString::fromLatin1(statement)))
+            return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    for (const char *statement : sql.create)
+        if (statement && !q.exec(QString::fromLatin1(statement)))
+            return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    QList<IndexRowSource> batch;
+    int done = 0;
+    if (progress)
+        progress(0, total);
+    IndexPlaces places;
+    auto flush = [&] {
+        if (!writeIndexRows(batch, &places))
+            return false;
+        done += int(batch.size());
+        batch.clear();
+        if (progress)
+            progress(qMin(done, total), total);
+        return true;
+    };
+    if (m_server) {
         QUORV_RUN(all, kReadForIndex);
         if (!all.ok)
             return false;
-        QList<IndexRowSource> batch;
-        int done = 0;
-        if (progress)
-            progress(0, total);
         while (all.query.next()) {
             batch.append({all.query.value(0).toInt(), all.query.value(1).toString(),
                           all.query.value(2).toString()});
-            if (batch.size() >= kBatch) {
-                if (!writeIndexRows(batch, true))
-                    return false;
-                done += int(batch.size());
-                batch.clear();
-                if (progress)
-                    progress(qMin(done, total), total);
-            }
+            if (batch.size() >= kBatch && !flush())
+                return false;
         }
-        if (!readToTheEnd(all.query) || !writeIndexRows(batch, true))
+        if (!readToTheEnd(all.query) || !flush())
             return false;
-        if (progress)
-            progress(total, total);
-        QUORV_RUN(version, sql.setVersion, indexVersion());
-        return version.ok;
-    });
+    } else {
+        // On a file, every spell's rank first: its place in the order of the names.
+        struct Named {
+            int num;
+            QByteArray key;
+            QByteArray name; // compared as the engine compares texts
+        };
+        std::vector<Named> named;
+        named.reserve(size_t(total));
+        {
+            QUORV_RUN(names, kReadNames);
+            if (!names.ok)
+                return false;
+            while (names.query.next()) {
+                const QString name = names.query.value(1).toString();
+                named.push_back(
+                    {names.query.value(0).toInt(), frenchOrderKey(name), name.toUtf8()});
+            }
+            if (!readToTheEnd(names.query))
+                return false;
+        }
+        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
+            if (const int c = a.key.compare(b.key))
+                return c < 0;
+            if (const int c = a.name.compare(b.name))
+                return c < 0;
+            return a.num < b.num;
+        });
+        places.reserve(qsizetype(named.size()));
+        qint64 rank = 0;
+        for (const Named &n : named)
+            places.insert(n.num, {rank += kRankGap, n.key, QString(), 0});
+        // Then the rows in rank order: the engine writes its word lists in one go
+        // only while the row numbers rise.
+        QSqlQuery one(connection());
+        one.setForwardOnly(true);
+        if (!one.prepare(QString::fromLatin1(kReadToIndex)))
+            return fail(QStringLiteral("Le catalogue"), explain(one.lastError()));
+        for (const Named &n : named) {
+            one.bindValue(0, n.num);
+            if (!one.exec())
+                return fail(QStringLiteral("Le catalogue"), explain(one.lastError()));
+            if (one.next()) {
+                batch.append({n.num, one.value(1).toString(), one.value(2).toString()});
+                IndexPlace &place = places[n.num];
+                place.game = one.value(3).toString();
+                place.size = one.value(4).toLongLong();
+            }
+            one.finish();
+            if (batch.size() >= kBatch && !flush())
+                return false;
+        }
+        if (!flush())
+            return false;
+    }
+    if (progress)
+        progress(total, total);
+    QUORV_RUN(version, sql.setVersion, indexVersion());
+    return version.ok;
+}
+
+bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
+{
+    m_searchIndex = SearchIndex::Kept; // the rows below are written
+    // The engine's word lists of a whole catalogue are merged in memory rather than
+    // through pages written out and read back within the transaction.
+    QSqlQuery cache(connection());
+    QVariant cacheSize;
+    if (!m_server && cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next()) {
+        cacheSize = cache.value(0);
+        (void)cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    const bool built = inTransaction([&] { return fillSearchIndex(progress); });
+    if (cacheSize.isValid())
+        (void)cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
     m_searchIndex = built ? SearchIndex::Verified : SearchIndex::Unknown;
     return built;
 }
@@ -426,6 +627,12 @@ bool Catalogue::repairSearchIndex(bool *rebuild)
         }
         while (q.next())
             orphans.append(q.value(0).toInt());
+        if (sql.strays) {
+            if (!q.exec(QString::fromLatin1(sql.strays)) || !q.next() || q.value(0).toInt() != 0) {
+                *rebuild = true;
+                return true;
+            }
+        }
     }
     if (stale.isEmpty() && orphans.isEmpty())
         return true;
@@ -510,16 +717,64 @@ std::optional<QList<SearchHit>> Catalogue::search(const QString &query, const QS
     if (m_searchIndex == SearchIndex::Unavailable)
         return scanSearch(words, game, limit);
 
-    const MatchTexts match = matchTexts(words, m_server);
-    const char *statement = searchSql(m_server).search;
+    // On a file, a typed word stands for the words of the index it begins: the
+    // engine then walks their rows in rank order instead of gathering every row
+    // of the prefix first.
+    QList<QStringList> terms;
+    if (!m_server) {
+        QSqlQuery vocabulary(connection());
+        if (!vocabulary.exec(QString::fromLatin1(kTermsTable))) {
+            fail(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
+            return std::nullopt;
+        }
+        QSqlQuery from(connection());
+        from.setForwardOnly(true);
+        if (!from.prepare(QString::fromLatin1(kTermsFrom))) {
+            fail(QStringLiteral("Le catalogue"), explain(from.lastError()));
+            return std::nullopt;
+        }
+        for (const QString &w : words) {
+            QStringList begun;
+            if (w.size() > kPrefixIndexed && plainAscii(w)) {
+                QString end = w;
+                end.back() = QChar(char16_t(end.back().unicode() + 1));
+                from.bindValue(0, w);
+                from.bindValue(1, end);
+                from.bindValue(2, kMaxTermsOfWord + 1);
+                if (!from.exec()) {
+                    fail(QStringLiteral("Le catalogue"), explain(from.lastError()));
+                    return std::nullopt;
+                }
+                while (from.next())
+                    begun.append(from.value(0).toString());
+                from.finish();
+                // No word of the index begins it: no spell holds every word.
+                if (begun.isEmpty())
+                    return hits;
+                if (begun.size() > kMaxTermsOfWord)
+                    begun.clear();
+            }
+            terms.append(begun);
+        }
+    }
+    const MatchTexts match = matchTexts(words, terms, m_server);
     // Spells found by name first, then the others; each part in French order.
     for (const bool byName : {true, false}) {
         const int wanted = limit - int(hits.size());
         if (wanted <= 0)
             break;
-        QUORV_RUN(s, statement, byName ? match.byName : match.rest, game, game, wanted);
-        if (!s.ok)
+        const char *statement = byName ? searchSql(m_server).byName : searchSql(m_server).rest;
+        QVariantList values{byName ? match.byName : match.rest};
+        if (m_server && !byName)
+            values.append(match.rest);
+        values << game << game << wanted;
+        Statement s(connection(), statement, values, m_dialect->textsWithoutNul);
+        if (!s.ok && mayReadAgain(statement, s.query.lastError()))
+            s.run(connection(), statement, values, m_dialect->textsWithoutNul);
+        if (!s.ok) {
+            fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
             return std::nullopt;
+        }
         while (s.query.next()) {
             SearchHit hit;
             hit.num = s.query.value(0).toInt();

@@ -222,9 +222,20 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     qsizetype firstFound = -1;
     qsizetype wordStart = -1;
     qsizetype windowEnd = -1;
+    // A word that begins with a letter of ASCII folds to that letter in lower case:
+    // only those the first letter of a searched word may be found are folded whole.
+    QString firstLetters;
+    for (const QString &w : words)
+        if (!w.isEmpty())
+            firstLetters += w.front();
     auto closeWord = [&](qsizetype end) {
-        const QString folded = searchFold(plain.mid(wordStart, end - wordStart));
-        const bool found = wordMatches(QStringView(folded).trimmed(), words);
+        const char16_t first = plain[wordStart].unicode();
+        bool found = false;
+        if (first >= 0x80 ||
+            firstLetters.contains(QChar(first >= 'A' && first <= 'Z' ? first + 32 : first))) {
+            const QString folded = searchFold(plain.mid(wordStart, end - wordStart));
+            found = wordMatches(QStringView(folded).trimmed(), words);
+        }
         spans.push_back({wordStart, end, found});
         if (found && firstFound < 0) {
             firstFound = qsizetype(spans.size()) - 1;

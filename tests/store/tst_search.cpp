@@ -324,6 +324,67 @@ private slots:
         QCOMPARE(names(f.catalogue.search(QStringLiteral("sort 13"))), QStringList{"Sort 130"});
     }
 
+    // Spells added one after the other at the same place of the order (each just
+    // before the last one), more than the room the index leaves there, then one
+    // renamed to the front: the results keep the lists' order.
+    void spellsCrowdedAtOnePlaceKeepTheOrder()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        Catalogue &c = f.catalogue;
+        QVERIFY(Spells(c).ok());
+        QVERIFY(c.prepareSearch());
+        QStringList expected;
+        int last = 0;
+        for (int i = 39; i >= 0; --i) {
+            const QString name = QStringLiteral("Bouée %1").arg(i, 2, 10, QLatin1Char('0'));
+            const auto num = c.addSpell(QStringLiteral("ALDO"), name, rtf(QStringLiteral("Flotte.")));
+            QVERIFY2(num, qPrintable(c.lastError()));
+            last = *num;
+            expected.prepend(name);
+        }
+        QCOMPARE(names(c.search(QStringLiteral("bouee"))), expected);
+        QCOMPARE(names(c.search(QStringLiteral("flotte"), QStringLiteral("ALDO"))), expected);
+        QVERIFY(c.updateSpell(last, QStringLiteral("ALDO"), QStringLiteral("Bouée"),
+                              rtf(QStringLiteral("Flotte."))));
+        expected.replace(0, QStringLiteral("Bouée"));
+        QCOMPARE(names(c.search(QStringLiteral("bouee"))), expected);
+        QCOMPARE(names(c.search(QStringLiteral("bou fl"))), expected);
+
+        // Opened again, the index is found whole: nothing to build.
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QList<std::pair<int, int>> steps;
+        QVERIFY(reopened.prepareSearch([&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(steps.isEmpty());
+        QCOMPARE(names(reopened.search(QStringLiteral("bouee"))), expected);
+    }
+
+    // A typed word that begins many words of the descriptions finds them all.
+    void wordBeginningManyWords()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QList<SpellRecord> many;
+        for (int i = 1; i <= 90; ++i)
+            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+                         rtf(QStringLiteral("motif%1 commun").arg(i))});
+        QVERIFY(f.catalogue.prepareSearch());
+        QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
+        for (const QString query : {QStringLiteral("moti"), QStringLiteral("motif"),
+                                    QStringLiteral("motif commun")}) {
+            const auto hits = f.catalogue.search(query);
+            QVERIFY(hits);
+            QCOMPARE(hits->size(), 90);
+            QCOMPARE(hits->front().name, QStringLiteral("Sort 001"));
+            QCOMPARE(hits->back().name, QStringLiteral("Sort 090"));
+        }
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motif4"))),
+                 (QStringList{"Sort 004", "Sort 040", "Sort 041", "Sort 042", "Sort 043", "Sort 044",
+                              "Sort 045", "Sort 046", "Sort 047", "Sort 048", "Sort 049"}));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motifs"))), QStringList{});
+    }
+
     // Every change of the catalogue changes the index in the same transaction.
     void indexFollowsChanges_data()
     {
@@ -511,7 +572,8 @@ private slots:
         QTest::newRow("index rows lost")
             << "DELETE FROM RechercheOrdre" << "DELETE FROM RechercheMots";
         QTest::newRow("one word row lost")
-            << "DELETE FROM RechercheMots WHERE rowid = (SELECT min(Num) FROM Quorv)"
+            << "DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = "
+               "(SELECT min(Num) FROM Quorv))"
             << "DELETE FROM RechercheMots WHERE Num = (SELECT min(Num) FROM Quorv)";
         QTest::newRow("index of another make") << "UPDATE RechercheEtat SET Valeur = '0'"
                                                << "UPDATE RechercheEtat SET Valeur = '0'";
