@@ -1,4 +1,5 @@
 #include "commands/cartes.h"
+#include "commands/game_sharing.h"
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
@@ -18,6 +19,7 @@
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
+#include "store/game_transfer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,13 +34,16 @@ namespace
 
 const char *const kCopyOption = "copy-catalogue";
 
-// Copying a catalogue is work for the command line: it needs no screen.
-bool asksForCopy(int argc, char *argv[])
+// Copying a catalogue, exporting or importing a game are work for the command
+// line: they need no screen.
+bool asksForCommandLineWork(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--copy-catalogue") == 0 ||
-            std::strncmp(argv[i], "--copy-catalogue=", 17) == 0)
-            return true;
+        for (const char *option : {"--copy-catalogue", "--export-game", "--import-game"}) {
+            const size_t n = std::strlen(option);
+            if (std::strncmp(argv[i], option, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
+                return true;
+        }
     return false;
 }
 
@@ -64,6 +69,35 @@ struct Options {
                             QStringLiteral("Copier le catalogue SOURCE dans le catalogue "
                                            "DESTINATION, nouveau ou vide, puis quitter."),
                             QStringLiteral("SOURCE")};
+    QCommandLineOption exportGame{
+        QStringLiteral("export-game"),
+        QStringLiteral("Exporter le jeu JEU du catalogue dans le fichier FICHIER (un "
+                       "catalogue QUORV qui ne tient que ce jeu), puis quitter."),
+        QStringLiteral("JEU")};
+    QCommandLineOption withCharacters{
+        QStringLiteral("with-characters"),
+        QStringLiteral("Avec --export-game : exporter aussi les personnages du jeu, avec "
+                       "leurs sorts connus.")};
+    QCommandLineOption importGame{
+        QStringLiteral("import-game"),
+        QStringLiteral("Importer dans le catalogue le jeu du fichier FICHIER (un jeu "
+                       "exporté, un catalogue QUORV ou le catalogue Access de la version "
+                       "Windows), puis quitter."),
+        QStringLiteral("FICHIER")};
+    QCommandLineOption game{QStringLiteral("game"),
+                            QStringLiteral("Avec --import-game : le jeu à prendre dans un "
+                                           "fichier qui en tient plusieurs."),
+                            QStringLiteral("JEU")};
+    QCommandLineOption as{QStringLiteral("as"),
+                          QStringLiteral("Avec --import-game : le nom que le jeu prend dans "
+                                         "le catalogue (20 caractères au plus)."),
+                          QStringLiteral("NOM")};
+    QCommandLineOption merge{
+        QStringLiteral("merge"),
+        QStringLiteral("Avec --import-game : fusionner avec le jeu du même nom. Un sort dont "
+                       "le nom existe déjà : keep-both (le nouveau nommé « Nom (2) »), "
+                       "replace (le remplacer) ou skip (le laisser de côté)."),
+        QStringLiteral("CHOIX")};
     QCommandLineOption cards{QStringLiteral("cards"),
                              QStringLiteral("Enregistrer les cartes de sorts du perso PERSO du "
                                             "jeu JEU dans le fichier PDF FICHIER, puis quitter.")};
@@ -81,13 +115,18 @@ struct Options {
         hiddenExit.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(catalogue);
         parser.addOption(copy);
+        for (const QCommandLineOption *o :
+             {&exportGame, &withCharacters, &importGame, &game, &as, &merge})
+            parser.addOption(*o);
         parser.addOption(cards);
         parser.addOption(sheetPdf);
         parser.addOption(hiddenExit);
         parser.addPositionalArgument(QStringLiteral("DESTINATION"),
                                      QStringLiteral("Avec --copy-catalogue : le catalogue où "
-                                                    "copier."),
-                                     QStringLiteral("[DESTINATION]"));
+                                                    "copier ; avec --export-game : le fichier "
+                                                    "où exporter le jeu ; seul : un jeu "
+                                                    "partagé (.quorv) à importer."),
+                                     QStringLiteral("[FICHIER]"));
         parser.addPositionalArgument(QStringLiteral("JEU PERSO FICHIER"),
                                      QStringLiteral("Avec --cards ou --sheet-pdf : le jeu, le "
                                                     "perso et le fichier PDF à écrire."),
@@ -104,6 +143,63 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
     }
     const quorv::CopyFileResult result =
         quorv::copyCatalogueFile(parser.value(options.copy), rest.front());
+    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
+    return result.ok ? 0 : 1;
+}
+
+// Exporting and importing a game work on the catalogue the program would open.
+int gameTransferMain(const QCommandLineParser &parser, const Options &options)
+{
+    const QStringList rest = parser.positionalArguments();
+    const bool exporting = parser.isSet(options.exportGame);
+    if (exporting == parser.isSet(options.importGame) || rest.size() != (exporting ? 1 : 0)) {
+        std::fputs("Utilisation : quorv --export-game JEU FICHIER [--with-characters]\n"
+                   "              quorv --import-game FICHIER [--game JEU] [--as NOM] "
+                   "[--merge keep-both|replace|skip]\n",
+                   stderr);
+        return 2;
+    }
+    quorv::ImportFileRequest request;
+    if (!exporting) {
+        request.file = parser.value(options.importGame);
+        request.game = parser.value(options.game);
+        request.as = parser.value(options.as);
+        if (parser.isSet(options.merge)) {
+            const QString how = parser.value(options.merge);
+            request.merge = true;
+            if (how == QLatin1String("keep-both"))
+                request.onExisting = quorv::OnExistingSpell::KeepBoth;
+            else if (how == QLatin1String("replace"))
+                request.onExisting = quorv::OnExistingSpell::Replace;
+            else if (how == QLatin1String("skip"))
+                request.onExisting = quorv::OnExistingSpell::Skip;
+            else {
+                std::fputs("--merge : keep-both, replace ou skip.\n", stderr);
+                return 2;
+            }
+        }
+    }
+
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named = parser.isSet(options.catalogue)
+                                             ? std::optional(parser.value(options.catalogue))
+                                             : std::nullopt;
+    quorv::Catalogue catalogue;
+    if (!catalogue.open(choice.location(named), exporting
+                                                    ? quorv::Catalogue::OpenMode::ReadOnly
+                                                    : quorv::Catalogue::OpenMode::ReadWrite)) {
+        std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
+        return 1;
+    }
+    quorv::DailyBackup backup(catalogue, [](const QString &message) {
+        std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+    });
+    if (!exporting)
+        backup.install();
+    const quorv::TransferResult result =
+        exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
+                                          parser.isSet(options.withCharacters))
+                  : quorv::importGameFile(catalogue, request);
     std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
     return result.ok ? 0 : 1;
 }
@@ -156,14 +252,16 @@ int main(int argc, char *argv[])
         return pdfMain(parser, options);
     }
 
-    if (asksForCopy(argc, argv)) {
+    if (asksForCommandLineWork(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quorv"));
         quorv::installFrenchTranslations(app);
         QCommandLineParser parser;
         const Options options(parser);
         parser.process(app);
-        return copyCatalogueMain(parser, options);
+        if (parser.isSet(options.copy))
+            return copyCatalogueMain(parser, options);
+        return gameTransferMain(parser, options);
     }
 
     QApplication app(argc, argv);
@@ -223,7 +321,14 @@ int main(int argc, char *argv[])
     quorv::PlatformColourDialog colours;
     quorv::fModif editor(catalogue, editorDialogs, help, colours);
     editorDialogs.setOwner(&editor);
-    quorv::installCommands(main, {catalogue, dialogs, help, printer, &editor});
+    const quorv::Services services{catalogue, dialogs, help, printer, &editor};
+    quorv::installCommands(main, services);
+    // A shared game opened from the file manager (quorv FILE) is offered for import
+    // once the window is on the screen.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(500, &main, [&main, &services, file = files.front()] {
+            quorv::bQuorv::ImporterJeu(main, services, file);
+        });
     quorv::quitWhenNoWindowLeft();
 
     auto *splash = new quorv::fSplash(&main, help);

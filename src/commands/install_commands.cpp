@@ -3,6 +3,7 @@
 #include "commands/bquorv.h"
 #include "commands/editor_commands.h"
 #include "commands/feuille.h"
+#include "commands/game_sharing.h"
 #include "commands/install_cards.h"
 #include "commands/install_search.h"
 #include "editor/fmodif.h"
@@ -43,6 +44,8 @@ void installCommands(fQUORV &f, const Services &services)
     f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
     f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
     installCards(f, s);
+
+    installGameSharing(f, s);
 
     if (s.editor) {
         f.setCommand(6, [w, s] { bQuorv::Nouveau(*w, s, Sort); });

@@ -93,4 +93,50 @@ QString MessageBoxDialogs::saveFileName(const QString &title, const QString &sug
     return box.selectedFiles().constFirst();
 }
 
+QString MessageBoxDialogs::openFileName(const QString &title, const QString &folder,
+                                        const QString &filter)
+{
+    QFileDialog box(m_owner, title, folder, filter);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(QFileDialog::ExistingFile);
+    box.setLabelText(QFileDialog::Accept, QStringLiteral("Ouvrir"));
+    box.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return QString();
+    return box.selectedFiles().constFirst();
+}
+
+void MessageBoxDialogs::information(const QString &text, const QString &title)
+{
+    showOk(m_owner, QMessageBox::Information, text, title);
+}
+
+int MessageBoxDialogs::choose(const QString &text, const QString &title, const QStringList &options)
+{
+    if (options.size() > 4) {
+        // A long list (the games of a catalogue) is a drop-down list.
+        QInputDialog box(m_owner);
+        box.setWindowTitle(title);
+        box.setLabelText(text);
+        box.setComboBoxItems(options);
+        box.setComboBoxEditable(false);
+        box.setOkButtonText(QStringLiteral("OK"));
+        box.setCancelButtonText(QStringLiteral("Annuler"));
+        if (box.exec() != QDialog::Accepted)
+            return -1;
+        return int(options.indexOf(box.textValue()));
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_owner);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton *> buttons;
+    for (const QString &option : options)
+        buttons.append(box.addButton(option, QMessageBox::AcceptRole));
+    QPushButton *cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.front());
+    box.setEscapeButton(cancel);
+    box.exec();
+    return int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+}
+
 } // namespace quorv

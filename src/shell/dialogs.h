@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -29,6 +30,15 @@ public:
     // name filter ("Documents PDF (*.pdf)"); cancelling gives the empty text.
     virtual QString saveFileName(const QString &title, const QString &suggested,
                                  const QString &filter) = 0;
+    // A file dialog that asks for an existing file to open: title, folder and
+    // name filter; cancelling gives the empty text.
+    virtual QString openFileName(const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    // Information icon, one OK button: what a finished task did.
+    virtual void information(const QString &text, const QString &title) = 0;
+    // A question with one answer per option (the first the default) and "Annuler";
+    // gives the index of the option chosen, or -1 when cancelled.
+    virtual int choose(const QString &text, const QString &title, const QStringList &options) = 0;
 };
 
 // The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
@@ -45,6 +55,10 @@ public:
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void information(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &options) override;
 
 private:
     QWidget *m_owner;

@@ -315,6 +315,10 @@ bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 
 bool Catalogue::inTransaction(const std::function<bool()> &work)
 {
+    // Before the transaction: the before-change hook (the daily backup) cannot run
+    // inside one.
+    if (!mayChange())
+        return false;
     QSqlDatabase db = connection();
     bool begun = db.transaction();
     if (!begun && m_server && server::connectionLost(db.lastError())) {

@@ -464,7 +464,7 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
     QFETCH(fQUORV::Place, place);
     QFETCH(QString, widget);
     Harness h;
-    // The window alone: the installed commands put entries of their own in the menus.
+    // The window's own menus, without the entries the commands put there.
     h.show(Harness::Commands::None);
     fQUORV &f = *h.window;
     auto *w = f.findChild<QWidget *>(widget);

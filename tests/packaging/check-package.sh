@@ -50,7 +50,9 @@ fi
 # --- files ---------------------------------------------------------------------
 expected="./usr/bin/quorv
 ./usr/bin/quorv-rtf
-./usr/share/applications/quorv.desktop"
+./usr/share/applications/quorv.desktop
+./usr/share/metainfo/io.github.quorv.Quorv.metainfo.xml
+./usr/share/mime/packages/quorv.xml"
 for size in 16 22 24 32 48 64 128 256; do
     expected+=$'\n'"./usr/share/icons/hicolor/${size}x${size}/apps/quorv.png"
 done
@@ -70,10 +72,26 @@ grep -q "^Status: install ok installed" <<<"$status" || fail "not installed"
 desktop=$root/usr/share/applications/quorv.desktop
 desktop-file-validate "$desktop" || fail "desktop entry not valid"
 grep -qx "Categories=Game;RolePlaying;" "$desktop" || fail "categories"
-grep -qx "Exec=quorv" "$desktop" || fail "Exec"
+grep -qx "Exec=quorv %f" "$desktop" || fail "Exec"
+grep -qx "MimeType=application/x-quorv-game;" "$desktop" || fail "MimeType"
 grep -qx "Icon=quorv" "$desktop" || fail "Icon"
 grep -qx "Name\[fr\]=QUORV" "$desktop" || fail "French name"
 grep -qx "Comment\[fr\]=Sorts de jeu de rôle.*" "$desktop" || fail "French comment"
+
+# Shared games: a file type of their own, known to the MIME database once installed.
+# (The database is built in a copy: the package's removal must leave nothing.)
+cp -r "$root/usr/share/mime" "$work/mime"
+update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log" >&2; fail "update-mime-database"; }
+grep -q '<glob pattern="\*.quorv"/>' "$work/mime/application/x-quorv-game.xml" || fail "no *.quorv glob in the MIME database"
+grep -qx "application/x-quorv-game:\*.quorv" "$work/mime/globs" || fail "globs: $(cat "$work/mime/globs")"
+# The AppStream description, in English and French, with its screenshot.
+metainfo=$root/usr/share/metainfo/io.github.quorv.Quorv.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "metainfo not valid"; }
+grep -q '<summary xml:lang="fr">Catalogue de sorts pour jeux de rôle</summary>' "$metainfo" || fail "French summary"
+grep -q '<p xml:lang="fr">' "$metainfo" || fail "French description"
+grep -q '<image>https://' "$metainfo" || fail "screenshot"
+grep -q '<launchable type="desktop-id">quorv.desktop</launchable>' "$metainfo" || fail "launchable"
+grep -q '<mediatype>application/x-quorv-game</mediatype>' "$metainfo" || fail "media type"
 
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/quorv.png

@@ -45,6 +45,25 @@ QString ScriptedDialogs::saveFileName(const QString &title, const QString &sugge
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QString ScriptedDialogs::openFileName(const QString &title, const QString &folder,
+                                      const QString &filter)
+{
+    shown.append({Kind::OpenFile, title, filter, folder});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+void ScriptedDialogs::information(const QString &text, const QString &title)
+{
+    shown.append({Kind::Information, text, title, QString()});
+}
+
+int ScriptedDialogs::choose(const QString &text, const QString &title, const QStringList &options)
+{
+    shown.append({Kind::Choice, text, title, options.join(QLatin1Char('\n'))});
+    const int answer = choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+    return answer >= 0 && answer < options.size() ? answer : -1;
+}
+
 Printer::Outcome ScriptedPrinter::print(const QTextDocument &doc, const QString &jobName)
 {
     const Outcome outcome = outcomes.isEmpty() ? Outcome::Printed : outcomes.dequeue();

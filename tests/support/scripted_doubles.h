@@ -26,11 +26,22 @@ namespace quorv
 // Records every box it is asked to show and answers from queues; a question with
 // no queued answer gets its default button, an input box or a file dialog with
 // none is cancelled. A file dialog is recorded with its title as text, its filter
-// as title and its suggested path as default text.
+// as title and its suggested path (or folder) as default text; a choice with its
+// options, one a line, as default text, answered from choiceAnswers (none: cancelled).
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, QuestionDefaultYes, Input, SaveFile };
+    enum class Kind {
+        Warning,
+        Error,
+        Question,
+        QuestionDefaultYes,
+        Input,
+        SaveFile,
+        OpenFile,
+        Information,
+        Choice
+    };
     struct Box {
         Kind kind;
         QString text;
@@ -45,11 +56,16 @@ public:
     QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString saveFileName(const QString &title, const QString &suggested,
                          const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void information(const QString &text, const QString &title) override;
+    int choose(const QString &text, const QString &title, const QStringList &options) override;
 
     QList<Box> shown;
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers;
     QQueue<QString> fileAnswers;
+    QQueue<int> choiceAnswers;
 };
 
 // Records the owner of every request.

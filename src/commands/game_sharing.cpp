@@ -1,0 +1,291 @@
+#include "commands/game_sharing.h"
+
+#include "commands/spell_files.h"
+#include "main_window/fquorv.h"
+#include "shell/dialogs.h"
+#include "store/catalogue.h"
+#include "store/game_source.h"
+#include "store/game_transfer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quorv
+{
+
+namespace
+{
+
+const QString ExportTitle = QStringLiteral("Exporter le jeu");
+const QString ImportTitle = QStringLiteral("Importer un jeu");
+const QString DropTitle = QStringLiteral("Ajouter des sorts");
+// The five line breaks that open every input box of the commands.
+const QString Breaks = QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
+constexpr int MaxAttempts = 20;
+
+QString quotedName(const QString &name)
+{
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(name);
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// A file name made of a game's name: what no file system takes becomes "_".
+QString fileNameFor(const QString &game)
+{
+    QString name;
+    for (const QChar c : game) {
+        const bool forbidden =
+            c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c);
+        name += forbidden ? QLatin1Char('_') : c;
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("JEU") : name;
+}
+
+// Asks what to do with a game name the catalogue already has: merge (and how), or
+// another name. False when the user cancels.
+bool chooseTarget(const Services &s, ImportChoice &choice)
+{
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const QString target = choice.as.isEmpty() ? choice.game.toUpper() : choice.as;
+        const std::optional<bool> exists = s.catalogue.gameExists(target);
+        if (!exists) {
+            s.dialogs.error(s.catalogue.lastError(), ImportTitle);
+            return false;
+        }
+        if (!*exists)
+            return true;
+        const int how = s.dialogs.choose(
+            QStringLiteral("Le jeu %1 existe déjà dans ce catalogue.").arg(quotedName(target)),
+            ImportTitle,
+            {QStringLiteral("Fusionner avec lui"), QStringLiteral("L'importer sous un autre nom")});
+        if (how < 0)
+            return false;
+        if (how == 0) {
+            const int spells = s.dialogs.choose(
+                QStringLiteral("Quand un sort importé porte le nom d'un sort de %1\u00A0:\n"
+                               "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
+                               "Remplacer : le sort existant prend la description importée.\n"
+                               "Laisser de côté : le sort existant reste tel quel.")
+                    .arg(quotedName(target)),
+                ImportTitle,
+                {QStringLiteral("Garder les deux"), QStringLiteral("Remplacer"),
+                 QStringLiteral("Laisser de côté")});
+            if (spells < 0)
+                return false;
+            choice.merge = true;
+            choice.onExisting = spells == 0   ? OnExistingSpell::KeepBoth
+                                : spells == 1 ? OnExistingSpell::Replace
+                                              : OnExistingSpell::Skip;
+            return true;
+        }
+        const QString answer = s.dialogs.input(
+            Breaks + QStringLiteral("Entrez le nom sous lequel importer le jeu\u00A0:"),
+            ImportTitle, target);
+        if (answer.isEmpty())
+            return false;
+        QString why;
+        const std::optional<QString> name = checkedGameName(answer, &why);
+        if (!name)
+            s.dialogs.error(why, ImportTitle);
+        else
+            choice.as = *name;
+    }
+    return false;
+}
+
+} // namespace
+
+void installGameSharing(fQUORV &f, const Services &services)
+{
+    const Services s = services;
+    fQUORV *w = &f;
+    auto *exportAction = new QAction(QStringLiteral("Exporter le jeu…"), &f);
+    QObject::connect(exportAction, &QAction::triggered, &f, [w, s] { bQuorv::ExporterJeu(*w, s); });
+    f.addMenuAction(fQUORV::Place::Games, exportAction);
+    auto *importAction = new QAction(QStringLiteral("Importer un jeu…"), &f);
+    QObject::connect(importAction, &QAction::triggered, &f, [w, s] { bQuorv::ImporterJeu(*w, s); });
+    f.addMenuAction(fQUORV::Place::Games, importAction);
+
+    QObject::connect(
+        &f, &fQUORV::filesDropped, &f, [w, s](fQUORV::Place place, const QStringList &paths) {
+            QStringList spellFiles, gameFiles;
+            for (const QString &path : paths)
+                (isSpellFile(path) ? spellFiles : gameFiles).append(path);
+            if (!spellFiles.isEmpty()) {
+                if (place == fQUORV::Place::GameSpells)
+                    bQuorv::DeposerSorts(*w, s, spellFiles);
+                else
+                    s.dialogs.warning(QStringLiteral("Déposez les fichiers RTF et texte sur la "
+                                                     "liste des sorts du jeu pour en faire des "
+                                                     "sorts de ce jeu."),
+                                      DropTitle);
+            }
+            for (const QString &path : gameFiles)
+                bQuorv::ImporterJeu(*w, s, path);
+        });
+}
+
+} // namespace quorv
+
+namespace quorv::bQuorv
+{
+
+void ExporterJeu(fQUORV &f, const Services &s)
+{
+    const QString game = f.currentGame();
+    if (game.isEmpty()) {
+        s.dialogs.warning(QStringLiteral("Choisissez le jeu à exporter."), ExportTitle);
+        return;
+    }
+    const QList<CharacterRef> characters = s.catalogue.characters();
+    if (!s.catalogue.lastError().isEmpty()) {
+        s.dialogs.error(s.catalogue.lastError(), ExportTitle);
+        return;
+    }
+    const bool hasCharacters = std::any_of(characters.begin(), characters.end(),
+                                           [&](const CharacterRef &c) { return c.game == game; });
+    const bool withCharacters =
+        hasCharacters &&
+        s.dialogs.questionDefaultYes(
+            QStringLiteral("Exporter aussi les personnages du jeu %1, avec leurs sorts "
+                           "connus\u00A0?")
+                .arg(quotedName(game)),
+            ExportTitle);
+    QString path = s.dialogs.saveFileName(
+        ExportTitle, QDir(documentsFolder()).filePath(fileNameFor(game) + QStringLiteral(".quorv")),
+        QStringLiteral("Jeux QUORV (*.quorv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".quorv");
+    const TransferResult result = exportGameFile(s.catalogue, game, path, withCharacters);
+    if (result.ok)
+        s.dialogs.information(result.message, ExportTitle);
+    else
+        s.dialogs.error(result.message, ExportTitle);
+}
+
+void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
+{
+    const QString file =
+        path.isEmpty()
+            ? s.dialogs.openFileName(ImportTitle, documentsFolder(),
+                                     QStringLiteral("Jeux et catalogues QUORV (*.quorv *.mdb);;"
+                                                    "Tous les fichiers (*)"))
+            : path;
+    if (file.isEmpty())
+        return;
+    QString error;
+    const std::unique_ptr<GameSource> source = openGameSource(file, &error, s.catalogue.path());
+    if (!source) {
+        s.dialogs.error(error, ImportTitle);
+        return;
+    }
+    const std::optional<QStringList> games = source->games();
+    if (!games) {
+        s.dialogs.error(source->lastError(), ImportTitle);
+        return;
+    }
+    const QString shown = quotedName(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    if (games->isEmpty()) {
+        s.dialogs.error(QStringLiteral("Le fichier %1 ne contient aucun jeu.").arg(shown),
+                        ImportTitle);
+        return;
+    }
+    ImportChoice choice;
+    choice.game = games->front();
+    if (games->size() > 1) {
+        const int chosen =
+            s.dialogs.choose(QStringLiteral("Quel jeu importer du catalogue %1\u00A0?").arg(shown),
+                             ImportTitle, *games);
+        if (chosen < 0)
+            return;
+        choice.game = games->at(chosen);
+    }
+    QString why;
+    if (!checkedGameName(choice.game, &why)) {
+        // A name no game of QUORV can bear: it comes in under one the user gives.
+        s.dialogs.error(why, ImportTitle);
+        const QString answer = s.dialogs.input(
+            Breaks + QStringLiteral("Entrez le nom sous lequel importer le jeu\u00A0:"),
+            ImportTitle, QString());
+        const std::optional<QString> name = checkedGameName(answer, &why);
+        if (!name) {
+            if (!answer.isEmpty())
+                s.dialogs.error(why, ImportTitle);
+            return;
+        }
+        choice.as = *name;
+    }
+    if (!chooseTarget(s, choice))
+        return;
+    const std::optional<ImportReport> report = importGame(*source, s.catalogue, choice, &error);
+    if (!report) {
+        s.dialogs.error(error, ImportTitle);
+        return;
+    }
+    s.dialogs.information(report->summary(), ImportTitle);
+    ChargerListe(f, s, Jeu);
+    ChargerListe(f, s, Perso);
+    f.chooseGame(report->game);
+}
+
+void DeposerSorts(fQUORV &f, const Services &s, const QStringList &paths)
+{
+    const QString game = f.currentGame();
+    if (game.isEmpty()) {
+        s.dialogs.warning(QStringLiteral("Choisissez le jeu qui recevra les sorts."), DropTitle);
+        return;
+    }
+    QList<SpellFile> taken;
+    QStringList refused;
+    for (const QString &path : paths) {
+        SpellFile spell = readSpellFile(path);
+        if (spell.refusal.isEmpty())
+            taken.append(std::move(spell));
+        else
+            refused.append(spell.refusal);
+    }
+    if (!taken.isEmpty()) {
+        const bool added = s.catalogue.inTransaction([&] {
+            for (const SpellFile &spell : taken)
+                if (!s.catalogue.addSpell(game, spell.name, spell.description))
+                    return false;
+            return true;
+        });
+        if (!added) {
+            s.dialogs.error(QStringLiteral("Aucun sort n'a été ajouté au jeu %1.\n%2")
+                                .arg(quotedName(game), s.catalogue.lastError()),
+                            DropTitle);
+            return;
+        }
+    }
+    QString summary =
+        taken.size() > 1
+            ? QStringLiteral("%1 sorts ajoutés au jeu %2.").arg(taken.size()).arg(quotedName(game))
+            : QStringLiteral("%1 sort ajouté au jeu %2.").arg(taken.size()).arg(quotedName(game));
+    if (!refused.isEmpty())
+        summary += (refused.size() > 1 ? QStringLiteral("\nFichiers refusés :\n")
+                                       : QStringLiteral("\nFichier refusé :\n")) +
+                   refused.join(QLatin1Char('\n'));
+    if (refused.isEmpty())
+        s.dialogs.information(summary, DropTitle);
+    else
+        s.dialogs.warning(summary, DropTitle);
+    if (!taken.isEmpty())
+        ChargerJeu(f, s, game);
+}
+
+} // namespace quorv::bQuorv

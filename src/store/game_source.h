@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/catalogue_copy.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorv
+{
+
+// A catalogue a game is imported from: a shared game file (itself a QUORV
+// catalogue holding one game), a whole QUORV catalogue, the Access file of the
+// Windows program or a catalogue on a server. It is only ever read; what it holds
+// is untrusted and checked record by record by the importer.
+class GameSource
+{
+public:
+    virtual ~GameSource() = default;
+    // The games it holds, in French order; nullopt when reading failed (lastError()).
+    virtual std::optional<QStringList> games() = 0;
+    // Hands every spell of a game to visit (numbers as the source gives them);
+    // stops when visit returns false. False when reading failed or visit stopped.
+    virtual bool readSpells(const QString &game,
+                            const std::function<bool(const SpellRecord &)> &visit) = 0;
+    // The same for the characters of a game.
+    virtual bool readCharacters(const QString &game,
+                                const std::function<bool(const CharacterRecord &)> &visit) = 0;
+    // Why the last read failed, as a French sentence.
+    virtual QString lastError() const = 0;
+};
+
+// Opens the file or server catalogue at `location` for reading a game out of it.
+// A file that is no catalogue, or one that holds what a QUORV catalogue never holds
+// (views, triggers, tables of another shape), is refused with the French reason and
+// left untouched. SQLite files are opened read-only and immutable, with the schema
+// untrusted, so nothing in them ever runs or writes.
+// `receiving` is the location of the catalogue the game goes into: the same file is
+// refused, as it cannot be read steadily while it is written.
+std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error,
+                                           const QString &receiving = QString());
+
+// Whether a name holds characters that no name typed in QUORV can hold (control
+// characters, line and paragraph separators).
+bool hasControlCharacters(const QString &name);
+
+} // namespace quorv
