@@ -349,7 +349,7 @@ private slots:
                               rtf(QStringLiteral("Flotte."))));
         expected.replace(0, QStringLiteral("Bouée"));
         QCOMPARE(names(c.search(QStringLiteral("bouee"))), expected);
-        QCOMPARE(names(c.search(QStringLiteral("bou fl"))), expected);
+        QCOMPARE(names(c.search(QStringLiteral("bouee flot"))), expected);
 
         // Opened again, the index is found whole: nothing to build.
         Catalogue reopened;
@@ -360,13 +360,14 @@ private slots:
         QCOMPARE(names(reopened.search(QStringLiteral("bouee"))), expected);
     }
 
-    // A typed word that begins many words of the descriptions finds them all.
+    // A typed word that begins a few words of the descriptions, or very many, finds
+    // the spells of each of them, in the lists' order.
     void wordBeginningManyWords()
     {
         CatalogueFixture f;
         QVERIFY(f.opened);
         QList<SpellRecord> many;
-        for (int i = 1; i <= 90; ++i)
+        for (int i = 1; i <= 140; ++i)
             many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
                          rtf(QStringLiteral("motif%1 commun").arg(i))});
         QVERIFY(f.catalogue.prepareSearch());
@@ -375,13 +376,16 @@ private slots:
                                     QStringLiteral("motif commun")}) {
             const auto hits = f.catalogue.search(query);
             QVERIFY(hits);
-            QCOMPARE(hits->size(), 90);
+            QCOMPARE(hits->size(), kMaxSearchHits);
             QCOMPARE(hits->front().name, QStringLiteral("Sort 001"));
-            QCOMPARE(hits->back().name, QStringLiteral("Sort 090"));
+            QCOMPARE(hits->back().name, QStringLiteral("Sort 100"));
         }
         QCOMPARE(names(f.catalogue.search(QStringLiteral("motif4"))),
                  (QStringList{"Sort 004", "Sort 040", "Sort 041", "Sort 042", "Sort 043", "Sort 044",
                               "Sort 045", "Sort 046", "Sort 047", "Sort 048", "Sort 049"}));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motif13"))),
+                 (QStringList{"Sort 013", "Sort 130", "Sort 131", "Sort 132", "Sort 133", "Sort 134",
+                              "Sort 135", "Sort 136", "Sort 137", "Sort 138", "Sort 139"}));
         QCOMPARE(names(f.catalogue.search(QStringLiteral("motifs"))), QStringList{});
     }
 
