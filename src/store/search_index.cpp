@@ -362,12 +362,10 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
         QUORV_RUN(s, kServerWriteRows, nums, keys, names, words, plains);
         return s.ok;
     }
-    const SearchSql &sql = searchSql(false);
     QSqlDatabase db = connection();
     // Prepared once for all the rows.
-    QSqlQuery unindex(db), words(db), order(db), before(db), after(db);
-    for (auto [query, text] : {std::pair{&unindex, sql.unindexSpell[0]},
-                               std::pair{&words, kFileWriteWords},
+    QSqlQuery words(db), order(db), before(db), after(db);
+    for (auto [query, text] : {std::pair{&words, kFileWriteWords},
                                std::pair{&order, fresh ? kFileWriteOrderAs : kFileWriteOrder},
                                std::pair{&before, kRankBefore},
                                std::pair{&after, kRankAfter}}) {
@@ -393,8 +391,8 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
         if (place) {
             rank = place->rank;
         } else {
-            unindex.bindValue(0, s.num);
-            if (!run(unindex))
+            // Its row of words and its row of order, made from what it was.
+            if (!unindexSpell(s.num))
                 return false;
             // Between the ranks of its neighbours in the order; after the last one
             // with a whole gap.
@@ -416,7 +414,7 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
             } else {
                 // No room left here: every row is numbered again, these ones with them
                 // (their spells are written already).
-                for (QSqlQuery *q : {&unindex, &words, &order, &before, &after})
+                for (QSqlQuery *q : {&words, &order, &before, &after})
                     q->clear();
                 return fillSearchIndex({});
             }

@@ -372,7 +372,7 @@ private slots:
                          rtf(QStringLiteral("motif%1 commun").arg(i))});
         QVERIFY(f.catalogue.prepareSearch());
         QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
-        for (const QString query : {QStringLiteral("moti"), QStringLiteral("motif"),
+        for (const QString &query : {QStringLiteral("moti"), QStringLiteral("motif"),
                                     QStringLiteral("motif commun")}) {
             const auto hits = f.catalogue.search(query);
             QVERIFY(hits);
