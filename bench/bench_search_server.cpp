@@ -26,6 +26,9 @@ struct Fixture {
     PrivateServer server;
     std::unique_ptr<ServerDatabase> db;
     quorv::Catalogue catalogue;
+    // The bare query's own connection: the store's carries its own statements and
+    // the notices of other users' changes, which a query run beside them would lose.
+    quorv::Catalogue bare;
     bool ok = false;
 
     Fixture()
@@ -41,6 +44,7 @@ struct Fixture {
             qWarning("%s %s", qPrintable(db->error), qPrintable(catalogue.lastError()));
         QSqlQuery analyse(catalogue.database());
         analyse.exec(QStringLiteral("ANALYZE"));
+        ok = ok && bare.open(db->url);
     }
 };
 
@@ -61,7 +65,7 @@ void bareIndexedQuery(benchmark::State &state)
     if (!f.ok)
         return state.SkipWithError("no server");
     for (auto _ : state) {
-        QSqlQuery q(f.catalogue.database());
+        QSqlQuery q(f.bare.database());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT m.Num, m.Jeu, m.Nom, m.Clair FROM RechercheMots m "
                                  "WHERE m.Mots @@ to_tsquery('simple', ?) "

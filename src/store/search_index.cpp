@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <limits>
+
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
 // On a file it is an FTS5 table with prefix indexes; on a server, a tsvector with
@@ -176,7 +178,8 @@ const char *const kFileWriteOrderAs =
 const char *const kReadNames = "SELECT Num, Nom FROM Quorv";
 const char *const kReadToIndex =
     "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv WHERE Num = ?";
-const char *const kReadForIndex = "SELECT Num, Nom, Description FROM Quorv ORDER BY Num";
+const char *const kReadPageForIndex =
+    "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num = ?";
 const char *const kScanAll = "SELECT Num, Jeu, Nom, Description FROM Quorv";
@@ -507,17 +510,28 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
         return true;
     };
     if (m_server) {
-        QUORV_RUN(all, kReadForIndex);
-        if (!all.ok)
-            return false;
-        while (all.query.next()) {
-            batch.append({all.query.value(0).toInt(), all.query.value(1).toString(),
-                          all.query.value(2).toString()});
-            if (batch.size() >= kBatch && !flush())
+        // A page of spells read whole before its rows are written: a server
+        // connection runs one statement at a time, and a read left open beside a
+        // write loses its rows.
+        int after = std::numeric_limits<int>::min();
+        for (;;) {
+            {
+                QUORV_RUN(page, kReadPageForIndex, after, kBatch);
+                if (!page.ok)
+                    return false;
+                while (page.query.next()) {
+                    after = page.query.value(0).toInt();
+                    batch.append({after, page.query.value(1).toString(),
+                                  page.query.value(2).toString()});
+                }
+                if (!readToTheEnd(page.query))
+                    return false;
+            }
+            if (batch.isEmpty())
+                break;
+            if (!flush())
                 return false;
         }
-        if (!readToTheEnd(all.query) || !flush())
-            return false;
     } else {
         // On a file, every spell's rank first: its place in the order of the names.
         struct Named {

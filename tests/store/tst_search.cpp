@@ -568,6 +568,28 @@ private slots:
         QVERIFY(steps.isEmpty());
     }
 
+    // A catalogue of more spells than the index is written at a time gets its
+    // whole index at opening, on a server as on a file.
+    void largeCatalogueIndexedAtOpening()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QList<SpellRecord> many;
+        for (int i = 1; i <= 450; ++i)
+            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+                         rtf(QStringLiteral("texte commun marque%1").arg(i))});
+        QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QVERIFY2(reopened.prepareSearch(), qPrintable(reopened.lastError()));
+        QCOMPARE(reopened.searchNotice(), QString());
+        QCOMPARE(names(reopened.search(QStringLiteral("marque450"))), QStringList{"Sort 450"});
+        QCOMPARE(names(reopened.search(QStringLiteral("marque4"))).size(), 1 + 10 + 51);
+        const auto hits = reopened.search(QStringLiteral("commun"));
+        QVERIFY(hits);
+        QCOMPARE(hits->size(), kMaxSearchHits);
+    }
+
     // An index that does not match the spells is never trusted: it is rebuilt or mended.
     void damagedIndexRebuilt_data()
     {
