@@ -4,6 +4,7 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "richtext/rtf_bytes.h"
 #include "session/session.h"
 #include "shell/app_icon.h"
 #include "shell/dialogs.h"
@@ -14,6 +15,7 @@
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "startup/prepare_search.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
@@ -252,6 +254,8 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
 
 int main(int argc, char *argv[])
 {
+    // The store keeps its search index from the descriptions' text, read by the codec.
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
     if (asksForPdf(argc, argv)) {
         // Fonts come from the system; no window is shown, so no screen is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -328,6 +332,8 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
+    // After the daily copy is hooked: building the search index is a change.
+    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     // F1 shows the help page in QUORV's own window, from every window and box.
     quorv::BrowserHelpOpener help;

@@ -251,6 +251,35 @@ QImage paint(Picture which)
         letter(tile, text, 13);
         return tile;
     }
+    case Picture::SearchBackground:
+        return brickWall(520, 440, 14);
+    case Picture::WordChercher: {
+        QImage tile = stoneTile(77, 21, 70);
+        letter(tile, QStringLiteral("chercher"), 13);
+        return tile;
+    }
+    case Picture::BoxEmpty:
+    case Picture::BoxTicked: {
+        QImage tile = stoneTile(21, 21, 71);
+        QPainterPath box;
+        box.addRect(QRectF(5, 5, 11, 11));
+        QPainterPathStroker outline;
+        outline.setWidth(1.6);
+        QPainterPath shape = outline.createStroke(box);
+        if (which == Picture::BoxTicked) {
+            QPainterPath tick;
+            tick.moveTo(7, 10.5);
+            tick.lineTo(10, 13.5);
+            tick.lineTo(15, 6.5);
+            QPainterPathStroker pen;
+            pen.setWidth(2.4);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            shape = shape.united(pen.createStroke(tick));
+        }
+        drawShape(tile, shape);
+        return tile;
+    }
     case Picture::WindowIcon: {
         QImage tile = stoneTile(32, 32, 50);
         letter(tile, QStringLiteral("Q"), 22);

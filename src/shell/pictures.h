@@ -31,6 +31,10 @@ enum class Picture {
     WordEffet,
     WordEcrire,
     WordSortir,
+    SearchBackground, // 520 × 440 brick wall of the search window
+    WordChercher,     // 77 × 21, like the editor's words
+    BoxEmpty,         // 21 × 21 tiles of the search window's toggle
+    BoxTicked,
 };
 
 QImage pictureImage(Picture picture);

@@ -295,10 +295,13 @@ std::optional<int> Catalogue::addGame(const QString &name, const QString &placeh
     m_error.clear();
     if (!mayChange())
         return std::nullopt;
-    QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
-    if (!s.ok)
-        return std::nullopt;
-    return newNumber(s.query);
+    std::optional<int> num;
+    const bool added = withIndex([&] {
+        QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
+        num = s.ok ? newNumber(s.query) : std::nullopt;
+        return num && writeIndexRows({{*num, QStringLiteral("<vide>"), placeholderRtf}});
+    });
+    return added ? num : std::nullopt;
 }
 
 bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
@@ -359,11 +362,12 @@ bool Catalogue::renameGame(const QString &oldName, const QString &newName)
     m_error.clear();
     if (!mayChange())
         return false;
+    (void)indexKept();
     return inTransaction([&] {
         if (!lockGames())
             return false;
         QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
-        if (!spells.ok)
+        if (!spells.ok || !renameIndexedGame(oldName, newName))
             return false;
         QUORV_RUN(characters, sql::kRenameGameCharacters, newName, oldName);
         return characters.ok;
@@ -375,8 +379,11 @@ bool Catalogue::deleteGame(const QString &name)
     m_error.clear();
     if (!mayChange())
         return false;
+    (void)indexKept();
     return inTransaction([&] {
         if (!lockGames())
+            return false;
+        if (!unindexGame(name))
             return false;
         QUORV_RUN(spells, sql::kDeleteGameSpells, name);
         if (!spells.ok)
@@ -400,8 +407,10 @@ bool Catalogue::deleteSpell(int num)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kDeleteSpell, num);
-    return s.ok;
+    return withIndex([&] {
+        QUORV_RUN(s, sql::kDeleteSpell, num);
+        return s.ok && unindexSpell(num);
+    });
 }
 
 std::optional<Spell> Catalogue::spell(int num)
@@ -420,13 +429,15 @@ bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
-    if (!s.ok)
-        return false;
-    if (s.query.numRowsAffected() < 1)
-        return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
-    return true;
+    return withIndex([&] {
+        QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
+        if (!s.ok)
+            return false;
+        if (s.query.numRowsAffected() < 1)
+            return fail(QStringLiteral("Le catalogue"),
+                        QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+        return writeIndexRows({{num, name, description}});
+    });
 }
 
 std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
@@ -446,10 +457,13 @@ std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
     m_error.clear();
     if (!mayChange())
         return std::nullopt;
-    QUORV_RUN(s, m_dialect->addSpell, game, name, description);
-    if (!s.ok)
-        return std::nullopt;
-    return newNumber(s.query);
+    std::optional<int> num;
+    const bool added = withIndex([&] {
+        QUORV_RUN(s, m_dialect->addSpell, game, name, description);
+        num = s.ok ? newNumber(s.query) : std::nullopt;
+        return num && writeIndexRows({{*num, name, description}});
+    });
+    return added ? num : std::nullopt;
 }
 
 } // namespace quorv

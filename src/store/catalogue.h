@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +12,7 @@ class QSqlQuery;
 
 #include "store/catalogue_copy.h"
 #include "store/records.h"
+#include "store/search_index.h"
 
 #include <functional>
 #include <optional>
@@ -145,6 +148,29 @@ public:
     // Runs work in one transaction: all of it is written, or none when it returns false.
     bool inTransaction(const std::function<bool()> &work);
 
+    // Search (search_index.cpp). The spells whose name and description text hold
+    // every word of `query`, each as the beginning of a word, without regard to
+    // case, accents or the ligatures œ and æ: those whose name holds them all first,
+    // then the others, each part in French order of names. Only the spells of
+    // `game` unless it is empty; at most `limit`. nullopt on failure (lastError()).
+    std::optional<QList<SearchHit>> search(const QString &query, const QString &game = {},
+                                           int limit = kMaxSearchHits);
+    // Makes the search index whole: builds a missing one, rebuilds one that is
+    // damaged or of another make, and mends the rows of spells changed without it.
+    // A build runs as a change (after the before-change hook) and reports
+    // progress(done, total). A catalogue whose index cannot be written is searched
+    // without it: searchNotice() then says, in French, that searching is slower.
+    bool prepareSearch(const std::function<void(int done, int total)> &progress = {});
+    QString searchNotice() const { return m_searchNotice; }
+
+    // The text of a stored description without its RTF formatting, which the search
+    // index is made of. The store does not read RTF itself: the program gives it the
+    // codec's reader (plainTextOfRtf) once, before any catalogue keeps an index.
+    // Without it, a catalogue with an index refuses changes of spells and searches
+    // (the index would no longer match the spells).
+    using DescriptionText = std::function<QString(QStringView description)>;
+    static void setDescriptionText(DescriptionText reader);
+
 private:
     bool fail(const QString &what, const QString &engineMessage);
     QString explain(const QSqlError &error);
@@ -160,6 +186,40 @@ private:
     bool readToTheEnd(const QSqlQuery &query);
     std::optional<bool> exists(const char *statement, const QString &key);
     bool checkSchema();
+
+    // The search index, kept in the same transaction as each change of a spell
+    // (search_index.cpp). Whether it is there and must follow the changes.
+    bool indexKept();
+    // Runs a change and its index upkeep in one transaction (or in the one under way);
+    // a change with no index to keep runs as it is.
+    bool withIndex(const std::function<bool()> &work);
+    struct IndexRowSource {
+        int num;
+        QString name;
+        QString description;
+    };
+    // Where a spell's row goes in a file's index: its rank and its order key; and
+    // what the row says of the spell besides its words (its game, the size of its
+    // description as the engine counts it).
+    struct IndexPlace {
+        qint64 rank = 0;
+        QByteArray key;
+        QString game;
+        qint64 size = 0;
+    };
+    using IndexPlaces = QHash<int, IndexPlace>;
+    // fresh: into tables just made, which hold none of these rows yet, at the
+    // places given for their numbers (the file's; the server needs none).
+    bool writeIndexRows(const QList<IndexRowSource> &spells, const IndexPlaces *fresh = nullptr);
+    // Makes the index anew from the spells, in the transaction under way.
+    bool fillSearchIndex(const std::function<void(int, int)> &progress);
+    bool unindexSpell(int num);
+    bool unindexGame(const QString &game);
+    bool renameIndexedGame(const QString &oldName, const QString &newName);
+    bool buildSearchIndex(const std::function<void(int, int)> &progress);
+    bool repairSearchIndex(bool *rebuild);
+    std::optional<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
+                                               int limit);
     bool createSchema();
 
     QString m_connection;
@@ -172,6 +232,9 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyReason;
     std::function<void()> m_beforeChange;
+    enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
+    SearchIndex m_searchIndex = SearchIndex::Unknown;
+    QString m_searchNotice;
 };
 
 } // namespace quorv

@@ -67,8 +67,11 @@ bool Catalogue::addNumberedSpell(const SpellRecord &spell)
     m_error.clear();
     if (!mayChange())
         return false;
-    QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name, spell.description);
-    return s.ok;
+    return withIndex([&] {
+        QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name,
+                  spell.description);
+        return s.ok && writeIndexRows({{spell.num, spell.name, spell.description}});
+    });
 }
 
 bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
@@ -104,8 +107,16 @@ bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
     for (QString *array : {&nums, &games, &names, &descriptions})
         *array += QLatin1Char('}');
     m_error.clear();
-    QUORV_RUN(s, m_dialect->addNumberedSpells, nums, games, names, descriptions);
-    return s.ok;
+    return withIndex([&] {
+        QUORV_RUN(s, m_dialect->addNumberedSpells, nums, games, names, descriptions);
+        if (!s.ok)
+            return false;
+        QList<IndexRowSource> rows;
+        rows.reserve(spells.size());
+        for (const SpellRecord &spell : spells)
+            rows.append({spell.num, spell.name, spell.description});
+        return writeIndexRows(rows);
+    });
 }
 
 bool Catalogue::addCharacterRecord(const CharacterRecord &character)
