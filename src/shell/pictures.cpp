@@ -285,6 +285,8 @@ QImage paint(Picture which)
         letter(tile, QStringLiteral("Q"), 22);
         return tile;
     }
+    case Picture::Count:
+        break;
     }
     return QImage();
 }
@@ -294,7 +296,7 @@ QImage paint(Picture which)
 namespace
 {
 
-constexpr int kPictureCount = static_cast<int>(Picture::WordSortir) + 1;
+constexpr int kPictureCount = static_cast<int>(Picture::Count);
 
 // One picture, painted once per run by the first thread that asks for it; the
 // others asking meanwhile wait for it. QImage (unlike QPixmap) may outlive the

@@ -35,6 +35,8 @@ enum class Picture {
     WordChercher,     // 77 × 21, like the editor's words
     BoxEmpty,         // 21 × 21 tiles of the search window's toggle
     BoxTicked,
+    // Keep last: the number of pictures.
+    Count,
 };
 
 QImage pictureImage(Picture picture);

@@ -512,7 +512,7 @@ void TestShell::picturesAskedOnSeveralThreadsArePaintedOnce()
     // At start the pictures are painted on a thread of their own while the windows
     // ask for them: every thread gets the one image of each picture.
     QList<Picture> all;
-    for (int i = 0; i <= int(Picture::WordSortir); ++i)
+    for (int i = 0; i < int(Picture::Count); ++i)
         all.append(Picture(i));
     QList<QImage> seen[2];
     auto askAll = [&all](QList<QImage> &into) {
