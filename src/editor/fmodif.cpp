@@ -91,7 +91,7 @@ void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
 }
 
 fModif::fModif(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, ColourDialog &colours)
-    : BorderlessWindow(picture(Picture::EditorBackground)), m_catalogue(catalogue),
+    : BorderlessWindow(Picture::EditorBackground), m_catalogue(catalogue),
       m_dialogs(dialogs), m_help(help), m_colours(colours)
 {
     setObjectName(QStringLiteral("fModif"));

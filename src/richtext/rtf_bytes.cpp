@@ -1,6 +1,7 @@
 #include "richtext/rtf_bytes.h"
 
 #include "richtext/codepages.h"
+#include "richtext/rtf_reader.h"
 
 #include <cstdint>
 
@@ -23,6 +24,11 @@ QByteArray toRtfBytes(QStringView rtf)
         }
     }
     return out;
+}
+
+QString plainTextOfRtf(QStringView rtf)
+{
+    return RtfReader::plainText(toRtfBytes(rtf));
 }
 
 } // namespace quorv

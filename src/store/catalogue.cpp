@@ -293,10 +293,20 @@ Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRt
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
-    if (!s)
-        return s.failure();
-    return newNumber(*s);
+    std::optional<int> num;
+    const Result<void> added = withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
+        if (!s)
+            return s.failure();
+        Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        num = *given;
+        return writeIndexRows({{*num, QStringLiteral("<vide>"), placeholderRtf}});
+    });
+    if (!added)
+        return added.failure();
+    return *num;
 }
 
 Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &newName)
@@ -355,6 +365,7 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    (void)indexKept();
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
@@ -362,6 +373,8 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
                 run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
             !spells)
             return spells.failure();
+        if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
+            return indexed;
         if (Result<QSqlQuery> characters =
                 run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
             !characters)
@@ -374,9 +387,12 @@ Result<void> Catalogue::deleteGame(const QString &name)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    (void)indexKept();
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
+        if (Result<void> unindexed = unindexGame(name); !unindexed)
+            return unindexed;
         if (Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
             !spells)
             return spells.failure();
@@ -402,10 +418,11 @@ Result<void> Catalogue::deleteSpell(int num)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num}));
-    if (!s)
-        return s.failure();
-    return {};
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
+            return s.failure();
+        return unindexSpell(num);
+    });
 }
 
 Result<std::optional<Spell>> Catalogue::spell(int num)
@@ -427,14 +444,16 @@ Result<void> Catalogue::updateSpell(int num, const QString &game, const QString 
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s =
-        run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
-    if (!s)
-        return s.failure();
-    if (s->numRowsAffected() < 1)
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
-    return {};
+    return withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s =
+            run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+        return writeIndexRows({{num, name, description}});
+    });
 }
 
 Result<int> Catalogue::newNumber(QSqlQuery &insert)
@@ -452,10 +471,20 @@ Result<int> Catalogue::addSpell(const QString &game, const QString &name,
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
-    if (!s)
-        return s.failure();
-    return newNumber(*s);
+    std::optional<int> num;
+    const Result<void> added = withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
+        if (!s)
+            return s.failure();
+        Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        num = *given;
+        return writeIndexRows({{*num, name, description}});
+    });
+    if (!added)
+        return added.failure();
+    return *num;
 }
 
 } // namespace quorv

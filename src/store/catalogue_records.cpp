@@ -66,11 +66,13 @@ Result<void> Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    Result<QSqlQuery> s = run(changeStatement(
-        sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
-    if (!s)
-        return s.failure();
-    return {};
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(
+                sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
+            !s)
+            return s.failure();
+        return writeIndexRows({{spell.num, spell.name, spell.description}});
+    });
 }
 
 Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
@@ -105,11 +107,17 @@ Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
         return {};
     for (QString *array : {&nums, &games, &names, &descriptions})
         *array += QLatin1Char('}');
-    Result<QSqlQuery> s =
-        run(changeStatement(m_dialect->addNumberedSpells, {nums, games, names, descriptions}));
-    if (!s)
-        return s.failure();
-    return {};
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(m_dialect->addNumberedSpells,
+                                                      {nums, games, names, descriptions}));
+            !s)
+            return s.failure();
+        QList<IndexRowSource> rows;
+        rows.reserve(spells.size());
+        for (const SpellRecord &spell : spells)
+            rows.append({spell.num, spell.name, spell.description});
+        return writeIndexRows(rows);
+    });
 }
 
 Result<void> Catalogue::addCharacterRecord(const CharacterRecord &character)

@@ -14,6 +14,7 @@
 #include "main_window/fquorv.h"
 #include "main_window/lists.h"
 #include "richtext/rich_text_box.h"
+#include "richtext/rtf_bytes.h"
 #include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
@@ -45,6 +46,9 @@ public:
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
     std::unique_ptr<fModif> editor;
+
+    // The store reads the descriptions' text for its search index as the program has it.
+    WindowHarness() { Catalogue::setDescriptionText(plainTextOfRtf); }
 
     // Builds the main window, with its commands unless told otherwise; not shown.
     fQUORV &create(Commands commands = Commands::Installed)
