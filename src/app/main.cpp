@@ -217,12 +217,13 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
     });
     if (!exporting)
         backup.install();
-    const quorv::TransferResult result =
+    const quorv::Result<QString> result =
         exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
                                           parser.isSet(options.withCharacters))
                   : quorv::importGameFile(catalogue, request);
-    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
-    return result.ok ? 0 : 1;
+    std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),
+               result ? stdout : stderr);
+    return result ? 0 : 1;
 }
 
 int pdfMain(const QCommandLineParser &parser, const Options &options)

@@ -102,17 +102,16 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
         const QString kind = q.value(1).toString();
         const QString table = tableName(relation);
         if (refusal.isEmpty() && kind == QLatin1String("v"))
-            refusal = QStringLiteral("« %1 » y est une vue, pas une table").arg(table);
+            refusal = QStringLiteral("%1 y est une vue, pas une table").arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("m"))
-            refusal = QStringLiteral("« %1 » y est une vue matérialisée, pas une "
-                                     "table")
-                          .arg(table);
+            refusal = QStringLiteral("%1 y est une vue matérialisée, pas une table")
+                          .arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("f"))
-            refusal = QStringLiteral("« %1 » y est une table étrangère, tenue par un "
-                                     "autre serveur")
-                          .arg(table);
+            refusal = QStringLiteral("%1 y est une table étrangère, tenue par un autre "
+                                     "serveur")
+                          .arg(quoted(table));
         else if (refusal.isEmpty() && kind != QLatin1String("r") && kind != QLatin1String("p"))
-            refusal = QStringLiteral("« %1 » n'y est pas une table").arg(table);
+            refusal = QStringLiteral("%1 n'y est pas une table").arg(quoted(table));
         if (q.value(2).isNull())
             continue;
         const QString column = q.value(2).toString();
@@ -124,9 +123,9 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
                                           QLatin1String(w.column);
         // A column of its own that every new record would have to fill.
         if (refusal.isEmpty() && !wanted && q.value(4).toBool() && !q.value(5).toBool())
-            refusal = QStringLiteral("la table « %1 » y a une colonne obligatoire "
-                                     "« %2 » que QUORV ne connaît pas")
-                          .arg(table, column);
+            refusal = QStringLiteral("la table %1 y a une colonne obligatoire %2 que QUORV ne "
+                                     "connaît pas")
+                          .arg(quoted(table), quoted(column));
     }
     if (!refusal.isEmpty() || !*present)
         return refusal;
@@ -135,18 +134,16 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
             columns.constFind(QLatin1String(w.table) + QLatin1Char('.') + QLatin1String(w.column));
         const QString table = tableName(QLatin1String(w.table));
         if (found == columns.constEnd())
-            return QStringLiteral("la colonne « %1 » manque à la table "
-                                  "« %2 »")
-                .arg(QLatin1String(w.column), table);
+            return QStringLiteral("la colonne %1 manque à la table %2")
+                .arg(quoted(QLatin1String(w.column)), quoted(table));
         const bool fits = w.number ? (found->type == QLatin1String("integer") ||
                                       found->type == QLatin1String("bigint")) &&
                                          found->fills
                                    : found->type == QLatin1String("text") ||
                                          found->type == QLatin1String("character varying");
         if (!fits)
-            return QStringLiteral("la colonne « %1 » de la table « %2 » est "
-                                  "de type %3, et non %4")
-                .arg(QLatin1String(w.column), table, found->type,
+            return QStringLiteral("la colonne %1 de la table %2 est de type %3, et non %4")
+                .arg(quoted(QLatin1String(w.column)), quoted(table), found->type,
                      w.number ? QStringLiteral("un nombre entier qui se numérote lui-même")
                               : QStringLiteral("du texte"));
     }
