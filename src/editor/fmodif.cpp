@@ -422,6 +422,8 @@ void fModif::discardControls()
         if (!w)
             return;
         w->hide();
+        // Gone from the window at once, though deleted later: no search by name finds it.
+        w->setObjectName(QString());
         w->deleteLater();
     };
     discard(R);
