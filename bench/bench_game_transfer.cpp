@@ -74,9 +74,8 @@ struct Fixture {
              fill(other, QStringLiteral("AUTRE"), 0);
         if (ok) {
             quorv::Catalogue c;
-            QString error;
-            ok = c.open(source, quorv::Catalogue::OpenMode::ReadOnly) &&
-                 quorv::exportGame(c, QStringLiteral("GRIMOIRE"), exported, true, &error);
+            ok = c.open(source, quorv::Catalogue::OpenMode::ReadOnly).ok() &&
+                 quorv::exportGame(c, QStringLiteral("GRIMOIRE"), exported, true).ok();
         }
     }
 };
@@ -110,9 +109,8 @@ void exportGame(benchmark::State &state)
         QFile::remove(target);
         state.ResumeTiming();
         quorv::Catalogue c;
-        QString error;
         if (!c.open(f.source, quorv::Catalogue::OpenMode::ReadOnly) ||
-            !quorv::exportGame(c, QStringLiteral("GRIMOIRE"), target, true, &error))
+            !quorv::exportGame(c, QStringLiteral("GRIMOIRE"), target, true))
             state.SkipWithError("export failed");
     }
 }
@@ -127,10 +125,10 @@ void importGame(benchmark::State &state)
         QFile::copy(f.other, target);
         state.ResumeTiming();
         quorv::Catalogue c;
-        QString error;
-        const std::unique_ptr<quorv::GameSource> source = quorv::openGameSource(f.exported, &error);
+        const quorv::Result<std::unique_ptr<quorv::GameSource>> source =
+            quorv::openGameSource(f.exported);
         if (!source || !c.open(target) ||
-            !quorv::importGame(*source, c, {.game = QStringLiteral("GRIMOIRE")}, &error))
+            !quorv::importGame(**source, c, {.game = QStringLiteral("GRIMOIRE")}))
             state.SkipWithError("import failed");
     }
 }

@@ -2,7 +2,8 @@
 
 // Runs the registered benchmarks and prints, after the usual table, each
 // measured case as a ratio to its baseline measured in the same run.
-// The pairs (measured case, baseline case) are given to ratioMain by name.
+// The pairs (measured case, baseline case) are given to ratioMain by name; a
+// counter of a case is named "<case>:<counter>".
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +23,11 @@ public:
     {
         for (const Run &run : runs)
             // Aggregates of repeated runs come as "<name>_median" and the like.
-            if (!run.error_occurred)
+            if (!run.error_occurred) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                for (const auto &[counter, value] : run.counters)
+                    m_times[run.benchmark_name() + ":" + counter] = value.value;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 

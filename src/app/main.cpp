@@ -4,15 +4,18 @@
 #include "editor/bcolordlg.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "richtext/rtf_bytes.h"
 #include "session/session.h"
 #include "shell/app_icon.h"
 #include "shell/dialogs.h"
 #include "shell/french_translations.h"
 #include "shell/fsplash.h"
 #include "shell/help_window.h"
+#include "shell/pictures.h"
 #include "shell/printer.h"
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
+#include "startup/prepare_search.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -103,7 +107,7 @@ struct Options {
     QCommandLineOption sheetPdf{QStringLiteral("sheet-pdf"),
                                 QStringLiteral("Enregistrer la Feuille du perso PERSO du jeu JEU "
                                                "dans le fichier PDF FICHIER, puis quitter.")};
-    // For start-up measurements: leave as soon as the main window is shown.
+    // For start-up measurements: leave once the main window has been painted.
     QCommandLineOption hiddenExit{QStringLiteral("exit-after-start"),
                                   QStringLiteral("Quitter une fois la fenêtre montrée.")};
 
@@ -146,6 +150,21 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
                result ? stdout : stderr);
     return result ? 0 : 1;
 }
+
+// Leaves the event loop after the first paint of the window it watches: the
+// window is then on the screen.
+class QuitAfterPaint : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
 
 // Exporting and importing a game work on the catalogue the program would open.
 int gameTransferMain(const QCommandLineParser &parser, const Options &options)
@@ -198,12 +217,13 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
     });
     if (!exporting)
         backup.install();
-    const quorv::TransferResult result =
+    const quorv::Result<QString> result =
         exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
                                           parser.isSet(options.withCharacters))
                   : quorv::importGameFile(catalogue, request);
-    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
-    return result.ok ? 0 : 1;
+    std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),
+               result ? stdout : stderr);
+    return result ? 0 : 1;
 }
 
 int pdfMain(const QCommandLineParser &parser, const Options &options)
@@ -241,6 +261,8 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
 
 int main(int argc, char *argv[])
 {
+    // The store keeps its search index from the descriptions' text, read by the codec.
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
     if (asksForPdf(argc, argv)) {
         // Fonts come from the system; no window is shown, so no screen is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -267,6 +289,15 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The pictures of the first screen are painted on another core while the
+    // catalogue opens and the windows are built, in the order the windows ask for
+    // them; the brick walls, wanted at the first paint only, last.
+    using quorv::Picture;
+    const quorv::PicturesInBackground pictures(
+        {Picture::WindowIcon, Picture::Cross, Picture::WordJeu, Picture::WordPerso,
+         Picture::VerticalBars, Picture::HorizontalBars, Picture::LetterN, Picture::LetterM,
+         Picture::LetterS, Picture::WordFeuille, Picture::WordImprimer, Picture::SplashBackground,
+         Picture::MainBackground});
     QApplication::setApplicationName(QStringLiteral("quorv"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     quorv::installFrenchTranslations(app);
@@ -309,6 +340,8 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
+    // After the daily copy is hooked: building the search index is a change.
+    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     // F1 shows the help page in QUORV's own window, from every window and box.
     quorv::BrowserHelpOpener help;
@@ -332,9 +365,10 @@ int main(int argc, char *argv[])
         });
     quorv::quitWhenNoWindowLeft();
 
+    QuitAfterPaint quitAfterPaint;
+    if (parser.isSet(hiddenExit))
+        main.installEventFilter(&quitAfterPaint);
     auto *splash = new quorv::fSplash(&main, help);
     splash->Form_Load();
-    if (parser.isSet(hiddenExit))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

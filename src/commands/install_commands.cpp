@@ -5,6 +5,7 @@
 #include "commands/feuille.h"
 #include "commands/game_sharing.h"
 #include "commands/install_cards.h"
+#include "commands/install_search.h"
 #include "commands/live_refresh.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
@@ -55,6 +56,8 @@ void installCommands(fQUORV &f, const Services &services)
         f.setCommand(7, [w, s] { bQuorv::Modifier(*w, s, Sort); });
         bQuorv::installEditor(*w, s);
     }
+
+    installSearch(f, s);
 }
 
 } // namespace quorv

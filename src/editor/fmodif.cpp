@@ -91,7 +91,7 @@ void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
 }
 
 fModif::fModif(Catalogue &catalogue, Dialogs &dialogs, HelpOpener &help, ColourDialog &colours)
-    : BorderlessWindow(picture(Picture::EditorBackground)), m_catalogue(catalogue),
+    : BorderlessWindow(Picture::EditorBackground), m_catalogue(catalogue),
       m_dialogs(dialogs), m_help(help), m_colours(colours)
 {
     setObjectName(QStringLiteral("fModif"));
@@ -429,6 +429,8 @@ void fModif::discardControls()
         if (!w)
             return;
         w->hide();
+        // Gone from the window at once, though deleted later: no search by name finds it.
+        w->setObjectName(QString());
         w->deleteLater();
     };
     discard(R);

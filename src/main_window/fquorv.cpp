@@ -61,7 +61,7 @@ QFont fontOf(const QString &family, double points, bool bold = false)
 } // namespace
 
 fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
-    : BorderlessWindow(picture(Picture::MainBackground), parent), m_session(session),
+    : BorderlessWindow(Picture::MainBackground, parent), m_session(session),
       m_help(help)
 {
     setObjectName(QStringLiteral("fQUORV"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 namespace quorv
@@ -10,5 +11,9 @@ namespace quorv
 // description, or a sheet spliced from several): characters outside ASCII
 // become cp1252 bytes, or \uN? escapes where cp1252 has no byte for them.
 QByteArray toRtfBytes(QStringView rtf);
+
+// The text of an RTF document held as text, without its formatting: what the
+// catalogue's search index is made of (Catalogue::setDescriptionText).
+QString plainTextOfRtf(QStringView rtf);
 
 } // namespace quorv

@@ -21,7 +21,25 @@ BorderlessWindow::BorderlessWindow(const QPixmap &background, QWidget *parent)
 
 BorderlessWindow::BorderlessWindow(const QPixmap &background, Movable movable,
                                    Qt::WindowFlags flags, QWidget *parent)
-    : QWidget(parent, flags | Qt::FramelessWindowHint), m_background(background), m_movable(movable)
+    : BorderlessWindow(background, std::nullopt, movable, flags, parent)
+{
+}
+
+BorderlessWindow::BorderlessWindow(Picture background, QWidget *parent)
+    : BorderlessWindow(background, Movable::Yes, Qt::Window, parent)
+{
+}
+
+BorderlessWindow::BorderlessWindow(Picture background, Movable movable, Qt::WindowFlags flags,
+                                   QWidget *parent)
+    : BorderlessWindow(QPixmap(), background, movable, flags, parent)
+{
+}
+
+BorderlessWindow::BorderlessWindow(const QPixmap &background, std::optional<Picture> picture,
+                                   Movable movable, Qt::WindowFlags flags, QWidget *parent)
+    : QWidget(parent, flags | Qt::FramelessWindowHint), m_background(background),
+      m_picture(picture), m_movable(movable)
 {
     if (m_movable == Movable::Yes)
         setCursor(Qt::SizeAllCursor);
@@ -63,6 +81,10 @@ void BorderlessWindow::setArrowPointer(QWidget *control)
 
 void BorderlessWindow::paintEvent(QPaintEvent *)
 {
+    if (m_picture) {
+        m_background = picture(*m_picture);
+        m_picture.reset();
+    }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "shell/pictures.h"
+
 #include <QPixmap>
 #include <QWidget>
+
+#include <optional>
 
 namespace quorv
 {
 
-// A window without frame, painted with a background picture.
+// A window without frame, painted with a background picture. A picture of the
+// program's is painted when the window is first painted, not when it is built: a
+// window built at start and shown later costs nothing at start.
 //
 // A movable window (the main window, the editor) is moved by pressing any mouse
 // button on its bare surface and dragging; a press on one of its controls goes to
@@ -23,6 +29,9 @@ public:
 
     explicit BorderlessWindow(const QPixmap &background, QWidget *parent = nullptr);
     BorderlessWindow(const QPixmap &background, Movable movable, Qt::WindowFlags flags,
+                     QWidget *parent = nullptr);
+    explicit BorderlessWindow(Picture background, QWidget *parent = nullptr);
+    BorderlessWindow(Picture background, Movable movable, Qt::WindowFlags flags,
                      QWidget *parent = nullptr);
 
     static void setArrowPointer(QWidget *control);
@@ -45,7 +54,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    BorderlessWindow(const QPixmap &background, std::optional<Picture> picture, Movable movable,
+                     Qt::WindowFlags flags, QWidget *parent);
+
     QPixmap m_background;
+    // The picture still to paint into m_background.
+    std::optional<Picture> m_picture;
     Movable m_movable;
     bool m_passingOn = false;
     bool EnDeplacement = false;

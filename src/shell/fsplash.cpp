@@ -33,7 +33,7 @@ void SplashLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 fSplash::fSplash(QWidget *mainWindow, HelpOpener &help)
-    : BorderlessWindow(picture(Picture::SplashBackground), Movable::No, Qt::Tool),
+    : BorderlessWindow(Picture::SplashBackground, Movable::No, Qt::Tool),
       m_main(mainWindow), m_help(help)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -2,13 +2,13 @@
 
 #include <QFont>
 #include <QLinearGradient>
-#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <mutex>
 
 namespace quorv
 {
@@ -115,10 +115,18 @@ QImage brickWall(int width, int height, quint32 seed)
                 span(right + 1, brickW, mortarColour);
             }
         }
+        // The row's grain is read from its phase on, in runs up to the table's end
+        // and then from its start, so that each run is one plain loop.
         const int phase = (y * 1021 + static_cast<int>(seed) * 613) & grainMask;
-        for (int px = 0; px < width; ++px)
-            line[px] = static_cast<QRgb>(static_cast<int>(line[px]) +
-                                         grain[(phase + px) & grainMask] * 0x010101);
+        for (int px = 0; px < width;) {
+            const int at = (phase + px) & grainMask;
+            const int run = std::min(width - px, grainMask + 1 - at);
+            QRgb *out = line + px;
+            const qint8 *g = grain.data() + at;
+            for (int i = 0; i < run; ++i)
+                out[i] = static_cast<QRgb>(static_cast<int>(out[i]) + g[i] * 0x010101);
+            px += run;
+        }
     }
     return image;
 }
@@ -243,27 +251,88 @@ QImage paint(Picture which)
         letter(tile, text, 13);
         return tile;
     }
+    case Picture::SearchBackground:
+        return brickWall(520, 440, 14);
+    case Picture::WordChercher: {
+        QImage tile = stoneTile(77, 21, 70);
+        letter(tile, QStringLiteral("chercher"), 13);
+        return tile;
+    }
+    case Picture::BoxEmpty:
+    case Picture::BoxTicked: {
+        QImage tile = stoneTile(21, 21, 71);
+        QPainterPath box;
+        box.addRect(QRectF(5, 5, 11, 11));
+        QPainterPathStroker outline;
+        outline.setWidth(1.6);
+        QPainterPath shape = outline.createStroke(box);
+        if (which == Picture::BoxTicked) {
+            QPainterPath tick;
+            tick.moveTo(7, 10.5);
+            tick.lineTo(10, 13.5);
+            tick.lineTo(15, 6.5);
+            QPainterPathStroker pen;
+            pen.setWidth(2.4);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            shape = shape.united(pen.createStroke(tick));
+        }
+        drawShape(tile, shape);
+        return tile;
+    }
     case Picture::WindowIcon: {
         QImage tile = stoneTile(32, 32, 50);
         letter(tile, QStringLiteral("Q"), 22);
         return tile;
     }
+    case Picture::Count:
+        break;
     }
     return QImage();
 }
 
 } // namespace
 
+namespace
+{
+
+constexpr int kPictureCount = static_cast<int>(Picture::Count);
+
+// One picture, painted once per run by the first thread that asks for it; the
+// others asking meanwhile wait for it. QImage (unlike QPixmap) may outlive the
+// application object.
+struct Painted {
+    std::once_flag once;
+    QImage image;
+};
+
+Painted &paintedOf(Picture which)
+{
+    static std::array<Painted, kPictureCount> painted;
+    return painted[static_cast<size_t>(which)];
+}
+
+} // namespace
+
 QImage pictureImage(Picture which)
 {
-    // Painted once per run; QImage (unlike QPixmap) may outlive the application object.
-    static QMutex mutex;
-    static std::map<Picture, QImage> painted;
-    QMutexLocker lock(&mutex);
-    auto it = painted.find(which);
-    if (it == painted.end())
-        it = painted.emplace(which, paint(which)).first;
-    return it->second;
+    Painted &p = paintedOf(which);
+    std::call_once(p.once, [&p, which] { p.image = paint(which); });
+    return p.image;
+}
+
+PicturesInBackground::PicturesInBackground(const QList<Picture> &pictures)
+    : m_thread(QThread::create([pictures] {
+          for (Picture which : pictures)
+              pictureImage(which);
+      }))
+{
+    m_thread->start();
+}
+
+PicturesInBackground::~PicturesInBackground()
+{
+    m_thread->wait();
 }
 
 QPixmap picture(Picture which)

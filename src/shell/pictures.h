@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QThread>
+
+#include <memory>
 #include <QPixmap>
 
 namespace quorv
@@ -27,9 +31,32 @@ enum class Picture {
     WordEffet,
     WordEcrire,
     WordSortir,
+    SearchBackground, // 520 × 440 brick wall of the search window
+    WordChercher,     // 77 × 21, like the editor's words
+    BoxEmpty,         // 21 × 21 tiles of the search window's toggle
+    BoxTicked,
+    // Keep last: the number of pictures.
+    Count,
 };
 
 QImage pictureImage(Picture picture);
 QPixmap picture(Picture picture);
+
+// Paints the pictures given, in their order, on a thread of its own, for the
+// windows to find them ready: a picture asked for while it is being painted is
+// waited for, one not yet begun is painted by the thread that asks. The thread
+// is waited for when this object goes, so the words drawn there are done with
+// before the application object goes.
+class PicturesInBackground
+{
+public:
+    explicit PicturesInBackground(const QList<Picture> &pictures);
+    ~PicturesInBackground();
+    PicturesInBackground(const PicturesInBackground &) = delete;
+    PicturesInBackground &operator=(const PicturesInBackground &) = delete;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
 
 } // namespace quorv

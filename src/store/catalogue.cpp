@@ -322,6 +322,10 @@ Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRt
         if (!given)
             return given.failure();
         number = *given;
+        if (Result<void> indexed =
+                writeIndexRows({{number, QStringLiteral("<vide>"), placeholderRtf}});
+            !indexed)
+            return indexed;
         return announce(CatalogueChange::What::Game, name);
     });
     if (!ran)
@@ -343,7 +347,9 @@ Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &n
 
 Result<void> Catalogue::atomically(const std::function<Result<void>()> &work)
 {
-    if (!m_server || m_inTransaction)
+    // On a server the announcement goes with the change's commit; on a file, the
+    // search index's upkeep does.
+    if (m_inTransaction || (!m_server && !indexKept()))
         return work();
     return inTransaction(work);
 }
@@ -414,6 +420,7 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    (void)indexKept();
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
@@ -421,6 +428,8 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
                 run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
             !spells)
             return spells.failure();
+        if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
+            return indexed;
         if (Result<QSqlQuery> characters =
                 run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
             !characters)
@@ -433,9 +442,12 @@ Result<void> Catalogue::deleteGame(const QString &name)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    (void)indexKept();
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
+        if (Result<void> unindexed = unindexGame(name); !unindexed)
+            return unindexed;
         if (Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
             !spells)
             return spells.failure();
@@ -465,6 +477,8 @@ Result<void> Catalogue::deleteSpell(int num)
     return atomically([&]() -> Result<void> {
         if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
             return s.failure();
+        if (Result<void> unindexed = unindexSpell(num); !unindexed)
+            return unindexed;
         return announce(CatalogueChange::What::Spells, QString());
     });
 }
@@ -496,6 +510,8 @@ Result<void> Catalogue::updateSpell(int num, const QString &game, const QString 
         if (s->numRowsAffected() < 1)
             return failure(QStringLiteral("Le catalogue"),
                            QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+        if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
+            return indexed;
         return announce(CatalogueChange::What::Spells, game);
     });
 }
@@ -514,6 +530,8 @@ Result<SpellWrite> Catalogue::replaceSpell(int num, const QString &game, const Q
         written = s->numRowsAffected() >= 1;
         if (!written)
             return {};
+        if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
+            return indexed;
         return announce(CatalogueChange::What::Spells, game);
     });
     if (!ran)
@@ -550,6 +568,8 @@ Result<int> Catalogue::addSpell(const QString &game, const QString &name,
         if (!given)
             return given.failure();
         number = *given;
+        if (Result<void> indexed = writeIndexRows({{number, name, description}}); !indexed)
+            return indexed;
         return announce(CatalogueChange::What::Spells, game);
     });
     if (!ran)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,6 +15,7 @@ class QSqlQuery;
 #include "store/records.h"
 #include "store/result.h"
 #include "store/server_watchdog.h"
+#include "store/search_index.h"
 
 #include <chrono>
 #include <functional>
@@ -176,6 +179,30 @@ public:
     // Runs work in one transaction: all of it is written, or none when it fails.
     Result<void> inTransaction(const std::function<Result<void>()> &work);
 
+    // Search (search_index.cpp). The spells whose name and description text hold
+    // every word of `query`, each as the beginning of a word, without regard to
+    // case, accents or the ligatures œ and æ: those whose name holds them all first,
+    // then the others, each part in French order of names. Only the spells of
+    // `game` unless it is empty; at most `limit`.
+    Result<QList<SearchHit>> search(const QString &query, const QString &game = {},
+                                    int limit = kMaxSearchHits);
+    // Makes the search index whole: builds a missing one, rebuilds one that is
+    // damaged or of another make, and mends the rows of spells changed without it.
+    // A build runs as a change (after the before-change hook) and reports
+    // progress(done, total). A catalogue whose index cannot be written is searched
+    // without it: searchNotice() then says, in French, that searching is slower.
+    // It fails only when the program has not given the store its RTF reader.
+    Result<void> prepareSearch(const std::function<void(int done, int total)> &progress = {});
+    QString searchNotice() const { return m_searchNotice; }
+
+    // The text of a stored description without its RTF formatting, which the search
+    // index is made of. The store does not read RTF itself: the program gives it the
+    // codec's reader (plainTextOfRtf) once, before any catalogue keeps an index.
+    // Without it, a catalogue with an index refuses changes of spells and searches
+    // (the index would no longer match the spells).
+    using DescriptionText = std::function<QString(QStringView description)>;
+    static void setDescriptionText(DescriptionText reader);
+
 private:
     // The failure of what (e.g. "Le catalogue") on this catalogue, for a cause.
     Failure failure(const QString &what, const QString &cause) const;
@@ -197,8 +224,9 @@ private:
     // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
     Result<void> mayChange();
     Result<void> readToTheEnd(const QSqlQuery &query);
-    // Runs a change as one transaction on the server, where its announcement
-    // (announce) is sent with the commit and only then; on a file, as it comes.
+    // Runs a change with its upkeep in one transaction (or in the one under way): on a
+    // server its announcement (announce), sent with the commit and only then; on a
+    // file with a search index, the index's rows. Otherwise it runs as it is.
     Result<void> atomically(const std::function<Result<void>()> &work);
     // Announces a change to the programs that share a server catalogue; nothing on a file.
     Result<void> announce(CatalogueChange::What what, const QString &name,
@@ -207,6 +235,42 @@ private:
     ServerWatchdog *watchdog() const { return m_watchdog.get(); }
     void connectionOpened();
     Result<bool> exists(const char *statement, const QString &key);
+
+    // The search index, kept in the same transaction as each change of a spell
+    // (search_index.cpp). Whether it is there and must follow the changes.
+    bool indexKept();
+    struct IndexRowSource {
+        int num;
+        QString name;
+        QString description;
+    };
+    // Where a spell's row goes in a file's index: its rank and its order key; and
+    // what the row says of the spell besides its words (its game, the size of its
+    // description as the engine counts it).
+    struct IndexPlace {
+        qint64 rank = 0;
+        QByteArray key;
+        QString game;
+        qint64 size = 0;
+    };
+    using IndexPlaces = QHash<int, IndexPlace>;
+    // fresh: into tables just made, which hold none of these rows yet, at the
+    // places given for their numbers (the file's; the server needs none).
+    Result<void> writeIndexRows(const QList<IndexRowSource> &spells,
+                                const IndexPlaces *fresh = nullptr);
+    // Makes the index anew from the spells, in the transaction under way.
+    Result<void> fillSearchIndex(const std::function<void(int, int)> &progress);
+    // Removes the index's rows of what key names, by the statements given (a null
+    // one is skipped).
+    Result<void> unindex(const char *const (&statements)[2], const QVariant &key);
+    Result<void> unindexSpell(int num);
+    Result<void> unindexGame(const QString &game);
+    Result<void> renameIndexedGame(const QString &oldName, const QString &newName);
+    Result<void> buildSearchIndex(const std::function<void(int, int)> &progress);
+    // Whether the index must be built anew rather than mended.
+    Result<bool> repairSearchIndex();
+    Result<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
+                                        int limit);
 
     QString m_connection;
     QString m_path;
@@ -222,6 +286,9 @@ private:
     QString m_serverParameters;
     // The statement that reads the file's change counter, prepared once.
     std::unique_ptr<QSqlQuery> m_dataVersion;
+    enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
+    SearchIndex m_searchIndex = SearchIndex::Unknown;
+    QString m_searchNotice;
 };
 
 } // namespace quorv

@@ -71,6 +71,9 @@ Result<void> Catalogue::addNumberedSpell(const SpellRecord &spell)
                 sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
             !s)
             return s.failure();
+        if (Result<void> indexed = writeIndexRows({{spell.num, spell.name, spell.description}});
+            !indexed)
+            return indexed;
         return announce(CatalogueChange::What::Spells, spell.game);
     });
 }
@@ -112,6 +115,12 @@ Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
                 changeStatement(m_dialect->addNumberedSpells, {nums, games, names, descriptions}));
             !s)
             return s.failure();
+        QList<IndexRowSource> rows;
+        rows.reserve(spells.size());
+        for (const SpellRecord &spell : spells)
+            rows.append({spell.num, spell.name, spell.description});
+        if (Result<void> indexed = writeIndexRows(rows); !indexed)
+            return indexed;
         // The spells of several games, possibly: no one game is named.
         return announce(CatalogueChange::What::Spells, QString());
     });

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <unicode/ucol.h>
+#include <unicode/uversion.h>
 
 namespace quorv
 {
@@ -83,6 +84,71 @@ private:
     UCollator *m_collator = nullptr;
 };
 
+// The collator behind QCollator, set as the one above: French, letters then
+// accents, no case, punctuation weighed. Its keys are the bytes frenchOrderKey gives.
+class OrderCollator
+{
+public:
+    OrderCollator()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open("fr_FR", &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    }
+    ~OrderCollator()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+    OrderCollator(const OrderCollator &) = delete;
+    OrderCollator &operator=(const OrderCollator &) = delete;
+
+    QByteArray key(QStringView s) const
+    {
+        if (!m_collator)
+            return s.toString().toCaseFolded().toUtf8();
+        QByteArray bytes(qMax<qsizetype>(64, s.size() * 4), Qt::Uninitialized);
+        for (;;) {
+            const int32_t needed = ucol_getSortKey(
+                m_collator, reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()),
+                reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
+            if (needed <= bytes.size()) {
+                // Without its terminating zero: a key that begins another sorts first.
+                bytes.truncate(needed > 0 ? needed - 1 : 0);
+                return bytes;
+            }
+            bytes.resize(needed);
+        }
+    }
+
+    QString version() const
+    {
+        if (!m_collator)
+            return QStringLiteral("sans-icu");
+        UVersionInfo info;
+        ucol_getVersion(m_collator, info);
+        char text[U_MAX_VERSION_STRING_LENGTH];
+        u_versionToString(info, text);
+        return QStringLiteral("icu-fr-2-%1").arg(QLatin1String(text));
+    }
+
+private:
+    UCollator *m_collator = nullptr;
+};
+
+const OrderCollator &order()
+{
+    thread_local const OrderCollator collator;
+    return collator;
+}
+
 const PrimaryCollator &primary()
 {
     thread_local const PrimaryCollator collator;
@@ -104,6 +170,16 @@ int frenchCompare(const QString &a, const QString &b)
 QCollatorSortKey frenchSortKey(const QString &name)
 {
     return collator().sortKey(name);
+}
+
+QByteArray frenchOrderKey(const QString &name)
+{
+    return order().key(name);
+}
+
+QString frenchOrderVersion()
+{
+    return order().version();
 }
 
 int frenchPrimaryCompare(const QString &a, const QString &b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCollatorSortKey>
 #include <QList>
 #include <QString>
@@ -52,6 +53,13 @@ void frenchSortBy(QList<T> &items, NameOf nameOf, TieLess tieLess)
         sorted.append(std::move(items[k.index]));
     items = std::move(sorted);
 }
+
+// The bytes of a name's place in that order, for an index the engine sorts: two
+// names' keys compare byte by byte as frenchCompare compares the names, up to
+// its last tie-break (the code points). frenchOrderVersion() names the rules
+// that made them; keys made under other rules are to be made again.
+QByteArray frenchOrderKey(const QString &name);
+QString frenchOrderVersion();
 
 // Comparison at the first level only: letters, without regard to case or
 // accents ("ECLAIR" and "éclair" are equal, "oeil" and "Œil" too).

@@ -3,6 +3,7 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 #include "store/game_source.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +24,6 @@ namespace
 {
 
 constexpr qsizetype kSpellBatch = 1000;
-
-QString quotedName(const QString &name)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(name);
-}
-
-QString quotedPath(const QString &path)
-{
-    return quotedName(QDir::toNativeSeparators(path));
-}
 
 // The length of a name as typed: characters, not UTF-16 units.
 qsizetype typedLength(const QString &name)
@@ -99,33 +90,29 @@ QString translated(const QString &chosen, const QHash<int, int> &numbers)
 
 } // namespace
 
-std::optional<QString> checkedGameName(const QString &name, QString *error)
+Result<QString> checkedGameName(const QString &name)
 {
-    if (name.isEmpty()) {
-        *error = QStringLiteral("Le nom du jeu est vide.");
-        return std::nullopt;
-    }
-    if (typedLength(name) > kGameNameLimit) {
-        *error = QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).")
-                     .arg(quotedName(name));
-        return std::nullopt;
-    }
-    if (hasControlCharacters(name)) {
-        *error = QStringLiteral("Le nom du jeu contient des caractères de contrôle, qu'un nom ne "
-                                "peut pas contenir.");
-        return std::nullopt;
-    }
+    if (name.isEmpty())
+        return Failure{QStringLiteral("Le nom du jeu est vide."), {}};
+    if (typedLength(name) > kGameNameLimit)
+        return Failure{QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).")
+                           .arg(quoted(name)),
+                       {}};
+    if (hasControlCharacters(name))
+        return Failure{QStringLiteral("Le nom du jeu contient des caractères de contrôle, qu'un "
+                                      "nom ne peut pas contenir."),
+                       {}};
     return name.toUpper();
 }
 
-std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
-                                      bool withCharacters, QString *error)
+Result<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
+                               bool withCharacters)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
-    auto notExported = [&](const QString &why) -> std::optional<ExportCount> {
-        *error = QStringLiteral("Le jeu %1 n'a pas été exporté dans %2.\n%3")
-                     .arg(quotedName(game), quotedPath(target), why);
-        return std::nullopt;
+    auto notExported = [&](const QString &why) -> Failure {
+        return {QStringLiteral("Le jeu %1 n'a pas été exporté dans %2.\n%3")
+                    .arg(quoted(game), quotedPath(target), why),
+                why};
     };
     const Result<bool> exists = from.gameExists(game);
     if (!exists)
@@ -221,25 +208,22 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
     return count;
 }
 
-std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
-                                       QString *error)
+Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice)
 {
-    QString why;
-    const std::optional<QString> target =
-        checkedGameName(choice.as.isEmpty() ? choice.game : choice.as, &why);
-    auto notImported = [&](const QString &reason) -> std::optional<ImportReport> {
-        *error = QStringLiteral("Le jeu %1 n'a pas été importé ; le catalogue n'a pas changé.\n%2")
-                     .arg(quotedName(choice.game), reason);
-        return std::nullopt;
+    const Result<QString> target = checkedGameName(choice.as.isEmpty() ? choice.game : choice.as);
+    auto notImported = [&](const QString &reason) -> Failure {
+        return {QStringLiteral("Le jeu %1 n'a pas été importé ; le catalogue n'a pas changé.\n%2")
+                    .arg(quoted(choice.game), reason),
+                reason};
     };
     if (!target)
-        return notImported(why);
+        return notImported(target.message());
     const Result<bool> exists = to.gameExists(*target);
     if (!exists)
         return notImported(exists.message());
     if (*exists && !choice.merge)
         return notImported(
-            QStringLiteral("Le jeu %1 existe déjà dans le catalogue.").arg(quotedName(*target)));
+            QStringLiteral("Le jeu %1 existe déjà dans le catalogue.").arg(quoted(*target)));
 
     ImportReport report;
     report.game = *target;
@@ -261,7 +245,7 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
         QHash<int, int> numbers; // the source's number of each spell → its number here
         // Why a write stopped the reading, when one did.
         std::optional<Failure> writeFailed;
-        bool read = from.readSpells(choice.game, [&](const SpellRecord &spell) {
+        Result<void> read = from.readSpells(choice.game, [&](const SpellRecord &spell) {
             if (!acceptable(spell)) {
                 ++report.spellsRefused;
                 return true;
@@ -305,7 +289,7 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
         if (writeFailed)
             return *writeFailed;
         if (!read)
-            return Failure{from.lastError(), {}};
+            return read;
 
         // Character names are unique over the whole catalogue.
         QHash<QString, QString> gameOf;
@@ -352,7 +336,7 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
         if (writeFailed)
             return *writeFailed;
         if (!read)
-            return Failure{from.lastError(), {}};
+            return read;
         return {};
     });
     if (!imported)
@@ -389,7 +373,7 @@ QString ImportReport::summary() const
             counted(charactersRefused, "refusé car endommagé", "refusés car endommagés"));
 
     return QStringLiteral("Jeu %1 importé.\nSorts : %2.\nPersonnages : %3.")
-        .arg(quotedName(game), spells.join(QStringLiteral(", ")),
+        .arg(quoted(game), spells.join(QStringLiteral(", ")),
              characters.join(QStringLiteral(", ")));
 }
 
@@ -398,51 +382,49 @@ QString ImportReport::summary() const
 namespace quorv
 {
 
-TransferResult exportGameFile(Catalogue &from, const QString &game, const QString &file,
-                              bool withCharacters)
+Result<QString> exportGameFile(Catalogue &from, const QString &game, const QString &file,
+                               bool withCharacters)
 {
-    QString error;
-    const std::optional<ExportCount> count = exportGame(from, game, file, withCharacters, &error);
+    const Result<ExportCount> count = exportGame(from, game, file, withCharacters);
     if (!count)
-        return {false, error};
+        return count.failure();
     QString message = QStringLiteral("Jeu %1 exporté dans %2 : %3")
-                          .arg(quotedName(game), quotedPath(QFileInfo(file).absoluteFilePath()),
+                          .arg(quoted(game), quotedPath(QFileInfo(file).absoluteFilePath()),
                                counted(count->spells, "sort", "sorts"));
     if (withCharacters)
         message += QStringLiteral(", ") + counted(count->characters, "personnage", "personnages");
-    return {true, message + QLatin1Char('.')};
+    return message + QLatin1Char('.');
 }
 
-TransferResult importGameFile(Catalogue &to, const ImportFileRequest &request)
+Result<QString> importGameFile(Catalogue &to, const ImportFileRequest &request)
 {
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(request.file, &error, to.path());
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(request.file, to.path());
     if (!source)
-        return {false, error};
-    const std::optional<QStringList> games = source->games();
+        return source.failure();
+    const Result<QStringList> games = (*source)->games();
     if (!games)
-        return {false, source->lastError()};
+        return games.failure();
+    const QString shown = quotedPath(QFileInfo(request.file).absoluteFilePath());
     QString game = request.game;
     if (game.isEmpty()) {
         if (games->isEmpty())
-            return {false, QStringLiteral("Le fichier %1 ne contient aucun jeu.")
-                               .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()))};
+            return Failure{QStringLiteral("Le fichier %1 ne contient aucun jeu.").arg(shown), {}};
         if (games->size() > 1)
-            return {false, QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui "
+            return Failure{QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui "
                                           "à importer avec --game : %2.")
-                               .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()),
-                                    games->join(QStringLiteral(", ")))};
+                               .arg(shown, games->join(QStringLiteral(", "))),
+                           {}};
         game = games->front();
     } else if (!games->contains(game)) {
-        return {false,
-                QStringLiteral("Le fichier %1 ne contient pas le jeu %2.")
-                    .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()), quotedName(game))};
+        return Failure{
+            QStringLiteral("Le fichier %1 ne contient pas le jeu %2.").arg(shown, quoted(game)),
+            {}};
     }
-    const std::optional<ImportReport> report =
-        importGame(*source, to, {game, request.as, request.merge, request.onExisting}, &error);
+    const Result<ImportReport> report =
+        importGame(**source, to, {game, request.as, request.merge, request.onExisting});
     if (!report)
-        return {false, error};
-    return {true, report->summary()};
+        return report.failure();
+    return report->summary();
 }
 
 } // namespace quorv

@@ -3,6 +3,7 @@
 // checked in the window, in the catalogue and in the files.
 
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "command_scene.h"
 #include "richtext/rtf_reader.h"
 #include "store/game_transfer.h"
@@ -190,8 +191,7 @@ void TestGameSharing::importMerging()
     fQUORV &f = s.show();
     s.click(0, Dragons);
     const QString file = s.data.dir.filePath(QStringLiteral("DRAGONS.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Dragons, file, false, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Dragons, file, false));
     s.dialogs.fileAnswers.enqueue(file);
     s.dialogs.choiceAnswers.enqueue(0);
     s.dialogs.choiceAnswers.enqueue(how);
@@ -234,8 +234,7 @@ void TestGameSharing::cancelledSteps()
     fQUORV &f = s.show();
     s.click(0, Dragons);
     const QString file = s.data.dir.filePath(QStringLiteral("DRAGONS.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Dragons, file, true, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Dragons, file, true));
     const CommandScene::State before = s.state();
     if (fileGiven)
         s.dialogs.fileAnswers.enqueue(file);
@@ -314,8 +313,7 @@ void TestGameSharing::droppedGameFile()
     CommandScene s;
     fQUORV &f = s.show();
     const QString file = s.data.dir.filePath(QStringLiteral("RÊVE.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Reve, file, true, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Reve, file, true));
     s.dialogs.choiceAnswers.enqueue(1);
     s.dialogs.inputAnswers.enqueue(QStringLiteral("songe"));
     drop(f, nullptr, {file});

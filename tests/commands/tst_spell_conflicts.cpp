@@ -5,6 +5,7 @@
 
 #include "commands/live_refresh.h"
 #include "commands/spell_save.h"
+#include "editor_parts.h"
 #include "main_window_parts.h"
 #include "result_testing.h"
 
@@ -63,7 +64,7 @@ struct EditorScene {
         s.press(7);
         return s.editor->isVisible() ? QString() : QStringLiteral("editor not shown");
     }
-    void type(const QString &name) { s.editor->T->setText(name); }
+    void type(const QString &name) { ui(*s.editor).T->setText(name); }
     QString stored(int num)
     {
         const Result<std::optional<Spell>> spell = s.data.catalogue.spell(num);
@@ -233,7 +234,7 @@ void TestSpellConflicts::gameDeletedUnderOpenEditor()
                       QStringLiteral("Quorv"));
     // Nothing lost: the editor stays open with the text; no game comes back.
     QVERIFY(e.s.editor->isVisible());
-    QCOMPARE(e.s.editor->T->text(), QStringLiteral("Mur de glace"));
+    QCOMPARE(ui(*e.s.editor).T->text(), QStringLiteral("Mur de glace"));
     QCOMPARE(e.s.data.catalogue.games(), QStringList{Reve});
     e.s.dialogs.questionAnswers.enqueue(true);
     e.s.editor->B_Click(1);

@@ -92,24 +92,24 @@ struct Harness : quorv::testing::WindowHarness {
     {
         QStringList shown;
         for (int i = 0; i < 13; ++i)
-            if (!editor->P[i]->isHidden())
+            if (!ui(*editor).P[i]->isHidden())
                 shown.append(QString::number(i));
         return shown.join(u' ');
     }
 
     void select(int start, int length)
     {
-        editor->R->setSelStart(start);
-        editor->R->setSelLength(length);
+        ui(*editor).R->setSelStart(start);
+        ui(*editor).R->setSelLength(length);
     }
 
     // Selects by document positions in one move, as a drag of the mouse ends.
     void selectAt(int start, int length)
     {
-        QTextCursor c(editor->R->document());
+        QTextCursor c(ui(*editor).R->document());
         c.setPosition(start);
         c.setPosition(start + length, QTextCursor::KeepAnchor);
-        editor->R->setTextCursor(c);
+        ui(*editor).R->setTextCursor(c);
     }
 };
 

@@ -31,6 +31,8 @@ const QString GameCards = QStringLiteral("Imprimer les cartes du jeu");
 const QString GameCardsPdf = QStringLiteral("Enregistrer les cartes du jeu en PDF…");
 const QString ChosenCards = QStringLiteral("Imprimer les cartes des sorts choisis");
 const QString ChosenCardsPdf = QStringLiteral("Enregistrer les cartes des sorts choisis en PDF…");
+// The search's entry, which follows the cards' in the menus of the spell lists.
+const QString FindSpell = QStringLiteral("Chercher un sort…");
 
 QString pdfTitle(const QString &path)
 {
@@ -127,9 +129,9 @@ void TestCardsWindow::menusOfThePlaces()
     Scene s;
     fQUORV &f = *s.window;
     QCOMPARE(texts(f.menuActions(Place::KnownSpells)),
-             QStringList({KnownCards, KnownCardsPdf, SheetPdf}));
+             QStringList({KnownCards, KnownCardsPdf, SheetPdf, FindSpell}));
     QCOMPARE(texts(f.menuActions(Place::GameSpells)),
-             QStringList({GameCards, GameCardsPdf, ChosenCards, ChosenCardsPdf}));
+             QStringList({GameCards, GameCardsPdf, ChosenCards, ChosenCardsPdf, FindSpell}));
     QCOMPARE(texts(f.menuActions(Place::Sheet)),
              QStringList({PrintSheet, SheetPdf, KnownCards, KnownCardsPdf}));
 

@@ -2,6 +2,7 @@
 
 #include "editor/bcolordlg.h"
 #include "scripted_doubles.h"
+#include "shell/borderless_window.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/help_window.h"
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace quorv;
 
@@ -86,6 +89,8 @@ private slots:
     void pictureSizes_data();
     void pictureSizes();
     void picturesAreNotBlank();
+    void picturesAskedOnSeveralThreadsArePaintedOnce();
+    void windowPaintsItsPictureWhenFirstPainted();
     void programEndsWhenNoWindowIsLeft(); // last: it changes the application's settings
 };
 
@@ -500,6 +505,41 @@ void TestShell::picturesAreNotBlank()
     }
     QVERIFY(pictureImage(Picture::LetterN) != pictureImage(Picture::LetterM));
     QVERIFY(pictureImage(Picture::LetterM) != pictureImage(Picture::LetterS));
+}
+
+void TestShell::picturesAskedOnSeveralThreadsArePaintedOnce()
+{
+    // At start the pictures are painted on a thread of their own while the windows
+    // ask for them: every thread gets the one image of each picture.
+    QList<Picture> all;
+    for (int i = 0; i < int(Picture::Count); ++i)
+        all.append(Picture(i));
+    QList<QImage> seen[2];
+    auto askAll = [&all](QList<QImage> &into) {
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            into.append(pictureImage(*it));
+    };
+    {
+        const PicturesInBackground background(all);
+        std::unique_ptr<QThread> other(QThread::create([&] { askAll(seen[1]); }));
+        other->start();
+        askAll(seen[0]);
+        QVERIFY(other->wait(60000));
+    }
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Picture p = all.at(all.size() - 1 - i);
+        QVERIFY2(!seen[0].at(i).isNull(), qPrintable(QString::number(int(p))));
+        QCOMPARE(seen[1].at(i).constBits(), seen[0].at(i).constBits());
+        QCOMPARE(pictureImage(p).constBits(), seen[0].at(i).constBits());
+    }
+}
+
+void TestShell::windowPaintsItsPictureWhenFirstPainted()
+{
+    BorderlessWindow window(Picture::SplashBackground, BorderlessWindow::Movable::No, Qt::Tool);
+    window.resize(286, 198);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, pictureImage(Picture::SplashBackground).convertToFormat(QImage::Format_RGB32));
 }
 
 void TestShell::programEndsWhenNoWindowIsLeft()

@@ -1,5 +1,6 @@
 // The program's command line with a server: copying whole catalogues between a
 // file and a server, both ways, and the server catalogue remembered between starts.
+#include "richtext/rtf_bytes.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
@@ -75,6 +76,9 @@ private:
 void TestCatalogueCopyServer::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The program indexes the catalogues it opens for the search: the test's own
+    // changes keep that index with the codec's reader, as the program does.
+    Catalogue::setDescriptionText(plainTextOfRtf);
     QVERIFY2(testing::onServer(), "QUORV_TEST_PG names no server");
 }
 

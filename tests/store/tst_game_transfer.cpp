@@ -80,13 +80,12 @@ QStringList dump(Catalogue &c)
     return lines;
 }
 
-std::optional<ImportReport> importFile(const QString &file, Catalogue &to,
-                                       const ImportChoice &choice, QString *error)
+Result<ImportReport> importFile(const QString &file, Catalogue &to, const ImportChoice &choice)
 {
-    const std::unique_ptr<GameSource> source = openGameSource(file, error);
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
     if (!source)
-        return std::nullopt;
-    return importGame(*source, to, choice, error);
+        return source.failure();
+    return importGame(**source, to, choice);
 }
 
 // A SQLite file written by the test's own statements, as a foreign program could.
@@ -272,19 +271,17 @@ void tst_GameTransfer::exportThenImportKeepsEverything()
     QVERIFY(from.character(QStringLiteral("ZORN"), QStringLiteral("RQ"), {other}));
 
     const QString file = m_dir.filePath(QStringLiteral("ADD.quorv"));
-    QString error;
-    const std::optional<ExportCount> exported =
-        exportGame(c, QStringLiteral("ADD"), file, true, &error);
-    QVERIFY2(exported, qPrintable(error));
+    const Result<ExportCount> exported = exportGame(c, QStringLiteral("ADD"), file, true);
+    QUORV_VERIFY_OK(exported);
     QCOMPARE(exported->spells, 5);
     QCOMPARE(exported->characters, 2);
 
     CatalogueFixture to;
     QVERIFY(to.opened);
     const QByteArray digest = fileDigest(file);
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")}, &error);
-    QVERIFY2(report, qPrintable(error));
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    QUORV_VERIFY_OK(report);
     QCOMPARE(fileDigest(file), digest);
     QCOMPARE(report->spellsAdded, 5);
     QCOMPARE(report->charactersAdded, 2);
@@ -315,9 +312,7 @@ void tst_GameTransfer::exportedFileHoldsOnlyTheGame()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older export that is replaced");
     old.close();
-    QString error;
-    QVERIFY2(exportGame(from.catalogue, QStringLiteral("ADD"), file, false, &error),
-             qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(from.catalogue, QStringLiteral("ADD"), file, false));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".partiel")));
 
     Catalogue shared;
@@ -329,8 +324,9 @@ void tst_GameTransfer::exportedFileHoldsOnlyTheGame()
 
     // A game that is not there writes nothing.
     const QString none = m_dir.filePath(QStringLiteral("rien.quorv"));
-    QVERIFY(!exportGame(from.catalogue, QStringLiteral("NUL"), none, false, &error));
-    QCOMPARE(error,
+    const Result<ExportCount> refused = exportGame(from.catalogue, QStringLiteral("NUL"), none, false);
+    QVERIFY(!refused);
+    QCOMPARE(refused.message(),
              QStringLiteral("Le jeu «\u00A0NUL\u00A0» n'a pas été exporté dans «\u00A0%1\u00A0»."
                             "\nCe jeu n'est pas dans le catalogue.")
                  .arg(none));
@@ -402,14 +398,14 @@ void tst_GameTransfer::conflicts()
     (void)c.addSpell(QStringLiteral("ADD"), QStringLiteral("Éclair"), rtf(QStringLiteral("E")));
     QVERIFY(to.character(QStringLiteral("ALDO"), QStringLiteral("ADD"), {a}));
 
-    QString error;
-    QVERIFY(!importFile(file, c, {.game = QStringLiteral("ADD")}, &error));
-    QCOMPARE(error, QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le catalogue "
+    const Result<ImportReport> refused = importFile(file, c, {.game = QStringLiteral("ADD")});
+    QVERIFY(!refused);
+    QCOMPARE(refused.message(), QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le catalogue "
                                    "n'a pas changé.\nLe jeu «\u00A0ADD\u00A0» existe déjà dans "
                                    "le catalogue."));
-    const std::optional<ImportReport> report = importFile(
-        file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how}, &error);
-    QVERIFY2(report, qPrintable(error));
+    const Result<ImportReport> report =
+        importFile(file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how});
+    QUORV_VERIFY_OK(report);
     QCOMPARE(spellsOf(c, QStringLiteral("ADD")), spells);
     QCOMPARE(knownBy(c, QStringLiteral("ALDO")), aldo);
     QCOMPARE(knownBy(c, QStringLiteral("ALDO (2)")), aldo2);
@@ -445,25 +441,24 @@ void tst_GameTransfer::importUnderAnotherName()
     const int s = from.spell(QStringLiteral("ADD"), QStringLiteral("Soins"));
     QVERIFY(from.character(QStringLiteral("ALDO"), QStringLiteral("ADD"), {s}));
     const QString file = m_dir.filePath(QStringLiteral("nom.quorv"));
-    QString why;
-    QVERIFY2(exportGame(from.catalogue, QStringLiteral("ADD"), file, true, &why), qPrintable(why));
+    QUORV_VERIFY_OK(exportGame(from.catalogue, QStringLiteral("ADD"), file, true));
 
     CatalogueFixture to;
     QVERIFY(to.opened);
     to.spell(QStringLiteral("ADD"), QStringLiteral("Soins"));
     to.spell(QStringLiteral("RQ"), QStringLiteral("Autre"));
     const QStringList before = dump(to.catalogue);
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .as = as}, &why);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .as = as});
     if (!error.isEmpty()) {
         QVERIFY(!report);
-        QCOMPARE(why, QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
+        QCOMPARE(report.message(), QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
                                      "catalogue n'a pas changé.\n") +
                           error);
         QCOMPARE(dump(to.catalogue), before);
         return;
     }
-    QVERIFY2(report, qPrintable(why));
+    QUORV_VERIFY_OK(report);
     const QString game = as.toUpper();
     QCOMPARE(report->game, game);
     QCOMPARE(to.catalogue.games(),
@@ -490,14 +485,12 @@ void tst_GameTransfer::wholeCatalogueSource()
             {QStringLiteral("ALDO"), QStringLiteral("ADD"), buildChosenList({d})}));
     }
     const QByteArray digest = fileDigest(file);
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error);
-    QVERIFY2(source, qPrintable(error));
-    QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
+    QUORV_VERIFY_OK(source);
+    QCOMPARE((*source)->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
     CatalogueFixture to;
     QVERIFY(to.opened);
-    QVERIFY2(importGame(*source, to.catalogue, {.game = QStringLiteral("RQ")}, &error),
-             qPrintable(error));
+    QUORV_VERIFY_OK(importGame(**source, to.catalogue, {.game = QStringLiteral("RQ")}));
     QCOMPARE(to.catalogue.games(), QStringList{QStringLiteral("RQ")});
     QCOMPARE(to.catalogue.characters(),
              (QList<CharacterRef>{{QStringLiteral("ULF"), QStringLiteral("RQ")}}));
@@ -522,13 +515,11 @@ void tst_GameTransfer::accessSource()
     const QByteArray digest = fileDigest(file);
     CatalogueFixture to;
     QVERIFY(to.opened);
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error);
-    QVERIFY2(source, qPrintable(error));
-    QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
-    QVERIFY2(importGame(*source, to.catalogue,
-                        {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")}, &error),
-             qPrintable(error));
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
+    QUORV_VERIFY_OK(source);
+    QCOMPARE((*source)->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
+    QUORV_VERIFY_OK(importGame(**source, to.catalogue,
+                               {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")}));
     QCOMPARE(spellsOf(to.catalogue, QStringLiteral("VIEUX ADD")),
              (QStringList{QStringLiteral("Boule de feu = ") + feu,
                           QStringLiteral("Soins = {\\rtf1 Soins}")}));
@@ -624,9 +615,9 @@ void tst_GameTransfer::hostileFiles()
     QVERIFY(to.opened);
     to.spell(QStringLiteral("RQ"), QStringLiteral("Déjà là"));
     const QStringList before = dump(to.catalogue);
-    QString error;
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")}, &error);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    const QString error = failureOf(report);
     QCOMPARE(fileDigest(file), digest);
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
     if (!refusal.isEmpty()) {
@@ -661,9 +652,10 @@ void tst_GameTransfer::failureHalfWayLeavesCatalogueAsItWas()
     QVERIFY(to.opened);
     to.spell(QStringLiteral("ADD"), QStringLiteral("Un"));
     const QStringList before = dump(to.catalogue);
-    QString error;
-    QVERIFY(
-        !importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true}, &error));
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true});
+    QVERIFY(!report);
+    const QString error = report.message();
     QVERIFY2(error.startsWith(QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
                                              "catalogue n'a pas changé.\nLe fichier «\u00A0")),
              qPrintable(error));

@@ -56,7 +56,7 @@ QString failureOf(const Result<T> &result)
 // Checks that an operation succeeded; its failure's message says why when it did not.
 #define QUORV_VERIFY_OK(expression)                                                                \
     do {                                                                                           \
-        const auto quorvResult_ = (expression);                                                    \
+        const auto &quorvResult_ = (expression);                                                   \
         QVERIFY2(quorvResult_.ok(), qPrintable(::quorv::failureOf(quorvResult_)));                 \
     } while (false)
 

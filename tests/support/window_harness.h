@@ -6,6 +6,7 @@
 
 #include "scripted_doubles.h"
 #include "catalogue_fixture.h"
+#include "editor_parts.h"
 #include "main_window_parts.h"
 
 #include "commands/install_commands.h"
@@ -14,6 +15,7 @@
 #include "main_window/fquorv.h"
 #include "main_window/lists.h"
 #include "richtext/rich_text_box.h"
+#include "richtext/rtf_bytes.h"
 #include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
@@ -45,6 +47,9 @@ public:
     // Last, so that the windows go first: the editor, then the main window.
     std::unique_ptr<fQUORV> window;
     std::unique_ptr<fModif> editor;
+
+    // The store reads the descriptions' text for its search index as the program has it.
+    WindowHarness() { Catalogue::setDescriptionText(plainTextOfRtf); }
 
     // Builds the main window, with its commands unless told otherwise; not shown.
     fQUORV &create(Commands commands = Commands::Installed)

@@ -1,0 +1,831 @@
+#include "store/catalogue.h"
+
+#include "store/french_order.h"
+#include "store/search_index.h"
+#include "store/statements.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <limits>
+
+// The search index: the folded words of each spell's name and description text,
+// kept beside the spell table and changed in the same transaction as the spell.
+// On a file it is an FTS5 table with prefix indexes; on a server, a tsvector with
+// a GIN index. Either way each row also holds the spell's place in the French
+// order (frenchOrderKey), its game, its name and the size of the description it
+// was made from, so that a search is one indexed statement and an index that no
+// longer matches its spells is found out when the catalogue opens.
+
+namespace quorv
+{
+
+namespace
+{
+
+// Bumped when what the index holds changes: an index of another version is rebuilt.
+// 2: on a file, a row of the word table is numbered by the spell's place in the
+// French order, not by the spell's number.
+constexpr const char *kIndexFormat = "2";
+constexpr int kBatch = 200;
+
+struct SearchSql {
+    const char *exists;
+    const char *version;
+    const char *drop[3];
+    const char *create[6];
+    const char *setVersion;
+    const char *integrity; // nullptr: the engine keeps its own indexes whole
+    // Rows to write again: spells without their row or whose row was made from
+    // another name, game or description; rows whose spell is gone.
+    const char *stale;
+    const char *orphans;
+    // How many word rows have no row of order (a damage only a rebuild mends); nullptr: one table.
+    const char *strays;
+    const char *unindexSpell[2];
+    const char *unindexGame[2];
+    const char *renameGame;
+    // One hit per row: number, game, name, plain text, in the lists' order. Bound:
+    // match, game twice, limit. byName: every word in the name; rest: every word
+    // but not all in the name (on a server the match is bound twice).
+    const char *byName;
+    const char *rest;
+};
+
+const char *const kFileSearchRows =
+    "SELECT o.Num, o.Jeu, o.Nom, RechercheMots.clair FROM RechercheMots "
+    "JOIN RechercheOrdre o ON o.Rang = RechercheMots.rowid "
+    "WHERE RechercheMots MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY RechercheMots.rowid LIMIT ?";
+
+// On a file, each spell's row of words is numbered by its place in the lists'
+// order (its rank), with room left between neighbours for the spells added later:
+// the engine then gives the rows a query matches in that order, and the first
+// hundred are found without reading the others. RechercheOrdre says which spell
+// each rank is.
+const SearchSql kFileSearch{
+    "SELECT count(*) FROM sqlite_master WHERE name = 'RechercheEtat'",
+    "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
+    {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheOrdre",
+     "DROP TABLE IF EXISTS RechercheEtat"},
+    {// No positions are kept: the search asks which words a row holds, never where.
+     "CREATE VIRTUAL TABLE RechercheMots USING fts5(nom, texte, clair UNINDEXED, "
+     "prefix='1 2', detail=column, tokenize='unicode61 remove_diacritics 0')",
+     "CREATE TABLE RechercheOrdre (Rang INTEGER PRIMARY KEY, Num INTEGER NOT NULL UNIQUE, "
+     "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
+     "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
+     "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)"},
+    "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
+    "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
+    "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
+    "WHERE o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
+    "OR o.Taille <> length(q.Description) "
+    "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = o.Rang)",
+    "SELECT o.Num FROM RechercheOrdre o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
+    "o.Num)",
+    "SELECT count(*) FROM RechercheMots m WHERE NOT EXISTS (SELECT 1 FROM RechercheOrdre o "
+    "WHERE o.Rang = m.rowid)",
+    {"DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = ?)",
+     "DELETE FROM RechercheOrdre WHERE Num = ?"},
+    {"DELETE FROM RechercheMots WHERE rowid IN (SELECT Rang FROM RechercheOrdre WHERE Jeu = ?)",
+     "DELETE FROM RechercheOrdre WHERE Jeu = ?"},
+    "UPDATE RechercheOrdre SET Jeu = ? WHERE Jeu = ?",
+    // The engine walks the matching rows in rank order and stops at the limit; only
+    // the rows kept read their text.
+    kFileSearchRows,
+    kFileSearchRows,
+};
+
+// Room left between two neighbours' ranks when the index is built: a spell added
+// between them takes the middle, so about twenty may come at the same place before
+// the index is numbered again.
+constexpr qint64 kRankGap = qint64(1) << 20;
+const char *const kRankBefore =
+    "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) < (?, ?, ?) "
+    "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
+const char *const kRankAfter =
+    "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) > (?, ?, ?) "
+    "ORDER BY Cle, Nom, Num LIMIT 1";
+// The words the index holds, in their order: what a typed word may be the start of.
+const char *const kTermsTable =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.RechercheTermes USING fts5vocab(main, "
+    "'RechercheMots', 'row')";
+const char *const kTermsFrom =
+    "SELECT term FROM temp.RechercheTermes WHERE term >= ? AND term < ? LIMIT ?";
+// A typed word that begins more words than this is matched as a prefix by the engine.
+constexpr int kMaxTermsOfWord = 128;
+// Shorter typed words have their own prefix index (prefix='1 2').
+constexpr int kPrefixIndexed = 2;
+
+const SearchSql kServerSearch{
+    "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass('rechercheetat')",
+    "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
+    {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheEtat", nullptr},
+    {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
+     "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
+     "Mots tsvector NOT NULL)",
+     "CREATE INDEX RechercheMots_Mots ON RechercheMots USING gin (Mots)",
+     "CREATE INDEX RechercheMots_NomMots ON RechercheMots USING gin (NomMots)",
+     // Walked in order when many rows match: the first hundred come without a sort.
+     "CREATE INDEX RechercheMots_Ordre ON RechercheMots (Cle, Nom COLLATE \"C\", Num)",
+     "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)",
+     "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)"},
+    "INSERT INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?) "
+    "ON CONFLICT (Nom) DO UPDATE SET Valeur = EXCLUDED.Valeur",
+    nullptr,
+    "SELECT q.Num FROM Quorv q LEFT JOIN RechercheMots o ON o.Num = q.Num "
+    "WHERE o.Num IS NULL OR o.Jeu IS DISTINCT FROM q.Jeu OR o.Nom IS DISTINCT FROM q.Nom "
+    "OR o.Taille <> length(q.Description)",
+    "SELECT o.Num FROM RechercheMots o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
+    "o.Num)",
+    nullptr,
+    {"DELETE FROM RechercheMots WHERE Num = ?", nullptr},
+    {"DELETE FROM RechercheMots WHERE Jeu = ?", nullptr},
+    "UPDATE RechercheMots SET Jeu = ? WHERE Jeu = ?",
+    // The names' own words answer the first part; the order index or the words'
+    // index the second, as the engine finds cheaper.
+    "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
+    "FROM RechercheMots o WHERE o.NomMots @@ to_tsquery('simple', ?) "
+    "AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
+    "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
+    "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
+    "FROM RechercheMots o WHERE o.Mots @@ to_tsquery('simple', ?) "
+    "AND NOT (o.NomMots @@ to_tsquery('simple', ?)) AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
+    "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
+};
+
+// Rows written in one statement on a server (arrays of one element per spell);
+// on a file, the statements are prepared once and run per spell.
+const char *const kServerWriteRows =
+    "INSERT INTO RechercheMots (Num, Jeu, Nom, Cle, Taille, Clair, NomMots, Mots) "
+    "SELECT q.Num, q.Jeu, q.Nom, decode(i.cle, 'hex'), length(q.Description), i.clair, "
+    "to_tsvector('simple', i.nom), to_tsvector('simple', i.nom || ' ' || i.texte) "
+    "FROM unnest(CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
+    "CAST(? AS text[])) AS i(num, cle, nom, texte, clair) JOIN Quorv q ON q.Num = i.num "
+    "ON CONFLICT (Num) DO UPDATE SET Jeu = EXCLUDED.Jeu, Nom = EXCLUDED.Nom, Cle = EXCLUDED.Cle, "
+    "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
+    "Mots = EXCLUDED.Mots";
+const char *const kFileWriteWords =
+    "INSERT INTO RechercheMots (rowid, nom, texte, clair) VALUES (?, ?, ?, ?)";
+const char *const kFileWriteOrder =
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
+    "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
+const char *const kFileWriteOrderAs =
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
+const char *const kReadNames = "SELECT Num, Nom FROM Quorv";
+const char *const kReadToIndex =
+    "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv WHERE Num = ?";
+const char *const kReadPageForIndex =
+    "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
+const char *const kReadSome =
+    "SELECT Num, Nom, Description FROM Quorv WHERE Num = ?";
+const char *const kScanAll = "SELECT Num, Jeu, Nom, Description FROM Quorv";
+const char *const kScanGame = "SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Jeu = ?";
+
+const SearchSql &searchSql(bool server)
+{
+    return server ? kServerSearch : kFileSearch;
+}
+
+QString indexVersion()
+{
+    return QLatin1String(kIndexFormat) + QLatin1Char('/') + frenchOrderVersion();
+}
+
+// What one spell gives the index.
+struct IndexRow {
+    int num = 0;
+    QByteArray key;
+    QString name;  // folded
+    QString words; // folded
+    QString plain;
+};
+
+// Said when the program has not given the store its RTF reader.
+const QString kNoDescriptionText =
+    QStringLiteral("le texte des descriptions ne peut pas être lu pour la recherche");
+
+Catalogue::DescriptionText &descriptionText()
+{
+    static Catalogue::DescriptionText reader;
+    return reader;
+}
+
+QString plainTextOf(const QString &description)
+{
+    return descriptionText()(description);
+}
+
+IndexRow indexRow(int num, const QString &name, const QString &description,
+                  const QByteArray *key = nullptr)
+{
+    IndexRow row;
+    row.num = num;
+    row.key = key ? *key : frenchOrderKey(name);
+    row.name = searchFold(name);
+    row.plain = plainTextOf(description);
+    row.plain.remove(QChar(0));
+    // Each word once: a search asks whether a spell holds a word, never how often.
+    const QString folded = searchFold(row.plain);
+    QSet<QStringView> seen;
+    seen.reserve(256);
+    row.words.reserve(folded.size() / 2);
+    for (const QStringView w : QStringView(folded).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (seen.contains(w))
+            continue;
+        seen.insert(w);
+        row.words += w;
+        row.words += QLatin1Char(' ');
+    }
+    return row;
+}
+
+void appendArrayText(QString &array, const QString &value)
+{
+    array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+    array += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            array += QLatin1Char('\\');
+        array += c;
+    }
+    array += QLatin1Char('"');
+}
+
+QString quotedWord(const QString &word, QChar quote)
+{
+    QString q = word;
+    q.replace(quote, QString(2, quote));
+    return quote + q + quote;
+}
+
+// The engine's match expressions for the words: every word, every word in the
+// name, and every word but not all in the name. On a file each word is given as
+// the words of the index it begins (`terms`, empty: as a prefix).
+struct MatchTexts {
+    QString byName;
+    QString rest;
+};
+
+MatchTexts matchTexts(const QStringList &words, const QList<QStringList> &terms, bool server)
+{
+    QStringList all;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        if (server) {
+            all.append(quotedWord(w, QLatin1Char('\'')) + QStringLiteral(":*"));
+        } else if (i < terms.size() && !terms[i].isEmpty()) {
+            QStringList quoted;
+            for (const QString &t : terms[i])
+                quoted.append(quotedWord(t, QLatin1Char('"')));
+            all.append(QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        } else {
+            all.append(quotedWord(w, QLatin1Char('"')) + QLatin1Char('*'));
+        }
+    }
+    if (server) {
+        // The same words against the name's words, then against all of them.
+        const QString a = all.join(QStringLiteral(" & "));
+        return {a, a};
+    }
+    const QString a = all.join(QStringLiteral(" AND "));
+    const QString n = QStringLiteral("nom : (%1)").arg(a);
+    return {n, QStringLiteral("(%1) NOT (%2)").arg(a, n)};
+}
+
+// Whether the index's tokenizer keeps a folded word as it is (letters a to z and digits).
+bool plainAscii(const QString &word)
+{
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
+            return false;
+    }
+    return !word.isEmpty();
+}
+
+} // namespace
+
+void Catalogue::setDescriptionText(DescriptionText reader)
+{
+    descriptionText() = std::move(reader);
+}
+
+// --- keeping the index with the spells ----------------------------------------
+
+bool Catalogue::indexKept()
+{
+    if (m_searchIndex != SearchIndex::Unknown)
+        return m_searchIndex == SearchIndex::Kept || m_searchIndex == SearchIndex::Verified;
+    const SearchSql &s = searchSql(m_server);
+    QSqlQuery q(connection());
+    // A probe that cannot fail inside a transaction when the index is not there.
+    if (!q.exec(QString::fromLatin1(s.exists)) || !q.next())
+        return false;
+    bool present = q.value(0).toInt() > 0;
+    if (present) {
+        present = q.exec(QString::fromLatin1(s.version)) && q.next() &&
+                  q.value(0).toString() == indexVersion();
+    }
+    // Absent, or of another make: changes leave it alone, and the next search builds it anew.
+    m_searchIndex = present ? SearchIndex::Kept : SearchIndex::Absent;
+    return present;
+}
+
+Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
+                                       const IndexPlaces *fresh)
+{
+    if (spells.isEmpty() || !indexKept())
+        return {};
+    if (!descriptionText())
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
+    if (m_server) {
+        QString nums, keys, names, words, plains;
+        for (const IndexRowSource &s : spells) {
+            const IndexRow r = indexRow(s.num, s.name, s.description);
+            nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(r.num);
+            appendArrayText(keys, QString::fromLatin1(r.key.toHex()));
+            appendArrayText(names, r.name);
+            appendArrayText(words, r.words);
+            appendArrayText(plains, r.plain);
+        }
+        for (QString *array : {&nums, &keys, &names, &words, &plains})
+            *array += QLatin1Char('}');
+        if (Result<QSqlQuery> s =
+                run(changeStatement(kServerWriteRows, {nums, keys, names, words, plains}));
+            !s)
+            return s.failure();
+        return {};
+    }
+    QSqlDatabase db = connection();
+    // Prepared once for all the rows.
+    QSqlQuery words(db), order(db), before(db), after(db);
+    for (auto [query, text] : {std::pair{&words, kFileWriteWords},
+                               std::pair{&order, fresh ? kFileWriteOrderAs : kFileWriteOrder},
+                               std::pair{&before, kRankBefore},
+                               std::pair{&after, kRankAfter}}) {
+        query->setForwardOnly(true);
+        if (!query->prepare(QString::fromLatin1(text)))
+            return failure(QStringLiteral("Le catalogue"), explain(query->lastError()));
+    }
+    auto exec = [&](QSqlQuery &q) -> Result<void> {
+        if (q.exec())
+            return {};
+        return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    };
+    for (const IndexRowSource &s : spells) {
+        qint64 rank = 0;
+        const IndexPlace *place = nullptr;
+        if (fresh) {
+            const auto found = fresh->constFind(s.num);
+            if (found == fresh->constEnd())
+                return failure(QStringLiteral("Le catalogue"),
+                               QStringLiteral("le sort %1 est apparu pendant la construction de "
+                                              "l'index de recherche")
+                                   .arg(s.num));
+            place = &*found;
+        }
+        const IndexRow r = indexRow(s.num, s.name, s.description, place ? &place->key : nullptr);
+        if (place) {
+            rank = place->rank;
+        } else {
+            // Its row of words and its row of order, made from what it was.
+            if (Result<void> unindexed = unindexSpell(s.num); !unindexed)
+                return unindexed;
+            // Between the ranks of its neighbours in the order; after the last one
+            // with a whole gap.
+            qint64 low = 0, high = -1;
+            for (QSqlQuery *q : {&before, &after}) {
+                q->bindValue(0, r.key);
+                q->bindValue(1, s.name);
+                q->bindValue(2, s.num);
+                if (Result<void> ran = exec(*q); !ran)
+                    return ran;
+                if (q->next())
+                    (q == &before ? low : high) = q->value(0).toLongLong();
+                q->finish();
+            }
+            if (high < 0) {
+                rank = low + kRankGap;
+            } else if (high - low >= 2) {
+                rank = low + (high - low) / 2;
+            } else {
+                // No room left here: every row is numbered again, these ones with them
+                // (their spells are written already).
+                for (QSqlQuery *q : {&words, &order, &before, &after})
+                    q->clear();
+                return fillSearchIndex({});
+            }
+        }
+        words.bindValue(0, rank);
+        words.bindValue(1, r.name);
+        words.bindValue(2, r.words);
+        words.bindValue(3, r.plain);
+        if (place) {
+            order.bindValue(0, rank);
+            order.bindValue(1, s.num);
+            order.bindValue(2, place->game);
+            order.bindValue(3, s.name);
+            order.bindValue(4, r.key);
+            order.bindValue(5, place->size);
+        } else {
+            order.bindValue(0, rank);
+            order.bindValue(1, r.key);
+            order.bindValue(2, s.num);
+        }
+        if (Result<void> ran = exec(words); !ran)
+            return ran;
+        if (Result<void> ran = exec(order); !ran)
+            return ran;
+    }
+    return {};
+}
+
+Result<void> Catalogue::unindex(const char *const (&statements)[2], const QVariant &key)
+{
+    if (!indexKept())
+        return {};
+    for (const char *statement : statements) {
+        if (!statement)
+            continue;
+        if (Result<QSqlQuery> s = run(changeStatement(statement, {key})); !s)
+            return s.failure();
+    }
+    return {};
+}
+
+Result<void> Catalogue::unindexSpell(int num)
+{
+    return unindex(searchSql(m_server).unindexSpell, num);
+}
+
+Result<void> Catalogue::unindexGame(const QString &game)
+{
+    return unindex(searchSql(m_server).unindexGame, game);
+}
+
+Result<void> Catalogue::renameIndexedGame(const QString &oldName, const QString &newName)
+{
+    if (!indexKept())
+        return {};
+    if (Result<QSqlQuery> s = run(changeStatement(searchSql(m_server).renameGame, {newName, oldName}));
+        !s)
+        return s.failure();
+    return {};
+}
+
+// --- building and checking ----------------------------------------------------
+
+Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
+{
+    const Result<int> count = spellCount();
+    if (!count)
+        return count.failure();
+    const int total = *count;
+    const SearchSql &sql = searchSql(m_server);
+    QSqlQuery q(connection());
+    for (const char *statement : sql.drop)
+        if (statement && !q.exec(QString::fromLatin1(statement)))
+            return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    for (const char *statement : sql.create)
+        if (statement && !q.exec(QString::fromLatin1(statement)))
+            return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    QList<IndexRowSource> batch;
+    int done = 0;
+    if (progress)
+        progress(0, total);
+    IndexPlaces places;
+    auto flush = [&]() -> Result<void> {
+        if (Result<void> written = writeIndexRows(batch, &places); !written)
+            return written;
+        done += int(batch.size());
+        batch.clear();
+        if (progress)
+            progress(qMin(done, total), total);
+        return {};
+    };
+    if (m_server) {
+        // A page of spells read whole before its rows are written: a server
+        // connection runs one statement at a time, and a read left open beside a
+        // write loses its rows.
+        int after = std::numeric_limits<int>::min();
+        for (;;) {
+            {
+                Result<QSqlQuery> page = run(readStatement(kReadPageForIndex, {after, kBatch}));
+                if (!page)
+                    return page.failure();
+                while (page->next()) {
+                    after = page->value(0).toInt();
+                    batch.append({after, page->value(1).toString(), page->value(2).toString()});
+                }
+                if (Result<void> end = readToTheEnd(*page); !end)
+                    return end;
+            }
+            if (batch.isEmpty())
+                break;
+            if (Result<void> flushed = flush(); !flushed)
+                return flushed;
+        }
+    } else {
+        // On a file, every spell's rank first: its place in the order of the names.
+        struct Named {
+            int num;
+            QByteArray key;
+            QByteArray name; // compared as the engine compares texts
+        };
+        std::vector<Named> named;
+        named.reserve(size_t(total));
+        {
+            Result<QSqlQuery> names = run(readStatement(kReadNames));
+            if (!names)
+                return names.failure();
+            while (names->next()) {
+                const QString name = names->value(1).toString();
+                named.push_back({names->value(0).toInt(), frenchOrderKey(name), name.toUtf8()});
+            }
+            if (Result<void> end = readToTheEnd(*names); !end)
+                return end;
+        }
+        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
+            if (const int c = a.key.compare(b.key))
+                return c < 0;
+            if (const int c = a.name.compare(b.name))
+                return c < 0;
+            return a.num < b.num;
+        });
+        places.reserve(qsizetype(named.size()));
+        qint64 rank = 0;
+        for (const Named &n : named)
+            places.insert(n.num, {rank += kRankGap, n.key, QString(), 0});
+        // Then the rows in rank order: the engine writes its word lists in one go
+        // only while the row numbers rise.
+        QSqlQuery one(connection());
+        one.setForwardOnly(true);
+        if (!one.prepare(QString::fromLatin1(kReadToIndex)))
+            return failure(QStringLiteral("Le catalogue"), explain(one.lastError()));
+        for (const Named &n : named) {
+            one.bindValue(0, n.num);
+            if (!one.exec())
+                return failure(QStringLiteral("Le catalogue"), explain(one.lastError()));
+            if (one.next()) {
+                batch.append({n.num, one.value(1).toString(), one.value(2).toString()});
+                IndexPlace &place = places[n.num];
+                place.game = one.value(3).toString();
+                place.size = one.value(4).toLongLong();
+            }
+            one.finish();
+            if (batch.size() >= kBatch) {
+                if (Result<void> flushed = flush(); !flushed)
+                    return flushed;
+            }
+        }
+        if (Result<void> flushed = flush(); !flushed)
+            return flushed;
+    }
+    if (progress)
+        progress(total, total);
+    if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));
+        !version)
+        return version.failure();
+    return {};
+}
+
+Result<void> Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
+{
+    m_searchIndex = SearchIndex::Kept; // the rows below are written
+    // The engine's word lists of a whole catalogue are merged in memory rather than
+    // through pages written out and read back within the transaction.
+    QSqlQuery cache(connection());
+    QVariant cacheSize;
+    if (!m_server && cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next()) {
+        cacheSize = cache.value(0);
+        (void)cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    Result<void> built = inTransaction([&] { return fillSearchIndex(progress); });
+    if (cacheSize.isValid())
+        (void)cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
+    m_searchIndex = built ? SearchIndex::Verified : SearchIndex::Unknown;
+    return built;
+}
+
+Result<bool> Catalogue::repairSearchIndex()
+{
+    const SearchSql &sql = searchSql(m_server);
+    // What the check finds: an index to build anew, or one whole or mended.
+    constexpr bool kRebuild = true, kWhole = false;
+    // A catalogue that may only be read cannot run the check (it is a write to the engine).
+    if (sql.integrity && m_readOnlyReason.isEmpty()) {
+        QSqlQuery check(connection());
+        if (!check.exec(QString::fromLatin1(sql.integrity)))
+            return kRebuild;
+    }
+    QList<int> stale;
+    QList<int> orphans;
+    {
+        QSqlQuery q(connection());
+        if (!q.exec(QString::fromLatin1(sql.stale)))
+            return kRebuild;
+        while (q.next())
+            stale.append(q.value(0).toInt());
+        if (!q.exec(QString::fromLatin1(sql.orphans)))
+            return kRebuild;
+        while (q.next())
+            orphans.append(q.value(0).toInt());
+        if (sql.strays) {
+            if (!q.exec(QString::fromLatin1(sql.strays)) || !q.next() || q.value(0).toInt() != 0)
+                return kRebuild;
+        }
+    }
+    if (stale.isEmpty() && orphans.isEmpty())
+        return kWhole;
+    const Result<int> count = spellCount();
+    if (!count)
+        return count.failure();
+    // Much of it is wrong: building it again costs no more than mending it.
+    if (stale.size() + orphans.size() > qMax(64, *count / 4))
+        return kRebuild;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
+    const Result<void> mended = inTransaction([&]() -> Result<void> {
+        for (const int num : orphans + stale)
+            if (Result<void> unindexed = unindexSpell(num); !unindexed)
+                return unindexed;
+        QList<IndexRowSource> rows;
+        for (const int num : stale) {
+            Result<QSqlQuery> s = run(readStatement(kReadSome, {num}));
+            if (!s)
+                return s.failure();
+            if (s->next())
+                rows.append({s->value(0).toInt(), s->value(1).toString(), s->value(2).toString()});
+        }
+        return writeIndexRows(rows);
+    });
+    if (!mended)
+        return mended.failure();
+    return kWhole;
+}
+
+Result<void> Catalogue::prepareSearch(const std::function<void(int done, int total)> &progress)
+{
+    if (!descriptionText())
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
+    if (m_searchIndex == SearchIndex::Verified)
+        return {};
+    if (m_searchIndex == SearchIndex::Unavailable)
+        return {};
+    auto unavailable = [&](const Failure &why) -> Result<void> {
+        m_searchIndex = SearchIndex::Unavailable;
+        m_searchNotice = QStringLiteral(
+                             "La recherche est plus lente sur ce catalogue : son index de "
+                             "recherche ne peut pas y être écrit (%1)")
+                             .arg(why.message.isEmpty() ? QStringLiteral("catalogue en lecture seule")
+                                                        : why.message);
+        return {};
+    };
+    m_searchIndex = SearchIndex::Unknown;
+    bool rebuild = !indexKept();
+    if (!rebuild) {
+        const Result<bool> checked = repairSearchIndex();
+        if (!checked)
+            return unavailable(checked.failure());
+        rebuild = *checked;
+    }
+    if (rebuild) {
+        if (Result<void> allowed = mayChange(); !allowed)
+            return unavailable(allowed.failure());
+        if (Result<void> built = buildSearchIndex(progress); !built)
+            return unavailable(built.failure());
+    }
+    m_searchIndex = SearchIndex::Verified;
+    m_searchNotice.clear();
+    return {};
+}
+
+// --- searching ------------------------------------------------------------------
+
+Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &game, int limit)
+{
+    const QStringList words = searchWords(query);
+    QList<SearchHit> hits;
+    if (words.isEmpty() || limit <= 0)
+        return hits;
+    limit = qMin(limit, kMaxSearchHits * 10);
+    if (m_searchIndex != SearchIndex::Verified && m_searchIndex != SearchIndex::Unavailable) {
+        if (Result<void> prepared = prepareSearch(); !prepared)
+            return prepared.failure();
+    }
+    if (m_searchIndex == SearchIndex::Unavailable)
+        return scanSearch(words, game, limit);
+
+    // On a file, a typed word stands for the words of the index it begins: the
+    // engine then walks their rows in rank order instead of gathering every row
+    // of the prefix first.
+    QList<QStringList> terms;
+    if (!m_server) {
+        QSqlQuery vocabulary(connection());
+        if (!vocabulary.exec(QString::fromLatin1(kTermsTable)))
+            return failure(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
+        QSqlQuery from(connection());
+        from.setForwardOnly(true);
+        if (!from.prepare(QString::fromLatin1(kTermsFrom)))
+            return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
+        for (const QString &w : words) {
+            QStringList begun;
+            if (w.size() > kPrefixIndexed && plainAscii(w)) {
+                QString end = w;
+                end.back() = QChar(char16_t(end.back().unicode() + 1));
+                from.bindValue(0, w);
+                from.bindValue(1, end);
+                from.bindValue(2, kMaxTermsOfWord + 1);
+                if (!from.exec())
+                    return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
+                while (from.next())
+                    begun.append(from.value(0).toString());
+                from.finish();
+                // No word of the index begins it: no spell holds every word.
+                if (begun.isEmpty())
+                    return hits;
+                if (begun.size() > kMaxTermsOfWord)
+                    begun.clear();
+            }
+            terms.append(begun);
+        }
+    }
+    const MatchTexts match = matchTexts(words, terms, m_server);
+    // Spells found by name first, then the others; each part in French order.
+    for (const bool byName : {true, false}) {
+        const int wanted = limit - int(hits.size());
+        if (wanted <= 0)
+            break;
+        const char *statement = byName ? searchSql(m_server).byName : searchSql(m_server).rest;
+        QVariantList values{byName ? match.byName : match.rest};
+        if (m_server && !byName)
+            values.append(match.rest);
+        values << game << game << wanted;
+        Result<QSqlQuery> s = run(readStatement(statement, values));
+        if (!s)
+            return s.failure();
+        while (s->next()) {
+            SearchHit hit;
+            hit.num = s->value(0).toInt();
+            hit.game = s->value(1).toString();
+            hit.name = s->value(2).toString();
+            hit.byName = byName;
+            hit.snippet = searchSnippet(s->value(3).toString(), words);
+            hits.append(std::move(hit));
+        }
+        if (Result<void> end = readToTheEnd(*s); !end)
+            return end.failure();
+    }
+    return hits;
+}
+
+Result<QList<SearchHit>> Catalogue::scanSearch(const QStringList &words, const QString &game,
+                                               int limit)
+{
+    struct Found {
+        SearchHit hit;
+        QString plain;
+    };
+    if (!descriptionText())
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
+    QList<Found> found;
+    Result<QSqlQuery> s = run(game.isEmpty() ? readStatement(kScanAll)
+                                             : readStatement(kScanGame, {game}));
+    if (!s)
+        return s.failure();
+    while (s->next()) {
+        const QString name = s->value(2).toString();
+        const QString nameWords = searchFold(name);
+        const bool byName = searchMatches(nameWords, words);
+        QString plain = plainTextOf(s->value(3).toString());
+        if (!byName && !searchMatches(nameWords + searchFold(plain), words))
+            continue;
+        SearchHit hit;
+        hit.num = s->value(0).toInt();
+        hit.game = s->value(1).toString();
+        hit.name = name;
+        hit.byName = byName;
+        found.append({std::move(hit), std::move(plain)});
+    }
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
+    frenchSortBy(
+        found, [](const Found &f) -> const QString & { return f.hit.name; },
+        [](const Found &a, const Found &b) { return a.hit.num < b.hit.num; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.hit.byName > b.hit.byName; });
+    QList<SearchHit> hits;
+    for (Found &f : found) {
+        if (hits.size() >= limit)
+            break;
+        f.hit.snippet = searchSnippet(f.plain, words);
+        hits.append(std::move(f.hit));
+    }
+    return hits;
+}
+
+} // namespace quorv

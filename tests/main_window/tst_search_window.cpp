@@ -1,0 +1,232 @@
+// The spell search as the user meets it: Ctrl+F or the spell lists' right-click
+// entry in the main window, typing, Enter, Ctrl+Enter and Escape in the search window.
+
+#include "../support/window_harness.h"
+
+#include "search/fchercher.h"
+#include "shell/picture_button.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+
+using namespace quorv;
+using quorv::testing::ui;
+using quorv::testing::WindowHarness;
+
+namespace
+{
+
+QString rtf(const QString &text)
+{
+    return QStringLiteral("{\\rtf1\\ansi %1\\par}").arg(text);
+}
+
+class Scene : public WindowHarness
+{
+public:
+    int boule = 0, follet = 0, eclair = 0, brume = 0;
+
+    Scene()
+    {
+        Catalogue &c = data.catalogue;
+        boule = c.addSpell("ALDO", "Boule de feu", rtf("Une sph\\'e8re qui ralentit.")).valueOr(0);
+        follet = c.addSpell("ALDO", "Feu follet", rtf("Une boule de lumi\\'e8re.")).valueOr(0);
+        eclair = c.addSpell("BRUME", QStringLiteral("ÉCLAIR"), rtf("Lancer un \\'e9clair."))
+                     .valueOr(0);
+        brume = c.addSpell("BRUME", "Brume", rtf("Un brouillard \\'e9pais.")).valueOr(0);
+        data.character(QStringLiteral("KAEL"), QStringLiteral("ALDO"));
+    }
+
+    fChercher *search() const { return window->findChild<fChercher *>(); }
+
+    // Ctrl+F from the main window.
+    fChercher *openSearch()
+    {
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get());
+        QTest::keyClick(quorv::testing::ui(*window).LS[0], Qt::Key_F, Qt::ControlModifier);
+        fChercher *s = search();
+        if (s)
+            (void)QTest::qWaitForWindowExposed(s);
+        return s;
+    }
+
+    void type(const QString &text)
+    {
+        QWidget *focus = search()->focusWidget();
+        QTest::keyClicks(focus, text);
+    }
+
+    // A click on the "tous les jeux" toggle.
+    void setAllGamesByClick()
+    {
+        for (PictureButton *b : search()->findChildren<PictureButton *>())
+            if (b->toolTip() == QStringLiteral("Chercher dans tous les jeux"))
+                QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 8));
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(search()->focusWidget(), k, modifiers);
+    }
+};
+
+} // namespace
+
+class TestSearchWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ctrlFOpensAndResultsFollowTyping()
+    {
+        Scene h;
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        QVERIFY(s->isVisible());
+        QVERIFY(s->allGames()); // no current game yet
+        h.type(QStringLiteral("bou"));
+        QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
+        h.type(QStringLiteral(" fe"));
+        QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
+        QCOMPARE(s->status(), QStringLiteral("2 sorts trouvés"));
+        h.type(QStringLiteral("u x"));
+        QCOMPARE(s->shownSpells(), QList<int>{});
+        QCOMPARE(s->status(), QStringLiteral("Aucun sort trouvé"));
+    }
+
+    void menuEntryOfTheSpellLists_data()
+    {
+        QTest::addColumn<fQUORV::Place>("place");
+        QTest::newRow("game's spells") << fQUORV::Place::GameSpells;
+        QTest::newRow("known spells") << fQUORV::Place::KnownSpells;
+    }
+    void menuEntryOfTheSpellLists()
+    {
+        QFETCH(fQUORV::Place, place);
+        Scene h;
+        h.show();
+        QAction *entry = nullptr;
+        for (QAction *a : h.window->menuActions(place))
+            if (a->text() == QStringLiteral("Chercher un sort…"))
+                entry = a;
+        QVERIFY(entry);
+        QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        entry->trigger();
+        QVERIFY(h.search() && h.search()->isVisible());
+    }
+
+    void enterShowsTheSpellInItsGame()
+    {
+        Scene h;
+        h.show();
+        h.click(0, QStringLiteral("BRUME"));
+        QCOMPARE(h.window->currentGame(), QStringLiteral("BRUME"));
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        QVERIFY(!s->allGames());
+        h.setAllGamesByClick();
+        h.type(QStringLiteral("lumi"));
+        QCOMPARE(s->shownSpells(), QList<int>{h.follet});
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.window->currentGame(), QStringLiteral("ALDO"));
+        QCOMPARE(h.window->selectedSpells(fQUORV::Place::GameSpells), QList<int>{h.follet});
+        QVERIFY(s->isVisible());
+
+        // Down, then Enter: the next result.
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        h.type(QStringLiteral("feu"));
+        QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
+        h.key(Qt::Key_Down);
+        h.key(Qt::Key_Enter);
+        QCOMPARE(h.window->selectedSpells(fQUORV::Place::GameSpells), QList<int>{h.follet});
+    }
+
+    void scopeToggle()
+    {
+        Scene h;
+        h.show();
+        h.click(0, QStringLiteral("ALDO"));
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("eclair"));
+        QCOMPARE(s->shownSpells(), QList<int>{});
+        h.setAllGamesByClick();
+        QVERIFY(s->allGames());
+        QCOMPARE(s->shownSpells(), QList<int>{h.eclair});
+        h.setAllGamesByClick();
+        QVERIFY(!s->allGames());
+        QCOMPARE(s->shownSpells(), QList<int>{});
+    }
+
+    // A double click on a result shows it; it never teaches the current character.
+    void doubleClickShowsAndNeverTeaches()
+    {
+        Scene h;
+        h.show();
+        h.click(1, QStringLiteral("KAEL"));
+        QCOMPARE(h.window->currentCharacter(), QStringLiteral("KAEL"));
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("sphere"));
+        auto *list = s->findChild<QListWidget *>();
+        QVERIFY(list && list->count() == 1);
+        const QRect r = list->visualItemRect(list->item(0));
+        int chosen = 0;
+        connect(s, &fChercher::chosen, s, [&chosen] { ++chosen; });
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(chosen, 1);
+        QCOMPARE(h.window->selectedSpells(fQUORV::Place::GameSpells), QList<int>{h.boule});
+        QCOMPARE(h.data.chosen(QStringLiteral("KAEL")), QString());
+        QCOMPARE(h.window->selectedSpells(fQUORV::Place::KnownSpells), QList<int>{});
+    }
+
+    void ctrlEnterOpensTheEditor()
+    {
+        Scene h;
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("brouil"));
+        QCOMPARE(s->shownSpells(), QList<int>{h.brume});
+        h.key(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(h.editor->isVisible());
+        QCOMPARE(h.editor->numSort(), QString::number(h.brume));
+        QCOMPARE(ui(*h.editor).T->text(), QStringLiteral("Brume"));
+        QCOMPARE(h.window->currentGame(), QStringLiteral("BRUME"));
+        QVERIFY(!s->isVisible());
+        QVERIFY(!h.window->isVisible());
+    }
+
+    void helpPageTellsHowToSearch()
+    {
+        QFile page(QStringLiteral(QUORV_TEST_DATA "/../../src/resources/quorv.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY(text.contains(QStringLiteral("<kbd>Ctrl</kbd>+<kbd>F</kbd>")));
+        QVERIFY(text.contains(QStringLiteral("« Chercher un sort… »")));
+    }
+
+    void escapeCloses()
+    {
+        Scene h;
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("feu"));
+        h.key(Qt::Key_Escape);
+        QVERIFY(!s->isVisible());
+        QCOMPARE(h.window->currentGame(), QString());
+        // Opened again: the last query, selected, and its results.
+        QVERIFY(h.openSearch()->isVisible());
+        QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
+        h.type(QStringLiteral("brume"));
+        QCOMPARE(s->shownSpells(), QList<int>{h.brume});
+    }
+};
+
+QTEST_MAIN(TestSearchWindow)
+#include "tst_search_window.moc"

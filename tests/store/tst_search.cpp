@@ -1,0 +1,680 @@
+#include "richtext/rtf_bytes.h"
+#include "store/catalogue.h"
+#include "store/french_order.h"
+#include "store/search_text.h"
+
+#include "../support/catalogue_fixture.h"
+#include "../support/result_testing.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace quorv;
+using quorv::testing::CatalogueFixture;
+
+namespace
+{
+
+QString rtf(const QString &text)
+{
+    // Non-ASCII letters as the editor writes them: \uN? escapes.
+    QString body;
+    for (const QChar c : text)
+        body += c.unicode() < 0x80 ? QString(c) : QStringLiteral("\\u%1?").arg(int(c.unicode()));
+    return QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par}").arg(body);
+}
+
+QStringList names(const Result<QList<SearchHit>> &hits)
+{
+    QStringList list;
+    if (!hits)
+        return {QStringLiteral("<échec>")};
+    for (const SearchHit &h : *hits)
+        list.append(h.name);
+    return list;
+}
+
+// Statements of the test's own on the catalogue's engine.
+bool exec(Catalogue &c, const QString &text)
+{
+    QSqlQuery q(c.database());
+    if (q.exec(text))
+        return true;
+    qWarning("%s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+    return false;
+}
+
+// A small catalogue of two games.
+struct Spells {
+    int boule = 0, oeil = 0, eclair = 0, ralenti = 0, follet = 0;
+    explicit Spells(Catalogue &c)
+    {
+        boule = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Boule de feu"),
+                           rtf(QStringLiteral("Une sphère de flammes qui ralentit les ennemis.")))
+                    .valueOr(0);
+        oeil = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Œil du mage"),
+                          rtf(QStringLiteral("Voir à travers les murs.")))
+                   .valueOr(0);
+        eclair = c.addSpell(QStringLiteral("BRUME"), QStringLiteral("ÉCLAIR"),
+                            rtf(QStringLiteral("Lancer un éclair ; l'épée de D'ARTAGNAN brille.")))
+                     .valueOr(0);
+        ralenti = c.addSpell(QStringLiteral("BRUME"), QStringLiteral("Ralentissement"),
+                             rtf(QStringLiteral("Les ennemis avancent moins vite.")))
+                      .valueOr(0);
+        follet = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
+                            rtf(QStringLiteral("Une boule de lumière qui danse.")))
+                     .valueOr(0);
+    }
+    bool ok() const { return boule && oeil && eclair && ralenti && follet; }
+};
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Catalogue::setDescriptionText(plainTextOfRtf); }
+
+    // A program that has not given the store the codec's reader must not leave an
+    // index that no longer matches its spells: the change is refused whole.
+    void withoutTheTextReaderTheIndexIsLeftAlone()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        QVERIFY(f.catalogue.prepareSearch());
+        {
+            struct Restore {
+                ~Restore() { Catalogue::setDescriptionText(plainTextOfRtf); }
+            } restore;
+            Catalogue::setDescriptionText({});
+            const Result<int> refused =
+                f.catalogue.addSpell(QStringLiteral("ALDO"), QStringLiteral("Ralentir le temps"),
+                                     rtf(QStringLiteral("Tout ralentit.")));
+            QVERIFY(!refused);
+            QVERIFY(!refused.message().isEmpty());
+            // The index already made is still searched; the refused spell is in neither.
+            QCOMPARE(names(f.catalogue.search(QStringLiteral("ralent"))),
+                     (QStringList{"Ralentissement", "Boule de feu"}));
+            // Another opening cannot check the index against the spells without the reader.
+            Catalogue other;
+            QVERIFY(other.open(f.location));
+            const Result<void> prepared = other.prepareSearch();
+            QVERIFY(!prepared);
+            QVERIFY(!prepared.message().isEmpty());
+        }
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("ralent"))),
+                 (QStringList{"Ralentissement", "Boule de feu"}));
+    }
+
+    void fold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents and case") << "Éclair ÉCLAIR éclair" << "eclair eclair eclair ";
+        QTest::newRow("ligature oe, both cases") << "Œil cœur" << "oeil coeur ";
+        QTest::newRow("ligature ae") << "Cæsar ÆTHER" << "caesar aether ";
+        QTest::newRow("apostrophe splits the article") << "l'épée" << "l epee ";
+        QTest::newRow("apostrophe in capitals") << "D'ARTAGNAN" << "d artagnan ";
+        QTest::newRow("typographic apostrophe") << "l’Œuvre" << "l oeuvre ";
+        QTest::newRow("combining accent stays in its word") << "e\u0301clair" << "eclair ";
+        QTest::newRow("hyphens and punctuation separate") << "arc-en-ciel, (vite) !"
+                                                          << "arc en ciel vite ";
+        QTest::newRow("digits are letters of words") << "3d6 dégâts" << "3d6 degats ";
+        QTest::newRow("sharp s written out") << "Straße" << "strasse ";
+        QTest::newRow("cedilla and diaeresis") << "Ça naïf Noël" << "ca naif noel ";
+        QTest::newRow("no-break space and line ends separate") << "a\u00A0b\nc\u2028d"
+                                                               << "a b c d ";
+        QTest::newRow("nothing but punctuation") << "… ! ?" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(searchFold(text), folded);
+    }
+
+    // A word typed finds what the lists' type-ahead finds from the same letters.
+    void foldMatchesLikeTypeAhead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("oe finds Œil") << "Œil" << "oe" << true;
+        QTest::newRow("oeil finds Œil") << "Œil" << "oeil" << true;
+        QTest::newRow("eclair finds ÉCLAIR") << "ÉCLAIR" << "eclair" << true;
+        QTest::newRow("lancer finds Lancer") << "Lancer" << "lancer" << true;
+        QTest::newRow("accented typing finds plain letters") << "Epee" << "épé" << true;
+        QTest::newRow("ae finds Æther") << "Æther" << "aeth" << true;
+        QTest::newRow("another word is not found") << "Éclair" << "ecx" << false;
+        QTest::newRow("a prefix only at a word's start") << "Boule" << "oul" << false;
+    }
+    void foldMatchesLikeTypeAhead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        QCOMPARE(searchMatches(searchFold(name), searchWords(typed)), found);
+        if (!typed.mid(1).isEmpty() || found)
+            QCOMPARE(frenchStartsWith(name, typed), found);
+    }
+
+    void queryWords_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("two words") << "bou fe" << QStringList{"bou", "fe"};
+        QTest::newRow("repeats kept once") << "Feu feu FEU" << QStringList{"feu"};
+        QTest::newRow("apostrophe: two words") << "l'épée" << QStringList{"l", "epee"};
+        QTest::newRow("spaces only") << "   " << QStringList{};
+        QTest::newRow("quotes are no syntax") << "\"feu\" OR *" << QStringList{"feu", "or"};
+    }
+    void queryWords()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, words);
+        QCOMPARE(searchWords(query), words);
+    }
+
+    void queryWordsAreBounded()
+    {
+        QString many;
+        for (int i = 0; i < 100; ++i)
+            many += QStringLiteral("mot%1").arg(i) + QString(70, QLatin1Char('x')) + ' ';
+        const QStringList words = searchWords(many);
+        QCOMPARE(words.size(), kMaxSearchWords);
+        for (const QString &w : words)
+            QVERIFY(w.size() <= kMaxSearchWordLength);
+    }
+
+    void snippet_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("short text, one word marked")
+            << "Une sphère qui ralentit.\n" << "ralent" << "Une sphère qui ralentit. "
+            << QStringList{"ralentit"};
+        QTest::newRow("every found word marked, folded")
+            << "L'Œil voit l'épée." << "oeil epe" << "L'Œil voit l'épée."
+            << QStringList{"Œil", "épée"};
+        QTest::newRow("no word found: the start")
+            << "Rien ici." << "zzz" << "Rien ici." << QStringList{};
+        QTest::newRow("far in a long text: cut at words on both sides")
+            << QString("mot ").repeated(100) + "cible " + QString("fin ").repeated(100)
+            << "cible"
+            << "…" + QString("mot ").repeated(8) + "cible " + QString("fin ").repeated(24) +
+                   "fin…"
+            << QStringList{"cible"};
+    }
+    void snippet()
+    {
+        QFETCH(QString, plain);
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        QFETCH(QStringList, marked);
+        const SearchSnippet s = searchSnippet(plain, searchWords(query), 140);
+        QCOMPARE(s.text, text);
+        QStringList got;
+        for (const SearchSnippet::Mark &m : s.marks)
+            got.append(s.text.mid(m.start, m.length));
+        QCOMPARE(got, marked);
+    }
+
+    // The index sorts by these bytes: they must give the lists' French order.
+    void orderKeysSortAsTheLists()
+    {
+        QStringList list{"côté", "cote", "Côte", "coté", "Œil", "oeil", "Oeuf", "éclair",
+                         "Eclair", "ECLAIRS", "a b", "ab", "a-b", "l'épée", "le", "10", "9",
+                         "", "Zèbre", "zebre", "ÉCLAIR"};
+        QStringList byKey = list;
+        std::stable_sort(byKey.begin(), byKey.end(), [](const QString &a, const QString &b) {
+            const QByteArray ka = frenchOrderKey(a), kb = frenchOrderKey(b);
+            return ka != kb ? ka < kb : QString::compare(a, b) < 0;
+        });
+        QStringList byLists = list;
+        std::sort(byLists.begin(), byLists.end(), frenchLess);
+        QCOMPARE(byKey, byLists);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QStringList>("found");
+        const QString all;
+        QTest::newRow("two word prefixes") << "bou fe" << all
+                                           << QStringList{"Boule de feu", "Feu follet"};
+        QTest::newRow("names first, then descriptions")
+            << "ralent" << all << QStringList{"Ralentissement", "Boule de feu"};
+        QTest::newRow("ligature typed plainly") << "oeil" << all << QStringList{"Œil du mage"};
+        QTest::newRow("capitals and accents") << "eclair" << all << QStringList{"ÉCLAIR"};
+        QTest::newRow("a word of the description") << "lancer" << all << QStringList{"ÉCLAIR"};
+        QTest::newRow("after an apostrophe") << "artagnan" << all << QStringList{"ÉCLAIR"};
+        QTest::newRow("an article and its word") << "l'épée" << all << QStringList{"ÉCLAIR"};
+        QTest::newRow("typed in capitals") << "EPEE" << all << QStringList{"ÉCLAIR"};
+        QTest::newRow("every word is required") << "boule murs" << all << QStringList{};
+        QTest::newRow("nothing found") << "zzz" << all << QStringList{};
+        QTest::newRow("empty query finds nothing") << "  " << all << QStringList{};
+        QTest::newRow("all games, French order")
+            << "ennemis" << all << QStringList{"Boule de feu", "Ralentissement"};
+        QTest::newRow("one game only") << "ennemis" << "ALDO" << QStringList{"Boule de feu"};
+        QTest::newRow("one game, the other") << "ennemis" << "BRUME"
+                                             << QStringList{"Ralentissement"};
+        QTest::newRow("a game without the word") << "eclair" << "ALDO" << QStringList{};
+        QTest::newRow("names first within a game")
+            << "feu" << "ALDO" << QStringList{"Boule de feu", "Feu follet"};
+        QTest::newRow("query syntax is text")
+            << "\"bou\" OR NOT" << all << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, game);
+        QFETCH(QStringList, found);
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        QVERIFY(f.catalogue.prepareSearch());
+        QCOMPARE(names(f.catalogue.search(query, game)), found);
+        QCOMPARE(f.catalogue.searchNotice(), QString());
+    }
+
+    void hitsSayWhereAndWhy()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        const Spells s(f.catalogue);
+        QVERIFY(s.ok());
+        const auto hits = f.catalogue.search(QStringLiteral("ralent"));
+        QVERIFY(hits);
+        QCOMPARE(hits->size(), 2);
+        QCOMPARE(hits->at(0).num, s.ralenti);
+        QCOMPARE(hits->at(0).game, QStringLiteral("BRUME"));
+        QVERIFY(hits->at(0).byName);
+        QCOMPARE(hits->at(1).num, s.boule);
+        QCOMPARE(hits->at(1).game, QStringLiteral("ALDO"));
+        QVERIFY(!hits->at(1).byName);
+        const SearchSnippet &snippet = hits->at(1).snippet;
+        QCOMPARE(snippet.text.trimmed(), QStringLiteral("Une sphère de flammes qui ralentit les "
+                                                        "ennemis."));
+        QCOMPARE(snippet.marks.size(), 1);
+        QCOMPARE(snippet.text.mid(snippet.marks[0].start, snippet.marks[0].length),
+                 QStringLiteral("ralentit"));
+    }
+
+    void limit()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QList<SpellRecord> many;
+        for (int i = 1; i <= 130; ++i)
+            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+                         rtf(QStringLiteral("texte commun"))});
+        QVERIFY(f.catalogue.prepareSearch());
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
+        const auto hits = f.catalogue.search(QStringLiteral("commun"));
+        QVERIFY(hits);
+        QCOMPARE(hits->size(), kMaxSearchHits);
+        QCOMPARE(hits->front().name, QStringLiteral("Sort 001"));
+        QCOMPARE(hits->back().name, QStringLiteral("Sort 100"));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("sort 13"))), QStringList{"Sort 130"});
+    }
+
+    // Spells added one after the other at the same place of the order (each just
+    // before the last one), more than the room the index leaves there, then one
+    // renamed to the front: the results keep the lists' order.
+    void spellsCrowdedAtOnePlaceKeepTheOrder()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        Catalogue &c = f.catalogue;
+        QVERIFY(Spells(c).ok());
+        QVERIFY(c.prepareSearch());
+        QStringList expected;
+        int last = 0;
+        for (int i = 39; i >= 0; --i) {
+            const QString name = QStringLiteral("Bouée %1").arg(i, 2, 10, QLatin1Char('0'));
+            const auto num = c.addSpell(QStringLiteral("ALDO"), name, rtf(QStringLiteral("Flotte.")));
+            QVERIFY2(num, qPrintable(failureOf(num)));
+            last = *num;
+            expected.prepend(name);
+        }
+        QCOMPARE(names(c.search(QStringLiteral("bouee"))), expected);
+        QCOMPARE(names(c.search(QStringLiteral("flotte"), QStringLiteral("ALDO"))), expected);
+        QVERIFY(c.updateSpell(last, QStringLiteral("ALDO"), QStringLiteral("Bouée"),
+                              rtf(QStringLiteral("Flotte."))));
+        expected.replace(0, QStringLiteral("Bouée"));
+        QCOMPARE(names(c.search(QStringLiteral("bouee"))), expected);
+        QCOMPARE(names(c.search(QStringLiteral("bouee flot"))), expected);
+
+        // Opened again, the index is found whole: nothing to build.
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QList<std::pair<int, int>> steps;
+        QVERIFY(reopened.prepareSearch([&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(steps.isEmpty());
+        QCOMPARE(names(reopened.search(QStringLiteral("bouee"))), expected);
+    }
+
+    // A typed word that begins a few words of the descriptions, or very many, finds
+    // the spells of each of them, in the lists' order.
+    void wordBeginningManyWords()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QList<SpellRecord> many;
+        for (int i = 1; i <= 140; ++i)
+            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+                         rtf(QStringLiteral("motif%1 commun").arg(i))});
+        QVERIFY(f.catalogue.prepareSearch());
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
+        for (const QString &query : {QStringLiteral("moti"), QStringLiteral("motif"),
+                                    QStringLiteral("motif commun")}) {
+            const auto hits = f.catalogue.search(query);
+            QVERIFY(hits);
+            QCOMPARE(hits->size(), kMaxSearchHits);
+            QCOMPARE(hits->front().name, QStringLiteral("Sort 001"));
+            QCOMPARE(hits->back().name, QStringLiteral("Sort 100"));
+        }
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motif4"))),
+                 (QStringList{"Sort 004", "Sort 040", "Sort 041", "Sort 042", "Sort 043", "Sort 044",
+                              "Sort 045", "Sort 046", "Sort 047", "Sort 048", "Sort 049"}));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motif13"))),
+                 (QStringList{"Sort 013", "Sort 130", "Sort 131", "Sort 132", "Sort 133", "Sort 134",
+                              "Sort 135", "Sort 136", "Sort 137", "Sort 138", "Sort 139"}));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motifs"))), QStringList{});
+    }
+
+    // Every change of the catalogue changes the index in the same transaction.
+    void indexFollowsChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("new spell") << 0 << "grele" << "" << QStringList{"Tempête"};
+        QTest::newRow("modified description: old words gone")
+            << 1 << "boule" << "" << QStringList{"Boule de feu"};
+        QTest::newRow("modified description: new words found")
+            << 1 << "etincelle" << "" << QStringList{"Feu follet"};
+        QTest::newRow("renamed spell: old name gone") << 2 << "oeil" << "" << QStringList{};
+        QTest::newRow("renamed spell: new name found") << 2 << "regard" << ""
+                                                       << QStringList{"Regard"};
+        QTest::newRow("deleted spell") << 3 << "boule" << "" << QStringList{"Feu follet"};
+        QTest::newRow("renamed game: found under its new name")
+            << 4 << "boule" << "ZED" << QStringList{"Boule de feu", "Feu follet"};
+        QTest::newRow("renamed game: nothing under the old one") << 4 << "boule" << "ALDO"
+                                                                 << QStringList{};
+        QTest::newRow("deleted game") << 5 << "boule" << "" << QStringList{};
+        QTest::newRow("deleted game: the other game stays")
+            << 5 << "ennemis" << "" << QStringList{"Ralentissement"};
+        QTest::newRow("new game: its placeholder") << 6 << "vide" << "NEUF"
+                                                   << QStringList{"<vide>"};
+        QTest::newRow("copied spells") << 7 << "importe" << ""
+                                       << QStringList{"Importé deux", "Importé un"};
+    }
+    void indexFollowsChanges()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, query);
+        QFETCH(QString, game);
+        QFETCH(QStringList, found);
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        Catalogue &c = f.catalogue;
+        const Spells s(c);
+        QVERIFY(s.ok());
+        QVERIFY(c.prepareSearch());
+        QVERIFY(!names(c.search(QStringLiteral("boule"))).isEmpty());
+        Result<void> done;
+        switch (change) {
+        case 0:
+            if (const Result<int> added =
+                    c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Tempête"),
+                               rtf(QStringLiteral("Une pluie de grêle.")));
+                !added)
+                done = added.failure();
+            break;
+        case 1:
+            done = c.updateSpell(s.follet, QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
+                                 rtf(QStringLiteral("Une étincelle.")));
+            break;
+        case 2:
+            done = c.updateSpell(s.oeil, QStringLiteral("ALDO"), QStringLiteral("Regard"),
+                                 rtf(QStringLiteral("Voir à travers les murs.")));
+            break;
+        case 3:
+            done = c.deleteSpell(s.boule);
+            break;
+        case 4:
+            done = c.renameGame(QStringLiteral("ALDO"), QStringLiteral("ZED"));
+            break;
+        case 5:
+            done = c.deleteGame(QStringLiteral("ALDO"));
+            break;
+        case 6:
+            if (const Result<int> added = c.addGame(QStringLiteral("NEUF"), rtf(QStringLiteral("<vide>")));
+                !added)
+                done = added.failure();
+            break;
+        case 7:
+            done = c.addNumberedSpells(
+                {{900, QStringLiteral("BRUME"), QStringLiteral("Importé un"),
+                  rtf(QStringLiteral("rien"))},
+                 {901, QStringLiteral("BRUME"), QStringLiteral("Importé deux"),
+                  rtf(QStringLiteral("rien"))}});
+            break;
+        }
+        QUORV_VERIFY_OK(done);
+        QCOMPARE(names(c.search(query, game)), found);
+
+        // What another program opening the catalogue finds: the index is whole.
+        Catalogue again;
+        QVERIFY(again.open(f.location));
+        QVERIFY(again.prepareSearch());
+        QCOMPARE(names(again.search(query, game)), found);
+    }
+
+    // A change that fails is undone with its index: nothing rolled back is found.
+    void failedChangeLeavesTheIndex_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("game rename refused for its characters") << 0;
+        QTest::newRow("game delete refused for its characters") << 1;
+        QTest::newRow("spell save refused") << 2;
+    }
+    void failedChangeLeavesTheIndex()
+    {
+        QFETCH(int, change);
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        Catalogue &c = f.catalogue;
+        const Spells s(c);
+        QVERIFY(s.ok());
+        QVERIFY(f.character(QStringLiteral("KAEL"), QStringLiteral("ALDO")));
+        QVERIFY(c.prepareSearch());
+        const QStringList before = names(c.search(QStringLiteral("boule"), QStringLiteral("ALDO")));
+        QCOMPARE(before, (QStringList{"Boule de feu", "Feu follet"}));
+        Result<void> done;
+        switch (change) {
+        case 0:
+            QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                           QStringLiteral("UPDATE")));
+            done = c.renameGame(QStringLiteral("ALDO"), QStringLiteral("ZED"));
+            QVERIFY(!done.message().isEmpty());
+            QCOMPARE(names(c.search(QStringLiteral("boule"), QStringLiteral("ZED"))),
+                     QStringList{});
+            break;
+        case 1:
+            QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
+                                           QStringLiteral("DELETE")));
+            done = c.deleteGame(QStringLiteral("ALDO"));
+            QVERIFY(!done.message().isEmpty());
+            break;
+        case 2:
+            // The spell's row is written, then the index refuses: the spell is unchanged.
+            QVERIFY(exec(c, testing::onServer()
+                                ? QStringLiteral("ALTER TABLE RechercheMots ADD CONSTRAINT "
+                                                 "court CHECK (length(Clair) < 40) NOT VALID")
+                                : QStringLiteral("CREATE TRIGGER court BEFORE INSERT ON "
+                                                 "RechercheOrdre BEGIN SELECT RAISE(ABORT, "
+                                                 "'refusé par le test'); END")));
+            done = c.updateSpell(s.follet, QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
+                                 rtf(QStringLiteral("Une étincelle qui ne tient pas dans "
+                                                    "l'index.")));
+            QVERIFY(!done.message().isEmpty());
+            QCOMPARE(c.spell(s.follet)->value().description,
+                     rtf(QStringLiteral("Une boule de lumière qui danse.")));
+            QCOMPARE(names(c.search(QStringLiteral("etincelle"))), QStringList{});
+            break;
+        }
+        QVERIFY(!done);
+        QCOMPARE(names(c.search(QStringLiteral("boule"), QStringLiteral("ALDO"))), before);
+    }
+
+    // A catalogue of an earlier version, without an index, gets one when it is
+    // opened, after the daily copy (which runs before every change).
+    void oldCatalogueIndexedAtOpening()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheMots")));
+        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheOrdre")));
+        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheEtat")));
+
+        Catalogue old;
+        QVERIFY(old.open(f.location));
+        int copies = 0;
+        bool indexAtCopy = true;
+        old.setBeforeChange([&] {
+            ++copies;
+            QSqlQuery q(old.database());
+            indexAtCopy = q.exec(QStringLiteral("SELECT count(*) FROM RechercheEtat"));
+        });
+        QList<std::pair<int, int>> steps;
+        QVERIFY(old.prepareSearch([&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(copies >= 1);
+        QVERIFY(!indexAtCopy);
+        QVERIFY(!steps.isEmpty());
+        QCOMPARE(steps.back(), std::make_pair(5, 5));
+        QCOMPARE(names(old.search(QStringLiteral("eclair"))), QStringList{"ÉCLAIR"});
+
+        // Once whole, opening it again builds nothing.
+        Catalogue next;
+        QVERIFY(next.open(f.location));
+        steps.clear();
+        QVERIFY(next.prepareSearch([&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(steps.isEmpty());
+    }
+
+    // A catalogue of more spells than the index is written at a time gets its
+    // whole index at opening, on a server as on a file.
+    void largeCatalogueIndexedAtOpening()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QList<SpellRecord> many;
+        for (int i = 1; i <= 450; ++i)
+            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
+                         rtf(QStringLiteral("texte commun marque%1").arg(i))});
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QUORV_VERIFY_OK(reopened.prepareSearch());
+        QCOMPARE(reopened.searchNotice(), QString());
+        QCOMPARE(names(reopened.search(QStringLiteral("marque450"))), QStringList{"Sort 450"});
+        QCOMPARE(names(reopened.search(QStringLiteral("marque4"))).size(), 1 + 10 + 51);
+        const auto hits = reopened.search(QStringLiteral("commun"));
+        QVERIFY(hits);
+        QCOMPARE(hits->size(), kMaxSearchHits);
+    }
+
+    // An index that does not match the spells is never trusted: it is rebuilt or mended.
+    void damagedIndexRebuilt_data()
+    {
+        QTest::addColumn<QString>("fileDamage");
+        QTest::addColumn<QString>("serverDamage");
+        QTest::newRow("index rows lost")
+            << "DELETE FROM RechercheOrdre" << "DELETE FROM RechercheMots";
+        QTest::newRow("one word row lost")
+            << "DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = "
+               "(SELECT min(Num) FROM Quorv))"
+            << "DELETE FROM RechercheMots WHERE Num = (SELECT min(Num) FROM Quorv)";
+        QTest::newRow("index of another make") << "UPDATE RechercheEtat SET Valeur = '0'"
+                                               << "UPDATE RechercheEtat SET Valeur = '0'";
+        QTest::newRow("its state gone") << "DROP TABLE RechercheEtat"
+                                        << "DROP TABLE RechercheEtat";
+        QTest::newRow("word table gone") << "DROP TABLE RechercheMots"
+                                         << "DROP TABLE RechercheMots";
+        QTest::newRow("the engine's pages garbled")
+            << "UPDATE RechercheMots_data SET block = x'0102030405' WHERE id > 10" << "";
+        QTest::newRow("spells changed by a program that knew no index")
+            << "UPDATE Quorv SET Description = '{\\rtf1 zygomar}', Nom = 'Autre' "
+               "WHERE Nom = 'Œil du mage'"
+            << "UPDATE Quorv SET Description = '{\\rtf1 zygomar}', Nom = 'Autre' "
+               "WHERE Nom = 'Œil du mage'";
+        QTest::newRow("spell added by a program that knew no index")
+            << "INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ALDO', 'Autre', "
+               "'{\\rtf1 zygomar}')"
+            << "INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ALDO', 'Autre', "
+               "'{\\rtf1 zygomar}')";
+    }
+    void damagedIndexRebuilt()
+    {
+        QFETCH(QString, fileDamage);
+        QFETCH(QString, serverDamage);
+        const QString damage = testing::onServer() ? serverDamage : fileDamage;
+        if (damage.isEmpty())
+            QSKIP("no such damage on this engine");
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        QVERIFY(f.catalogue.prepareSearch());
+        QVERIFY(exec(f.catalogue, damage));
+
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QUORV_VERIFY_OK(reopened.prepareSearch());
+        const bool renamed = damage.contains(QLatin1String("UPDATE Quorv"));
+        const bool added = damage.contains(QLatin1String("INSERT INTO Quorv"));
+        QCOMPARE(names(reopened.search(QStringLiteral("ralent"))),
+                 (QStringList{"Ralentissement", "Boule de feu"}));
+        QCOMPARE(names(reopened.search(QStringLiteral("oeil"))),
+                 renamed ? QStringList{} : QStringList{"Œil du mage"});
+        QCOMPARE(names(reopened.search(QStringLiteral("zygo"))),
+                 renamed || added ? QStringList{"Autre"} : QStringList{});
+        QCOMPARE(names(reopened.search(QStringLiteral("feu"), QStringLiteral("ALDO"))),
+                 (QStringList{"Boule de feu", "Feu follet"}));
+    }
+
+    // A catalogue that may only be read, and has no index, is still searched.
+    void readOnlyCatalogueSearchedWithoutIndex()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        Catalogue reader;
+        QVERIFY(reader.open(f.location, Catalogue::OpenMode::ReadOnly));
+        QVERIFY(reader.prepareSearch());
+        QVERIFY(reader.searchNotice().startsWith(
+            QStringLiteral("La recherche est plus lente sur ce catalogue")));
+        QCOMPARE(names(reader.search(QStringLiteral("ralent"))),
+                 (QStringList{"Ralentissement", "Boule de feu"}));
+        QCOMPARE(names(reader.search(QStringLiteral("ennemis"), QStringLiteral("ALDO"))),
+                 QStringList{"Boule de feu"});
+        const auto hits = reader.search(QStringLiteral("artagnan"));
+        QVERIFY(hits && hits->size() == 1);
+        QCOMPARE(hits->front().snippet.marks.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
