@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -153,17 +154,24 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
 
 // Leaves the event loop after the first paint of the window it watches: the
 // window is then on the screen.
-class QuitAfterPaint : public QObject
+// Runs a task once, from the event loop, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject
 {
+public:
+    explicit AfterFirstPaint(std::function<void()> task) : m_task(std::move(task)) {}
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, this, [this] { m_task(); });
         }
         return false;
     }
+
+private:
+    std::function<void()> m_task;
 };
 
 // Exporting and importing a game work on the catalogue the program would open.
@@ -340,8 +348,6 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
-    // After the daily copy is hooked: building the search index is a change.
-    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     // F1 shows the help page in QUORV's own window, from every window and box.
     quorv::BrowserHelpOpener help;
@@ -365,7 +371,15 @@ int main(int argc, char *argv[])
         });
     quorv::quitWhenNoWindowLeft();
 
-    QuitAfterPaint quitAfterPaint;
+    // The search index is checked (built, when missing) once the window is on the
+    // screen, with its progress shown when that takes long; it is a change, so the
+    // daily copy hooked above is made first.
+    AfterFirstPaint prepareSearch([&catalogue, &dialogs] {
+        quorv::prepareSearchAtStart(catalogue, dialogs);
+    });
+    main.installEventFilter(&prepareSearch);
+    // Filters run newest first: the quit is asked before the search is prepared.
+    AfterFirstPaint quitAfterPaint([] { QCoreApplication::quit(); });
     if (parser.isSet(hiddenExit))
         main.installEventFilter(&quitAfterPaint);
     auto *splash = new quorv::fSplash(&main, help);

@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace quorv
 {
 
@@ -23,6 +25,7 @@ namespace
 // Far above what a description of 65000 characters comes from, even written by
 // a word processor with its styles: a larger file is refused before it is read.
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
 
 QString plainText(const QByteArray &bytes)
 {
@@ -73,9 +76,19 @@ SpellFile readSpellFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("il ne peut pas être lu (%1)").arg(file.errorString()));
-    const QByteArray bytes = file.read(kLargestFile + 1);
+    // Read as far as it goes, never past the largest file: one read of the largest
+    // size would take that much memory for every small file dropped.
+    QByteArray bytes;
+    while (bytes.size() <= kLargestFile) {
+        const QByteArray chunk = file.read(std::min<qint64>(kChunk, kLargestFile + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (file.error() != QFileDevice::NoError)
         return refuse(QStringLiteral("il ne peut pas être lu (%1)").arg(file.errorString()));
+    if (bytes.size() > kLargestFile)
+        return refuse(QStringLiteral("il est trop long (65000 caractères au plus)"));
 
     // The editor's own box: Arial 10 for text without a font of its own.
     QTextDocument doc;

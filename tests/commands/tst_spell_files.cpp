@@ -1,0 +1,77 @@
+// The spell files dropped on a game's spells, read alone: files larger than one
+// read, up to and past the largest file taken, and the text encodings.
+#include "commands/spell_files.h"
+#include "richtext/rtf_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorv;
+
+class TestSpellFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filesAreReadToTheirEnd_data();
+    void filesAreReadToTheirEnd();
+};
+
+void TestSpellFiles::filesAreReadToTheirEnd_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");    // the description's text when taken
+    QTest::addColumn<QString>("refusal"); // empty: taken
+
+    const QByteArray filler(200 * 1024, 'a');
+    QTest::newRow("rtf whose text follows a group larger than one read")
+        << "Long.rtf"
+        << QByteArray("{\\rtf1\\ansi{\\*\\generator ") + filler + "}\\pard fin du sort\\par}"
+        << "fin du sort\n"
+        << "";
+    QTest::newRow("utf-8 with a byte order mark")
+        << "Soins.txt" << QByteArray("\xef\xbb\xbf"
+                                     "D\xc3\xa9g\xc3\xa2ts\r\nfin")
+        << "Dégâts\nfin\n"
+        << "";
+    QTest::newRow("windows-1252")
+        << "Eclair.txt" << QByteArray("Port\xe9"
+                                      "e \x80")
+        << "Portée €\n"
+        << "";
+    QTest::newRow("empty text") << "Vide.txt" << QByteArray() << "\n"
+                                << "";
+    QTest::newRow("past the largest file")
+        << "Enorme.txt" << QByteArray(16 * 1024 * 1024 + 1, '\n') << ""
+        << "«\u00A0Enorme.txt\u00A0» : il est trop long (65000 caractères au plus)";
+}
+
+void TestSpellFiles::filesAreReadToTheirEnd()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fileName);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    QVERIFY(isSpellFile(path));
+    const SpellFile spell = readSpellFile(path);
+    QCOMPARE(spell.name, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))));
+    QCOMPARE(spell.refusal, refusal);
+    if (!refusal.isEmpty()) {
+        QVERIFY(spell.description.isEmpty());
+        return;
+    }
+    QCOMPARE(RtfReader::plainText(spell.description.toLatin1()), text);
+}
+
+QTEST_MAIN(TestSpellFiles)
+#include "tst_spell_files.moc"
