@@ -209,6 +209,34 @@ private slots:
             << "…" + QString("mot ").repeated(8) + "cible " + QString("fin ").repeated(24) +
                    "fin…"
             << QStringList{"cible"};
+        QTest::newRow("two words far apart: a part for each, every one marked")
+            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
+                   QString("fin ").repeated(50)
+            << "ralent ennem"
+            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
+                   QString(" fin").repeated(11) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("parts in the order of the text, not of the query")
+            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
+                   QString("fin ").repeated(50)
+            << "ennem ralent"
+            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
+                   QString(" fin").repeated(11) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("three words far apart, the last at the end")
+            << "alpha " + QString("mot ").repeated(60) + "beta " + QString("mot ").repeated(60) +
+                   "gamma"
+            << "gamma beta alpha"
+            << "alpha" + QString(" mot").repeated(10) + " … mot mot beta" +
+                   QString(" mot").repeated(8) + " … mot mot gamma"
+            << QStringList{"alpha", "beta", "gamma"};
+        QTest::newRow("words close together: one part, found again later unmarked")
+            << "ralentit les ennemis " + QString("mot ").repeated(100) + "ralentit ennemis"
+            << "ralent ennem" << "ralentit les ennemis" + QString(" mot").repeated(29) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("a word only the name holds: the text's words marked")
+            << "Une sphère qui ralentit." << "ralent boule" << "Une sphère qui ralentit."
+            << QStringList{"ralentit"};
     }
     void snippet()
     {
