@@ -226,6 +226,31 @@ QString plainTextOf(const QString &description)
     return descriptionText()(description);
 }
 
+// The engine reads a text as whole code points: a surrogate without its other half
+// would take the letter after it along. It stands for nothing, as the fold reads it.
+QString wholeCodePoints(QString text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The text a file's index is made from: the description's plain text, whole.
+QString indexedText(const QString &description)
+{
+    QString plain = plainTextOf(description);
+    plain.remove(QChar(0));
+    return wholeCodePoints(std::move(plain));
+}
+
 // foldHere: whether the folded words are made here (on a server); on a file the
 // engine's tokenizer makes them from the name and the plain text.
 IndexRow indexRow(int num, const QString &name, const QString &description, bool foldHere,
@@ -234,10 +259,12 @@ IndexRow indexRow(int num, const QString &name, const QString &description, bool
     IndexRow row;
     row.num = num;
     row.key = key ? *key : frenchOrderKey(name);
+    if (!foldHere) {
+        row.plain = indexedText(description);
+        return row;
+    }
     row.plain = plainTextOf(description);
     row.plain.remove(QChar(0));
-    if (!foldHere)
-        return row;
     row.name = searchFold(name);
     // Each word once: a search asks whether a spell holds a word, never how often.
     const QString folded = searchFold(row.plain);
@@ -442,7 +469,7 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
             }
         }
         words.bindValue(0, rank);
-        words.bindValue(1, s.name);
+        words.bindValue(1, wholeCodePoints(s.name));
         words.bindValue(2, r.plain);
         if (place) {
             order.bindValue(0, rank);
@@ -600,8 +627,7 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
         std::atomic<bool> stop{false};
         std::thread maker([&named, &made, &stop] {
             for (size_t i = 0; i < named.size() && !stop.load(std::memory_order_relaxed); ++i) {
-                named[i].plain = plainTextOf(named[i].description);
-                named[i].plain.remove(QChar(0));
+                named[i].plain = indexedText(named[i].description);
                 named[i].description = QString();
                 made.store(i + 1, std::memory_order_release);
                 made.notify_one();
