@@ -16,8 +16,9 @@
 
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
-// On a file it is an FTS5 table with prefix indexes; on a server, a tsvector with
-// a GIN index. Either way each row also holds the spell's place in the French
+// On a file it is an FTS5 table whose words the engine cuts and folds with QUORV's
+// tokenizer (a typed word is looked up among the words it holds); on a server, a
+// tsvector with a GIN index. Either way each row also holds the spell's place in the French
 // order (frenchOrderKey), its game, its name and the size of the description it
 // was made from, so that a search is one indexed statement and an index that no
 // longer matches its spells is found out when the catalogue opens.
