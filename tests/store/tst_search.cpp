@@ -153,6 +153,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, folded);
         QCOMPARE(searchFold(text), folded);
+        if (testing::onServer())
+            QSKIP("a server folds the words before they reach the engine");
         CatalogueFixture f;
         QVERIFY(f.opened);
         QVERIFY(exec(f.catalogue, QStringLiteral("CREATE VIRTUAL TABLE temp.Essai USING fts5(t, "
