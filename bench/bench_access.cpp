@@ -80,9 +80,9 @@ void convertAccessCatalogue(benchmark::State &state)
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
-        const quorv::CopyFileResult result = quorv::copyCatalogueFile(f.access, target);
-        if (!result.ok)
-            state.SkipWithError(qPrintable(result.message));
+        const quorv::Result<QString> result = quorv::copyCatalogueFile(f.access, target);
+        if (!result.ok())
+            state.SkipWithError(qPrintable(result.message()));
     }
 }
 BENCHMARK(convertAccessCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -94,12 +94,16 @@ void readAccessCatalogue(benchmark::State &state)
     for (auto _ : state) {
         quorv::AccessCatalogue old;
         qsizetype characters = 0;
-        if (!old.open(f.access) || !old.readSpells([&](const quorv::SpellRecord &s) {
+        quorv::Result<void> read = old.open(f.access);
+        if (read)
+            read = old.readSpells([&](const quorv::SpellRecord &s) {
                 characters += s.description.size();
                 return true;
-            }) ||
-            !old.readCharacters([](const quorv::CharacterRecord &) { return true; }))
-            state.SkipWithError(qPrintable(old.lastError()));
+            });
+        if (read)
+            read = old.readCharacters([](const quorv::CharacterRecord &) { return true; });
+        if (!read)
+            state.SkipWithError(qPrintable(read.message()));
         benchmark::DoNotOptimize(characters);
     }
 }

@@ -35,7 +35,7 @@ struct Fixture : WindowBench {
         // Some other games, so that the lists the commands refill are not empty.
         for (int g = 0; g < 20; ++g)
             for (int i = 0; i < 5; ++i)
-                catalogue.addSpell(QStringLiteral("AUTRE JEU %1").arg(g),
+                (void)catalogue.addSpell(QStringLiteral("AUTRE JEU %1").arg(g),
                                    QStringLiteral("sort %1").arg(i), QStringLiteral("{\\rtf1 }"));
         ready = ready && fill(kGame);
         showWindow();
@@ -72,7 +72,7 @@ struct Fixture : WindowBench {
     // Gives the game back its spells when a deletion took them.
     void ensureFilled()
     {
-        if (catalogue.spellsOfGame(kGame).isEmpty())
+        if (catalogue.spellsOfGame(kGame)->isEmpty())
             fill(kGame);
     }
 

@@ -5,6 +5,7 @@
 //   after Ctrl+A) against one toPlainText of the same document; goal: at most 1×.
 //   A second pair does the same where only the last word differs, so that the
 //   whole selection is read.
+#include "editor_parts.h"
 #include "scripted_doubles.h"
 #include "ratio_reporter.h"
 
@@ -28,6 +29,7 @@
 #include <memory>
 
 using namespace quorv;
+using quorv::testing::ui;
 
 namespace
 {
@@ -115,8 +117,8 @@ struct Editor {
 
     explicit Editor(const QString &rtf)
     {
-        catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
-        num = catalogue.addSpell(Game, QStringLiteral("Boule de feu"), rtf).value_or(0);
+        (void)catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        num = catalogue.addSpell(Game, QStringLiteral("Boule de feu"), rtf).valueOr(0);
         main = std::make_unique<fQUORV>(session, help);
         editor = std::make_unique<fModif>(catalogue, dialogs, help, colours);
     }
@@ -132,7 +134,7 @@ struct Editor {
     void openWith(const QString &rtf)
     {
         open();
-        editor->R->setTextRTF(rtf);
+        ui(*editor).R->setTextRTF(rtf);
     }
 };
 
@@ -164,7 +166,7 @@ void openSpell64K(benchmark::State &state)
     for (auto _ : state) {
         e.open();
         state.PauseTiming();
-        if (!e.editor->isVisible() || e.editor->R->document()->isEmpty())
+        if (!e.editor->isVisible() || ui(*e.editor).R->document()->isEmpty())
             state.SkipWithError("the editor did not open the spell");
         e.editor->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -203,11 +205,11 @@ void selChangeCtrlA2M(benchmark::State &state)
 {
     Editor e{QString()};
     e.openWith(content(Whole).rtf);
-    RichTextBox *R = e.editor->R;
+    RichTextBox *R = ui(*e.editor).R;
     timeCtrlA(state, R);
     // Everything has more than one value in the whole text: the toolbar says so.
-    if (R->SelLength() == 0 || e.editor->C[0]->currentText() != QStringLiteral(" ") ||
-        !e.editor->C[1]->currentText().isEmpty())
+    if (R->SelLength() == 0 || ui(*e.editor).C[0]->currentText() != QStringLiteral(" ") ||
+        !ui(*e.editor).C[1]->currentText().isEmpty())
         state.SkipWithError("the toolbar did not follow the whole selection");
     state.counters["chars"] = double(R->document()->characterCount());
 }
@@ -217,11 +219,11 @@ void selChangeCtrlA2MLateMix(benchmark::State &state)
 {
     Editor e{QString()};
     e.openWith(lateMixRtf());
-    RichTextBox *R = e.editor->R;
+    RichTextBox *R = ui(*e.editor).R;
     timeCtrlA(state, R);
     // Only bold is mixed: the boxes show the one font and size.
-    if (e.editor->C[0]->currentText() != QStringLiteral("Arial") ||
-        e.editor->C[1]->currentText() != QStringLiteral("10"))
+    if (ui(*e.editor).C[0]->currentText() != QStringLiteral("Arial") ||
+        ui(*e.editor).C[1]->currentText() != QStringLiteral("10"))
         state.SkipWithError("the toolbar did not follow the whole selection");
     state.counters["chars"] = double(R->document()->characterCount());
 }
@@ -231,8 +233,9 @@ void toPlainText2MLateMix(benchmark::State &state)
 {
     Editor e{QString()};
     e.openWith(lateMixRtf());
+    const RichTextBox *R = ui(*e.editor).R;
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.editor->R->toPlainText().size());
+        benchmark::DoNotOptimize(R->toPlainText().size());
 }
 BENCHMARK(toPlainText2MLateMix)->Unit(benchmark::kMillisecond);
 
@@ -240,8 +243,9 @@ void toPlainText2M(benchmark::State &state)
 {
     Editor e{QString()};
     e.openWith(content(Whole).rtf);
+    const RichTextBox *R = ui(*e.editor).R;
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.editor->R->toPlainText().size());
+        benchmark::DoNotOptimize(R->toPlainText().size());
 }
 BENCHMARK(toPlainText2M)->Unit(benchmark::kMillisecond);
 

@@ -45,23 +45,24 @@ struct Fixture {
         quorv::Catalogue c;
         if (!c.open(path))
             return false;
-        return c.inTransaction([&] {
+        return c.inTransaction([&]() -> quorv::Result<void> {
             QList<quorv::SpellRecord> batch;
             for (int num = 1; num <= kSpells; ++num)
                 batch.append(
                     {num, game, QStringLiteral("Sort d'Éole %1").arg(num), description(num)});
-            if (!c.addNumberedSpells(batch))
-                return false;
+            if (quorv::Result<void> added = c.addNumberedSpells(batch); !added)
+                return added;
             for (int i = 0; i < characters; ++i) {
                 QList<int> known;
                 for (int k = 1; k <= 20; ++k)
                     known << (i * 31 + k * 17) % kSpells + 1;
-                if (!c.addCharacterRecord(
-                        {QStringLiteral("PERSO %1").arg(i), game, quorv::buildChosenList(known)}))
-                    return false;
+                if (quorv::Result<void> added = c.addCharacterRecord(
+                        {QStringLiteral("PERSO %1").arg(i), game, quorv::buildChosenList(known)});
+                    !added)
+                    return added;
             }
             return c.numberNewSpellsAfter(kSpells);
-        });
+        }).ok();
     }
 
     Fixture()
@@ -73,9 +74,8 @@ struct Fixture {
              fill(other, QStringLiteral("AUTRE"), 0);
         if (ok) {
             quorv::Catalogue c;
-            QString error;
-            ok = c.open(source, quorv::Catalogue::OpenMode::ReadOnly) &&
-                 quorv::exportGame(c, QStringLiteral("GRIMOIRE"), exported, true, &error);
+            ok = c.open(source, quorv::Catalogue::OpenMode::ReadOnly).ok() &&
+                 quorv::exportGame(c, QStringLiteral("GRIMOIRE"), exported, true).ok();
         }
     }
 };
@@ -95,7 +95,7 @@ void copyCatalogue(benchmark::State &state)
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
-        if (!quorv::copyCatalogueFile(f.source, target).ok)
+        if (!quorv::copyCatalogueFile(f.source, target).ok())
             state.SkipWithError("copy failed");
     }
 }
@@ -109,9 +109,8 @@ void exportGame(benchmark::State &state)
         QFile::remove(target);
         state.ResumeTiming();
         quorv::Catalogue c;
-        QString error;
         if (!c.open(f.source, quorv::Catalogue::OpenMode::ReadOnly) ||
-            !quorv::exportGame(c, QStringLiteral("GRIMOIRE"), target, true, &error))
+            !quorv::exportGame(c, QStringLiteral("GRIMOIRE"), target, true))
             state.SkipWithError("export failed");
     }
 }
@@ -126,10 +125,10 @@ void importGame(benchmark::State &state)
         QFile::copy(f.other, target);
         state.ResumeTiming();
         quorv::Catalogue c;
-        QString error;
-        const std::unique_ptr<quorv::GameSource> source = quorv::openGameSource(f.exported, &error);
+        const quorv::Result<std::unique_ptr<quorv::GameSource>> source =
+            quorv::openGameSource(f.exported);
         if (!source || !c.open(target) ||
-            !quorv::importGame(*source, c, {.game = QStringLiteral("GRIMOIRE")}, &error))
+            !quorv::importGame(**source, c, {.game = QStringLiteral("GRIMOIRE")}))
             state.SkipWithError("import failed");
     }
 }

@@ -47,11 +47,11 @@ struct Fixture : WindowBench {
             const QString name = QStringLiteral("%1sort %2")
                                      .arg(QChar(u'a' + random.bounded(26)))
                                      .arg(random.bounded(100000));
-            all.append(catalogue.addSpell(kGame, name, description).value_or(0));
+            all.append(catalogue.addSpell(kGame, name, description).valueOr(0));
         }
         std::shuffle(all.begin(), all.end(), std::mt19937(7));
-        catalogue.addCharacter(kHero, kGame);
-        catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
+        (void)catalogue.addCharacter(kHero, kGame);
+        (void)catalogue.setChosen(kHero, quorv::buildChosenList(all.mid(0, kKnown)));
         db.commit();
         showWindow();
     }
@@ -71,7 +71,7 @@ void storeSpellsOfGame(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(kGame);
+        const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(kGame).valueOr({});
         if (spells.size() != kSpells)
             state.SkipWithError("wrong row count");
     }
@@ -96,9 +96,10 @@ void storeKnownSpells(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const QString chosen = f.catalogue.chosenOf(kHero).value_or(QString());
+        const QString chosen =
+            f.catalogue.chosenOf(kHero).valueOr(std::nullopt).value_or(QString());
         const QList<quorv::SpellRef> known =
-            f.catalogue.resolve(quorv::bQuorv::Decouper(chosen, QStringLiteral(",")));
+            f.catalogue.resolve(quorv::bQuorv::Decouper(chosen, QStringLiteral(","))).valueOr({});
         if (known.size() != kKnown)
             state.SkipWithError("wrong row count");
     }
@@ -162,10 +163,13 @@ struct StartUp {
                 QList<int> numbers;
                 for (int i = 0; i < 300; ++i)
                     numbers.append(
-                        c.addSpell(game, QStringLiteral("sort %1").arg(i), description).value_or(0));
+                        c.addSpell(game, QStringLiteral("sort %1").arg(i), description).valueOr(0));
                 const QString hero = QStringLiteral("HÉROS %1").arg(g);
-                c.addCharacter(hero, game);
-                c.setChosen(hero, quorv::buildChosenList(numbers.mid(0, 40)));
+                if (!c.addCharacter(hero, game) ||
+                    !c.setChosen(hero, quorv::buildChosenList(numbers.mid(0, 40)))) {
+                    db.rollback();
+                    return;
+                }
             }
             db.commit();
         }

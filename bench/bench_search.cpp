@@ -36,9 +36,13 @@ struct Fixture {
     Fixture()
     {
         file = dir.filePath(QStringLiteral("quorv.mdb"));
-        if (!catalogue.open(file) || !quorv::bench::fillSearchCatalogue(catalogue) ||
-            !catalogue.prepareSearch()) {
-            qWarning("%s", qPrintable(catalogue.lastError()));
+        quorv::Result<void> ready = catalogue.open(file);
+        if (ready)
+            ready = quorv::bench::fillSearchCatalogue(catalogue);
+        if (ready)
+            ready = catalogue.prepareSearch();
+        if (!ready) {
+            qWarning("%s", qPrintable(ready.message()));
             return;
         }
         // The baseline's table: each spell's name and its description's plain text.
@@ -47,7 +51,7 @@ struct Fixture {
                                    "Nom TEXT, Texte TEXT)"));
         QSqlQuery insert(catalogue.database());
         insert.prepare(QStringLiteral("INSERT INTO BancTextes VALUES (?, ?, ?)"));
-        catalogue.inTransaction([&] {
+        const quorv::Result<void> copied = catalogue.inTransaction([&] {
             return catalogue.readSpells([&](const quorv::SpellRecord &s) {
                 insert.addBindValue(s.num);
                 insert.addBindValue(s.name);
@@ -55,6 +59,7 @@ struct Fixture {
                 return insert.exec();
             });
         });
+        ok = ok && copied.ok();
     }
 };
 
@@ -130,7 +135,7 @@ void keystrokeInWindow(benchmark::State &state)
     quorv::fChercher window(help);
     window.setSearch([&f](const QString &query, const QString &game) {
         quorv::fChercher::Outcome outcome;
-        outcome.hits = f.catalogue.search(query, game).value_or(QList<quorv::SearchHit>{});
+        outcome.hits = f.catalogue.search(query, game).valueOr({});
         return outcome;
     });
     window.open(QString());
@@ -180,7 +185,7 @@ void buildIndex(benchmark::State &state)
         q.finish();
         state.ResumeTiming();
         quorv::Catalogue reopened;
-        if (!reopened.open(f.file) || !reopened.prepareSearch())
+        if (!reopened.open(f.file).ok() || !reopened.prepareSearch().ok())
             state.SkipWithError("no index built");
     }
 }

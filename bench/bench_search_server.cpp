@@ -38,10 +38,16 @@ struct Fixture {
             return;
         }
         db = std::make_unique<ServerDatabase>(server.url());
-        ok = db->ok && catalogue.open(db->url) && quorv::bench::fillSearchCatalogue(catalogue) &&
-             catalogue.prepareSearch();
+        quorv::Result<void> ready = quorv::Failure{QStringLiteral("pas de serveur"), {}};
+        if (db->ok)
+            ready = catalogue.open(db->url);
+        if (ready)
+            ready = quorv::bench::fillSearchCatalogue(catalogue);
+        if (ready)
+            ready = catalogue.prepareSearch();
+        ok = ready.ok();
         if (!ok)
-            qWarning("%s %s", qPrintable(db->error), qPrintable(catalogue.lastError()));
+            qWarning("%s %s", qPrintable(db->error), qPrintable(ready.message()));
         QSqlQuery analyse(catalogue.database());
         analyse.exec(QStringLiteral("ANALYZE"));
         ok = ok && bare.open(db->url);

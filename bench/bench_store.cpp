@@ -27,7 +27,7 @@ struct Fixture {
 
     Fixture()
     {
-        catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
+        (void)catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
         QSqlDatabase db = catalogue.database();
         db.transaction();
         QRandomGenerator random(42);

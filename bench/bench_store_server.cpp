@@ -51,22 +51,22 @@ struct Fixture {
         file = dir.filePath(QStringLiteral("quorv.mdb"));
         {
             quorv::Catalogue source;
-            source.open(file);
+            (void)source.open(file);
             QRandomGenerator random(42);
             const QString description =
                 QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0 description\\par\r\n}\r\n");
-            source.inTransaction([&] {
+            (void)source.inTransaction([&]() -> quorv::Result<void> {
                 for (int i = 0; i < kSpells; ++i) {
                     const QString name = QStringLiteral("Sort %1 %2")
                                              .arg(QChar(u'A' + random.bounded(26)))
                                              .arg(random.bounded(100000));
-                    source.addSpell(QStringLiteral("GRIMOIRE"), name, description);
+                    (void)source.addSpell(QStringLiteral("GRIMOIRE"), name, description);
                 }
-                return true;
+                return {};
             });
             QFile out(server.folder() + QStringLiteral("/spells.csv"));
             out.open(QIODevice::WriteOnly);
-            source.readSpells([&](const quorv::SpellRecord &s) {
+            (void)source.readSpells([&](const quorv::SpellRecord &s) {
                 auto field = [](const QString &v) {
                     return QLatin1Char('"') + QString(v).replace('"', QStringLiteral("\"\"")) +
                            QLatin1Char('"');
@@ -81,13 +81,17 @@ struct Fixture {
             out.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         }
         db = std::make_unique<ServerDatabase>(server.url());
-        const quorv::CopyFileResult copied = quorv::copyCatalogueFile(file, db->url);
-        if (!copied.ok || !catalogue.open(db->url)) {
-            qWarning("%s %s", qPrintable(copied.message), qPrintable(catalogue.lastError()));
+        const quorv::Result<QString> copied = quorv::copyCatalogueFile(file, db->url);
+        if (!copied.ok()) {
+            qWarning("%s", qPrintable(copied.message()));
+            return;
+        }
+        if (const quorv::Result<void> opened = catalogue.open(db->url); !opened) {
+            qWarning("%s", qPrintable(opened.message()));
             return;
         }
         QList<int> all;
-        for (const quorv::SpellRef &s : catalogue.spellsOfGame(QStringLiteral("GRIMOIRE")))
+        for (const quorv::SpellRef &s : catalogue.spellsOfGame(QStringLiteral("GRIMOIRE")).valueOr({}))
             all.append(s.num);
         std::shuffle(all.begin(), all.end(), std::mt19937(7));
         chosenNumbers = all.mid(0, kChosen);
@@ -155,7 +159,7 @@ std::unique_ptr<ServerDatabase> emptyCatalogue(Fixture &f)
 {
     auto db = std::make_unique<ServerDatabase>(f.server.url());
     quorv::Catalogue schema;
-    schema.open(db->url);
+    (void)schema.open(db->url);
     return db;
 }
 
@@ -190,9 +194,9 @@ void copyFileToServer(benchmark::State &state)
         state.PauseTiming();
         auto db = emptyCatalogue(f);
         state.ResumeTiming();
-        const quorv::CopyFileResult copied = quorv::copyCatalogueFile(f.file, db->url);
-        if (!copied.ok)
-            state.SkipWithError(qPrintable(copied.message));
+        const quorv::Result<QString> copied = quorv::copyCatalogueFile(f.file, db->url);
+        if (!copied.ok())
+            state.SkipWithError(qPrintable(copied.message()));
     }
 }
 BENCHMARK(copyFileToServer)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -93,21 +93,23 @@ inline QList<SearchSpell> searchSpells()
 }
 
 // Fills an open, empty catalogue with those spells, in one transaction.
-inline bool fillSearchCatalogue(Catalogue &catalogue)
+inline Result<void> fillSearchCatalogue(Catalogue &catalogue)
 {
     const QList<SearchSpell> spells = searchSpells();
-    return catalogue.inTransaction([&] {
+    return catalogue.inTransaction([&]() -> Result<void> {
         QList<SpellRecord> batch;
         int num = 0;
         for (const SearchSpell &s : spells) {
             batch.append({++num, s.game, s.name, s.description});
             if (batch.size() == 500) {
-                if (!catalogue.addNumberedSpells(batch))
-                    return false;
+                if (Result<void> added = catalogue.addNumberedSpells(batch); !added)
+                    return added;
                 batch.clear();
             }
         }
-        return batch.isEmpty() || catalogue.addNumberedSpells(batch);
+        if (batch.isEmpty())
+            return {};
+        return catalogue.addNumberedSpells(batch);
     });
 }
 

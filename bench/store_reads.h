@@ -49,7 +49,7 @@ inline void runBareQuery(benchmark::State &state, Catalogue &catalogue, const QS
 inline void runListGame(benchmark::State &state, Catalogue &catalogue, int expected)
 {
     for (auto _ : state) {
-        const QList<SpellRef> spells = catalogue.spellsOfGame(benchGame());
+        const QList<SpellRef> spells = catalogue.spellsOfGame(benchGame()).valueOr({});
         if (spells.size() != expected)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(spells.data());
@@ -62,7 +62,7 @@ inline void runResolve(benchmark::State &state, Catalogue &catalogue, const QStr
 {
     for (auto _ : state) {
         const QList<SpellRef> spells =
-            catalogue.resolve(bQuorv::Decouper(chosen, QStringLiteral(",")));
+            catalogue.resolve(bQuorv::Decouper(chosen, QStringLiteral(","))).valueOr({});
         if (spells.size() != expected)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(spells.data());

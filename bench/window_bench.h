@@ -28,7 +28,7 @@ struct WindowBench {
     quorv::Session session;
     std::unique_ptr<quorv::fQUORV> window;
 
-    bool openCatalogue() { return catalogue.open(dir.filePath(QStringLiteral("quorv.mdb"))); }
+    bool openCatalogue() { return catalogue.open(dir.filePath(QStringLiteral("quorv.mdb"))).ok(); }
 
     // Builds the window with its commands, shows it and lets it load.
     void showWindow()

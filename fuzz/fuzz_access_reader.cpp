@@ -55,27 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     quorv::AccessReader reader;
-    if (!reader.open(inputPath)) {
-        check(reader.lastError().endsWith(QLatin1Char('.')), "a refusal is a sentence");
+    if (const quorv::Result<void> opened = reader.open(inputPath); !opened) {
+        check(opened.message().endsWith(QLatin1Char('.')), "a refusal is a sentence");
         return 0;
     }
     const qsizetype longest = qsizetype(size);
     (void)reader.highestNumberGiven();
-    const bool spells = reader.readSpells([&](const quorv::SpellRecord &s) {
+    const quorv::Result<void> spells = reader.readSpells([&](const quorv::SpellRecord &s) {
         check(s.game.size() <= longest && s.name.size() <= longest &&
                   s.description.size() <= longest,
               "a spell's text is no longer than the file");
         return true;
     });
     if (!spells)
-        check(!reader.lastError().isEmpty(), "a failed reading says why");
-    const bool characters = reader.readCharacters([&](const quorv::CharacterRecord &c) {
+        check(!spells.message().isEmpty(), "a failed reading says why");
+    const quorv::Result<void> characters = reader.readCharacters([&](const quorv::CharacterRecord &c) {
         check(c.name.size() <= longest && c.game.size() <= longest && c.chosen.size() <= longest,
               "a character's text is no longer than the file");
         return true;
     });
     if (!characters)
-        check(!reader.lastError().isEmpty(), "a failed reading says why");
+        check(!characters.message().isEmpty(), "a failed reading says why");
     return 0;
 }
 

@@ -60,9 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     inputPath = dir + QStringLiteral("/shared.quorv");
     receivingPath = dir + QStringLiteral("/receiving.db");
     receiving = new quorv::Catalogue;
-    if (!receiving->open(receivingPath,
-                         quorv::Catalogue::OpenMode::ReadWrite)) {
-        std::fprintf(stderr, "no receiving catalogue: %s\n", qPrintable(receiving->lastError()));
+    if (const quorv::Result<void> opened =
+            receiving->open(receivingPath, quorv::Catalogue::OpenMode::ReadWrite);
+        !opened) {
+        std::fprintf(stderr, "no receiving catalogue: %s\n", qPrintable(opened.message()));
         std::abort();
     }
     return 0;
@@ -81,17 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const QByteArray before = digestOf(inputPath);
 
-    QString error;
-    std::unique_ptr<quorv::GameSource> source =
-        quorv::openGameSource(inputPath, &error, receivingPath);
+    const quorv::Result<std::unique_ptr<quorv::GameSource>> source =
+        quorv::openGameSource(inputPath, receivingPath);
     if (!source) {
-        check(error.endsWith(QLatin1Char('.')), "a refusal is a sentence");
+        check(source.message().endsWith(QLatin1Char('.')), "a refusal is a sentence");
         check(digestOf(inputPath) == before, "a refused file is left as it was");
         return 0;
     }
-    const std::optional<QStringList> games = source->games();
+    const quorv::Result<QStringList> games = (*source)->games();
     if (!games) {
-        check(source->lastError().endsWith(QLatin1Char('.')), "a failed read says why");
+        check(games.message().endsWith(QLatin1Char('.')), "a failed read says why");
         return 0;
     }
     for (qsizetype g = 0; g < games->size() && g < 3; ++g) {
@@ -100,20 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         choice.as = kImported;
         choice.merge = g > 0;
         choice.onExisting = quorv::OnExistingSpell(g % 3);
-        const std::optional<quorv::ImportReport> report =
-            quorv::importGame(*source, *receiving, choice, &error);
+        const quorv::Result<quorv::ImportReport> report =
+            quorv::importGame(**source, *receiving, choice);
         if (!report) {
-            check(error.endsWith(QLatin1Char('.')), "a failed import says why");
+            check(report.message().endsWith(QLatin1Char('.')), "a failed import says why");
             continue;
         }
         check(!report->summary().isEmpty(), "an import has a summary");
     }
     // What came in is what a catalogue may hold.
-    for (const quorv::SpellRef &spell : receiving->spellsOfGame(kImported)) {
+    for (const quorv::SpellRef &spell : receiving->spellsOfGame(kImported).valueOr({})) {
         check(spell.name.size() <= quorv::kSpellNameLimit, "a spell name within its limit");
         check(!quorv::hasControlCharacters(spell.name), "no control character in a name");
     }
-    receiving->deleteGame(kImported);
+    (void)receiving->deleteGame(kImported);
     check(digestOf(inputPath) == before, "the source file is never written");
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
 #include "store/game_transfer.h"
+#include "store/quoting.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -143,25 +145,33 @@ int copyCatalogueMain(const QCommandLineParser &parser, const Options &options)
         std::fputs("Utilisation : quorv --copy-catalogue SOURCE DESTINATION\n", stderr);
         return 2;
     }
-    const quorv::CopyFileResult result =
+    const quorv::Result<QString> result =
         quorv::copyCatalogueFile(parser.value(options.copy), rest.front());
-    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
-    return result.ok ? 0 : 1;
+    std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),
+               result ? stdout : stderr);
+    return result ? 0 : 1;
 }
 
 // Leaves the event loop after the first paint of the window it watches: the
 // window is then on the screen.
-class QuitAfterPaint : public QObject
+// Runs a task once, from the event loop, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject
 {
+public:
+    explicit AfterFirstPaint(std::function<void()> task) : m_task(std::move(task)) {}
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, this, [this] { m_task(); });
         }
         return false;
     }
+
+private:
+    std::function<void()> m_task;
 };
 
 // Exporting and importing a game work on the catalogue the program would open.
@@ -202,10 +212,12 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
                                              ? std::optional(parser.value(options.catalogue))
                                              : std::nullopt;
     quorv::Catalogue catalogue;
-    if (!catalogue.open(choice.location(named), exporting
-                                                    ? quorv::Catalogue::OpenMode::ReadOnly
-                                                    : quorv::Catalogue::OpenMode::ReadWrite)) {
-        std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
+    if (const quorv::Result<void> opened =
+            catalogue.open(choice.location(named), exporting
+                                                       ? quorv::Catalogue::OpenMode::ReadOnly
+                                                       : quorv::Catalogue::OpenMode::ReadWrite);
+        !opened) {
+        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
         return 1;
     }
     quorv::DailyBackup backup(catalogue, [](const QString &message) {
@@ -213,12 +225,13 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
     });
     if (!exporting)
         backup.install();
-    const quorv::TransferResult result =
+    const quorv::Result<QString> result =
         exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
                                           parser.isSet(options.withCharacters))
                   : quorv::importGameFile(catalogue, request);
-    std::fputs(qPrintable(result.message + QLatin1Char('\n')), result.ok ? stdout : stderr);
-    return result.ok ? 0 : 1;
+    std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),
+               result ? stdout : stderr);
+    return result ? 0 : 1;
 }
 
 int pdfMain(const QCommandLineParser &parser, const Options &options)
@@ -236,15 +249,17 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
                                              ? std::optional(parser.value(options.catalogue))
                                              : std::nullopt;
     quorv::Catalogue catalogue;
-    if (!catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly)) {
-        std::fputs(qPrintable(catalogue.lastError() + QLatin1Char('\n')), stderr);
+    if (const quorv::Result<void> opened =
+            catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly);
+        !opened) {
+        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
         return 1;
     }
-    const QString error = quorv::bQuorv::writePdfOf(
+    const quorv::Result<void> written = quorv::bQuorv::writePdfOf(
         catalogue, cards ? quorv::bQuorv::PdfOf::Cards : quorv::bQuorv::PdfOf::Sheet, rest[0],
         rest[1], rest[2]);
-    if (!error.isEmpty()) {
-        std::fputs(qPrintable(error + QLatin1Char('\n')), stderr);
+    if (!written) {
+        std::fputs(qPrintable(written.message() + QLatin1Char('\n')), stderr);
         return 1;
     }
     return 0;
@@ -312,13 +327,14 @@ int main(int argc, char *argv[])
     if (choice.remembered(named)) {
         // A shared catalogue remembered from an earlier start: when it cannot be
         // opened, the message also says how to go back to this computer's file.
-        if (!catalogue.open(choice.location(named))) {
+        if (const quorv::Result<void> opened = catalogue.open(choice.location(named)); !opened) {
             dialogs.error(
-                catalogue.lastError() +
+                opened.message() +
                     QStringLiteral("\n\nCe catalogue partagé est celui d'un démarrage "
                                    "précédent. Pour revenir au catalogue de cet "
-                                   "ordinateur, lancez «\u00A0quorv --catalogue %1\u00A0».")
-                        .arg(quorv::Catalogue::defaultPath()),
+                                   "ordinateur, lancez %1.")
+                        .arg(quorv::quoted(QStringLiteral("quorv --catalogue ") +
+                                           quorv::Catalogue::defaultPath())),
                 QStringLiteral("QUORV"));
             return 1;
         }
@@ -332,8 +348,6 @@ int main(int argc, char *argv[])
         dialogs.warning(message, QStringLiteral("QUORV"));
     });
     backup.install();
-    // After the daily copy is hooked: building the search index is a change.
-    quorv::prepareSearchAtStart(catalogue, dialogs);
 
     // F1 shows the help page in QUORV's own window, from every window and box.
     quorv::BrowserHelpOpener help;
@@ -357,7 +371,15 @@ int main(int argc, char *argv[])
         });
     quorv::quitWhenNoWindowLeft();
 
-    QuitAfterPaint quitAfterPaint;
+    // The search index is checked (built, when missing) once the window is on the
+    // screen, with its progress shown when that takes long; it is a change, so the
+    // daily copy hooked above is made first.
+    AfterFirstPaint prepareSearch([&catalogue, &dialogs] {
+        quorv::prepareSearchAtStart(catalogue, dialogs);
+    });
+    main.installEventFilter(&prepareSearch);
+    // Filters run newest first: the quit is asked before the search is prepared.
+    AfterFirstPaint quitAfterPaint([] { QCoreApplication::quit(); });
     if (parser.isSet(hiddenExit))
         main.installEventFilter(&quitAfterPaint);
     auto *splash = new quorv::fSplash(&main, help);

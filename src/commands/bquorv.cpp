@@ -15,15 +15,6 @@ namespace
 
 const QString Title = QStringLiteral("QUORV");
 
-// True when the store's last read succeeded; otherwise shows why it failed.
-bool readSucceeded(const Services &s)
-{
-    const QString error = s.catalogue.lastError();
-    if (error.isEmpty())
-        return true;
-    s.dialogs.error(error, Title);
-    return false;
-}
 
 // After a failed read of a character's spells: nothing the user then does can
 // write a list that was not read, since no character is current.
@@ -50,12 +41,6 @@ qsizetype typedLength(const QString &answer)
 
 const QString NoControlCharacter = QStringLiteral(
     " ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle.");
-
-// A change the catalogue refused: the engine's message, under the command's title.
-void showRefusal(const Services &s, const QString &title)
-{
-    s.dialogs.error(s.catalogue.lastError(), title);
-}
 
 } // namespace
 
@@ -108,10 +93,9 @@ void ChangerConnus(fQUORV &f, const Services &s, fQUORV::Place place)
             known.append(added);
         };
     }
-    const std::optional<QList<SpellRef>> written =
+    const Result<QList<SpellRef>> written =
         s.catalogue.changeKnown(session.character(), session.chosenRead(), change);
-    if (!written) {
-        s.dialogs.error(s.catalogue.lastError(), title);
+    if (!succeeded(written, s.dialogs, title)) {
         // The list shows what is stored, never a change that was not written:
         // the character's spells are read again, as choosing it again does.
         ChoisirPerso(f, s, session.character(), session.game());
@@ -128,20 +112,20 @@ void ChangerConnus(fQUORV &f, const Services &s, fQUORV::Place place)
 void ChargerListe(fQUORV &f, const Services &s, int index)
 {
     if (index == 0) {
-        const QStringList games = s.catalogue.games();
-        if (readSucceeded(s))
-            f.showGames(games);
+        const Result<QStringList> games = s.catalogue.games();
+        if (succeeded(games, s.dialogs, Title))
+            f.showGames(*games);
         return;
     }
-    const QList<CharacterRef> characters = s.catalogue.characters();
-    if (readSucceeded(s))
-        f.showCharacters(characters);
+    const Result<QList<CharacterRef>> characters = s.catalogue.characters();
+    if (succeeded(characters, s.dialogs, Title))
+        f.showCharacters(*characters);
 }
 
 bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu)
 {
-    const QList<SpellRef> spells = s.catalogue.spellsOfGame(jeu);
-    if (!readSucceeded(s)) {
+    const Result<QList<SpellRef>> spells = s.catalogue.spellsOfGame(jeu);
+    if (!succeeded(spells, s.dialogs, Title)) {
         f.session().setGame(QString());
         f.showGameSpells({});
         forgetCharacter(f);
@@ -149,7 +133,7 @@ bool ChargerJeu(fQUORV &f, const Services &s, const QString &jeu)
     }
     f.session().setGame(jeu);
     f.showKnownSpells({});
-    f.showGameSpells(spells);
+    f.showGameSpells(*spells);
     f.session().noteGameRead();
     return ChargerConnus(f, s);
 }
@@ -162,21 +146,21 @@ bool ChargerConnus(fQUORV &f, const Services &s)
     const QString character = session.character();
     if (character.isEmpty())
         return true;
-    const std::optional<QString> chosen = s.catalogue.chosenOf(character);
-    if (!readSucceeded(s)) {
+    const Result<std::optional<QString>> chosen = s.catalogue.chosenOf(character);
+    if (!succeeded(chosen, s.dialogs, Title)) {
         forgetCharacter(f);
         return false;
     }
-    if (!chosen || chosen->isEmpty())
+    if (!chosen->has_value() || (*chosen)->isEmpty())
         return true;
-    QList<SpellRef> known = s.catalogue.resolve(Decouper(*chosen, QStringLiteral(",")));
-    if (!readSucceeded(s)) {
+    Result<QList<SpellRef>> known = s.catalogue.resolve(Decouper(**chosen, QStringLiteral(",")));
+    if (!succeeded(known, s.dialogs, Title)) {
         forgetCharacter(f);
         return false;
     }
-    sortByName(known);
-    f.showKnownSpells(known);
-    session.setChosenRead(*chosen);
+    sortByName(*known);
+    f.showKnownSpells(*known);
+    session.setChosenRead(**chosen);
     return true;
 }
 
@@ -213,29 +197,27 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
         return;
     }
     const QString name = answer.toUpper();
-    const std::optional<bool> taken =
+    const Result<bool> taken =
         genre == Jeu ? s.catalogue.gameExists(name) : s.catalogue.characterExists(name);
-    if (!taken) {
-        showRefusal(s, title);
+    if (!succeeded(taken, s.dialogs, title))
         return;
-    }
     if (*taken) {
         s.dialogs.error(QStringLiteral("Ce ") + noun + QStringLiteral(" existe déjà."), title);
         return;
     }
-    bool added;
+    Result<void> added;
     if (genre == Jeu) {
         // The placeholder spell's description is what the sheet box writes for
         // "<vide>" in its formatting of the moment; the box is left empty.
         const QString placeholder = f.sheetRtfOf(QStringLiteral("<vide>"));
-        added = s.catalogue.addGame(name, placeholder).has_value();
+        if (const Result<int> placeholderAdded = s.catalogue.addGame(name, placeholder);
+            !placeholderAdded)
+            added = placeholderAdded.failure();
     } else {
         added = s.catalogue.addCharacter(name, game);
     }
-    if (!added) {
-        showRefusal(s, title);
+    if (!succeeded(added, s.dialogs, title))
         return;
-    }
     ChargerListe(f, s, genre);
 }
 
@@ -283,10 +265,8 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
 
     if (game) {
         // The spells and the characters of the game change together or not at all.
-        if (!s.catalogue.renameGame(oldName, newName)) {
-            showRefusal(s, title);
+        if (!succeeded(s.catalogue.renameGame(oldName, newName), s.dialogs, title))
             return;
-        }
         ChargerListe(f, s, Jeu);
         ChargerListe(f, s, Perso);
         f.session().setGame(newName);
@@ -296,20 +276,16 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
     // A character is found by its name alone: two may not share one. Its own name
     // in another case is no other character.
     if (newName != oldName) {
-        const std::optional<bool> taken = s.catalogue.characterExists(newName);
-        if (!taken) {
-            showRefusal(s, title);
+        const Result<bool> taken = s.catalogue.characterExists(newName);
+        if (!succeeded(taken, s.dialogs, title))
             return;
-        }
         if (*taken) {
             s.dialogs.error(QStringLiteral("Ce Perso existe déjà."), title);
             return;
         }
     }
-    if (!s.catalogue.renameCharacter(oldName, newName)) {
-        showRefusal(s, title);
+    if (!succeeded(s.catalogue.renameCharacter(oldName, newName), s.dialogs, title))
         return;
-    }
     ChargerListe(f, s, Perso);
     f.session().setCharacter(newName);
 }
@@ -333,10 +309,8 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
                                 title))
             return;
         // Its spells and its characters go together or not at all.
-        if (!s.catalogue.deleteGame(game)) {
-            showRefusal(s, title);
+        if (!succeeded(s.catalogue.deleteGame(game), s.dialogs, title))
             return;
-        }
         f.session().setGame(QString());
         f.session().setCharacter(QString());
         f.showGameSpells({});
@@ -357,10 +331,8 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
                                     character + NoBreakSpace + QLatin1Char('?'),
                                 title))
             return;
-        if (!s.catalogue.deleteCharacter(character)) {
-            showRefusal(s, title);
+        if (!succeeded(s.catalogue.deleteCharacter(character), s.dialogs, title))
             return;
-        }
         f.session().setCharacter(QString());
         f.showKnownSpells({});
         ChargerListe(f, s, Perso);
@@ -382,10 +354,8 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
                                 name + NoBreakSpace + QLatin1Char('?'),
                             title))
         return;
-    if (!s.catalogue.deleteSpell(num)) {
-        showRefusal(s, title);
+    if (!succeeded(s.catalogue.deleteSpell(num), s.dialogs, title))
         return;
-    }
     // The reload keeps the current character and its known spells.
     ChargerJeu(f, s, f.session().game());
 }

@@ -9,6 +9,7 @@
 #include "shell/progress.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -26,15 +27,10 @@ const QString SheetPdfTitle = QStringLiteral("Enregistrer la Feuille en PDF");
 const QString CardsPdfTitle = QStringLiteral("Enregistrer les cartes en PDF");
 const QString PdfFilter = QStringLiteral("Documents PDF (*.pdf)");
 
-QString quoted(const QString &text)
-{
-    return QStringLiteral("«\u00A0") + text + QStringLiteral("\u00A0»");
-}
-
 QString notSaved(const QString &path)
 {
     return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
-        .arg(quoted(QDir::toNativeSeparators(path)));
+        .arg(quotedPath(path));
 }
 
 SpellsRead readWhole(Catalogue &catalogue, const QList<SpellRef> &refs)
@@ -59,7 +55,7 @@ std::optional<Deck> gather(fQUORV &f, const Services &s, CardSpells which)
     Dialogs &dialogs = s.dialogs;
     const QString game = f.currentGame();
     const QString character = f.currentCharacter();
-    SpellsRead read;
+    SpellsRead read = QList<SheetSpell>();
     switch (which) {
     case CardSpells::Known:
         if (character.isEmpty()) {
@@ -91,18 +87,16 @@ std::optional<Deck> gather(fQUORV &f, const Services &s, CardSpells which)
         break;
     }
     }
-    if (!read.error.isEmpty()) {
-        dialogs.error(read.error, CardsTitle);
+    if (!succeeded(read, dialogs, CardsTitle))
         return std::nullopt;
-    }
-    if (read.spells.isEmpty()) {
+    if (read->isEmpty()) {
         dialogs.warning(which == CardSpells::Known
                             ? QStringLiteral("Choisissez au moins un quorv pour le personnage.")
                             : QStringLiteral("Le jeu %1 n'a aucun sort.").arg(quoted(game)),
                         CardsTitle);
         return std::nullopt;
     }
-    return Deck{std::move(read.spells), {game, character}};
+    return Deck{std::move(*read), {game, character}};
 }
 
 // Asks where to save a PDF file named after heading, in the documents folder;
@@ -171,43 +165,39 @@ void saveCards(fQUORV &f, const Services &s, const Deck &deck)
 
 SpellsRead spellsNumbered(Catalogue &catalogue, const QList<int> &numbers)
 {
-    SpellsRead read;
-    read.spells.reserve(numbers.size());
+    QList<SheetSpell> spells;
+    spells.reserve(numbers.size());
     for (const int num : numbers) {
-        std::optional<Spell> spell = catalogue.spell(num);
-        if (!spell) {
-            if (!catalogue.lastError().isEmpty()) {
-                read.error = catalogue.lastError();
-                read.spells.clear();
-                return read;
-            }
+        Result<std::optional<Spell>> spell = catalogue.spell(num);
+        if (!spell)
+            return spell.failure();
+        if (!spell->has_value())
             continue; // deleted meanwhile elsewhere
-        }
-        read.spells.append({std::move(spell->name), std::move(spell->description)});
+        spells.append({std::move((*spell)->name), std::move((*spell)->description)});
     }
-    return read;
+    return spells;
 }
 
 SpellsRead knownSpells(Catalogue &catalogue, const QString &character)
 {
-    const std::optional<QString> chosen = catalogue.chosenOf(character);
-    if (!catalogue.lastError().isEmpty())
-        return {{}, catalogue.lastError()};
-    if (!chosen || chosen->isEmpty())
-        return {};
-    QList<SpellRef> known = catalogue.resolve(Decouper(*chosen, QStringLiteral(",")));
-    if (!catalogue.lastError().isEmpty())
-        return {{}, catalogue.lastError()};
-    sortByName(known);
-    return readWhole(catalogue, known);
+    const Result<std::optional<QString>> chosen = catalogue.chosenOf(character);
+    if (!chosen)
+        return chosen.failure();
+    if (!chosen->has_value() || (*chosen)->isEmpty())
+        return QList<SheetSpell>();
+    Result<QList<SpellRef>> known = catalogue.resolve(Decouper(**chosen, QStringLiteral(",")));
+    if (!known)
+        return known.failure();
+    sortByName(*known);
+    return readWhole(catalogue, *known);
 }
 
 SpellsRead gameSpells(Catalogue &catalogue, const QString &game)
 {
-    const QList<SpellRef> spells = catalogue.spellsOfGame(game);
-    if (!catalogue.lastError().isEmpty())
-        return {{}, catalogue.lastError()};
-    return readWhole(catalogue, spells);
+    const Result<QList<SpellRef>> spells = catalogue.spellsOfGame(game);
+    if (!spells)
+        return spells.failure();
+    return readWhole(catalogue, *spells);
 }
 
 QString pdfFileName(const QString &heading, const QString &whenEmpty)
@@ -265,12 +255,10 @@ void FeuillePdf(fQUORV &f, const Services &s)
             SheetPdfTitle);
         return;
     }
-    SpellsRead read = knownSpells(s.catalogue, character);
-    if (!read.error.isEmpty()) {
-        s.dialogs.error(read.error, SheetPdfTitle);
+    const SpellsRead read = knownSpells(s.catalogue, character);
+    if (!succeeded(read, s.dialogs, SheetPdfTitle))
         return;
-    }
-    if (read.spells.isEmpty()) {
+    if (read->isEmpty()) {
         s.dialogs.warning(QStringLiteral("Choisissez au moins un quorv pour le personnage."),
                           SheetPdfTitle);
         return;
@@ -282,40 +270,44 @@ void FeuillePdf(fQUORV &f, const Services &s)
     PdfOutcome outcome;
     {
         Work work(f, s, SheetLabel);
-        outcome = sheet::saveSheetPdf(path, game, character, read.spells, work.progress());
+        outcome = sheet::saveSheetPdf(path, game, character, *read, work.progress());
     }
     if (outcome == PdfOutcome::Failed)
         s.dialogs.warning(notSaved(path), SheetPdfTitle);
 }
 
-QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
-                   const QString &path)
+Result<void> writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game,
+                        const QString &character, const QString &path)
 {
     // Names are stored in upper case; they may be typed otherwise.
-    const QList<CharacterRef> characters = catalogue.characters();
-    if (!catalogue.lastError().isEmpty())
-        return catalogue.lastError();
+    const Result<QList<CharacterRef>> characters = catalogue.characters();
+    if (!characters)
+        return characters.failure();
     const CharacterRef *found = nullptr;
-    for (const CharacterRef &c : characters)
+    for (const CharacterRef &c : *characters)
         if (c.name == character || (!found && c.name == character.toUpper()))
             found = &c;
     if (!found)
-        return QStringLiteral("Le perso %1 n'existe pas.").arg(quoted(character));
+        return Failure{QStringLiteral("Le perso %1 n'existe pas.").arg(quoted(character)), {}};
     if (found->game != game && found->game != game.toUpper())
-        return QStringLiteral("Le perso %1 n'est pas un perso du jeu %2.")
-            .arg(quoted(found->name), quoted(game));
+        return Failure{QStringLiteral("Le perso %1 n'est pas un perso du jeu %2.")
+                           .arg(quoted(found->name), quoted(game)),
+                       {}};
     const SpellsRead read = knownSpells(catalogue, found->name);
-    if (!read.error.isEmpty())
-        return read.error;
-    if (read.spells.isEmpty())
-        return QStringLiteral("Le perso %1 ne connaît aucun sort.").arg(quoted(found->name));
+    if (!read)
+        return read.failure();
+    if (read->isEmpty())
+        return Failure{
+            QStringLiteral("Le perso %1 ne connaît aucun sort.").arg(quoted(found->name)), {}};
     const cards::Footer footer{found->game, found->name};
     const PdfOutcome outcome =
         what == PdfOf::Cards
             ? cards::saveCardsPdf(path, CardsTitle + QStringLiteral(" - ") + footer.text(), footer,
-                                  read.spells)
-            : sheet::saveSheetPdf(path, found->game, found->name, read.spells);
-    return outcome == PdfOutcome::Written ? QString() : notSaved(path);
+                                  *read)
+            : sheet::saveSheetPdf(path, found->game, found->name, *read);
+    if (outcome != PdfOutcome::Written)
+        return Failure{notSaved(path), {}};
+    return {};
 }
 
 } // namespace quorv::bQuorv

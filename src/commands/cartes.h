@@ -2,6 +2,7 @@
 
 #include "commands/services.h"
 #include "sheet/sheet.h"
+#include "store/result.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,7 @@ namespace quorv::bQuorv
 {
 
 // Spells read whole for a sheet or cards, or the French reason they could not be.
-struct SpellsRead {
-    QList<SheetSpell> spells;
-    QString error; // empty when read
-};
+using SpellsRead = Result<QList<SheetSpell>>;
 
 // A character's known spells in the order of the lists (French order of names).
 SpellsRead knownSpells(Catalogue &catalogue, const QString &character);
@@ -51,10 +49,10 @@ void CartesPdf(fQUORV &f, const Services &s, CardSpells which);
 void FeuillePdf(fQUORV &f, const Services &s);
 
 // For the command line: writes the cards or the sheet of character, a character
-// of game, as a PDF file at path. Names may be typed in any case. Empty when
-// written, else the French reason.
+// of game, as a PDF file at path. Names may be typed in any case. Fails with the
+// French reason.
 enum class PdfOf { Cards, Sheet };
-QString writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
+Result<void> writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
                    const QString &path);
 
 } // namespace quorv::bQuorv

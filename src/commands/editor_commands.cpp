@@ -29,12 +29,10 @@ void NouveauSort(fQUORV &f, const Services &s)
 {
     if (!s.editor)
         return;
-    const int count = s.catalogue.spellCount();
-    if (count < 0) {
-        s.dialogs.error(s.catalogue.lastError(), QStringLiteral("Quorv"));
+    const Result<int> count = s.catalogue.spellCount();
+    if (!succeeded(count, s.dialogs, QStringLiteral("Quorv")))
         return;
-    }
-    if (count >= SpellLimit) {
+    if (*count >= SpellLimit) {
         s.dialogs.error(QStringLiteral("Le nombre maximal de quorv est atteint (10000).\r\n\r\n"
                                        "Vous ne pouvez plus ajouter de sort à moins d'en "
                                        "détruire auparavant."),
@@ -67,16 +65,13 @@ void ModifierSort(fQUORV &f, const Services &s)
 
 Result<int> EnregistrerSort(const Services &s, const SpellDraft &draft)
 {
-    if (!draft.number) {
-        if (const std::optional<int> added = s.catalogue.addSpell(draft.game, draft.name, draft.rtf))
-            return *added;
-    } else if (s.catalogue.updateSpell(*draft.number, draft.game, draft.name, draft.rtf)) {
-        return *draft.number;
-    }
-    return Failure{s.catalogue.lastError().isEmpty()
-                       ? QStringLiteral("Ce sort n'est plus dans le catalogue.")
-                       : s.catalogue.lastError(),
-                   {}};
+    if (!draft.number)
+        return s.catalogue.addSpell(draft.game, draft.name, draft.rtf);
+    if (Result<void> updated =
+            s.catalogue.updateSpell(*draft.number, draft.game, draft.name, draft.rtf);
+        !updated)
+        return updated.failure();
+    return *draft.number;
 }
 
 void installEditor(fQUORV &f, const Services &s)

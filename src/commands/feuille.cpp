@@ -7,6 +7,7 @@
 #include "shell/dialogs.h"
 #include "shell/printer.h"
 #include "store/catalogue.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -37,8 +38,8 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
-        dialogs.warning(QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.")
-                            .arg(QDir::toNativeSeparators(path)),
+        dialogs.warning(QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
+                            .arg(quotedPath(path)),
                         PrintTitle);
 }
 
@@ -79,17 +80,16 @@ void Feuille(fQUORV &f, const Services &s)
     QList<SheetSpell> spells;
     spells.reserve(numbers.size());
     for (const int num : numbers) {
-        std::optional<Spell> spell = catalogue.spell(num);
+        Result<std::optional<Spell>> spell = catalogue.spell(num);
         if (!spell) {
-            if (!catalogue.lastError().isEmpty()) {
-                // The catalogue could not be read: no half-built sheet.
-                busy.reset();
-                dialogs.error(catalogue.lastError(), SheetTitle);
-                return;
-            }
-            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+            // The catalogue could not be read: no half-built sheet.
+            busy.reset();
+            dialogs.error(spell.message(), SheetTitle);
+            return;
         }
-        spells.append({std::move(spell->name), std::move(spell->description)});
+        if (!spell->has_value())
+            continue; // deleted meanwhile elsewhere: it has no place on the sheet
+        spells.append({std::move((*spell)->name), std::move((*spell)->description)});
     }
 
     const QString game = f.session().game();

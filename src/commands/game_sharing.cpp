@@ -6,6 +6,7 @@
 #include "store/catalogue.h"
 #include "store/game_source.h"
 #include "store/game_transfer.h"
+#include "store/quoting.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,11 +27,6 @@ const QString DropTitle = QStringLiteral("Ajouter des sorts");
 // The five line breaks that open every input box of the commands.
 const QString Breaks = QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
 constexpr int MaxAttempts = 20;
-
-QString quotedName(const QString &name)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(name);
-}
 
 QString documentsFolder()
 {
@@ -59,15 +55,13 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
 {
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const QString target = choice.as.isEmpty() ? choice.game.toUpper() : choice.as;
-        const std::optional<bool> exists = s.catalogue.gameExists(target);
-        if (!exists) {
-            s.dialogs.error(s.catalogue.lastError(), ImportTitle);
+        const Result<bool> exists = s.catalogue.gameExists(target);
+        if (!succeeded(exists, s.dialogs, ImportTitle))
             return false;
-        }
         if (!*exists)
             return true;
         const int how = s.dialogs.choose(
-            QStringLiteral("Le jeu %1 existe déjà dans ce catalogue.").arg(quotedName(target)),
+            QStringLiteral("Le jeu %1 existe déjà dans ce catalogue.").arg(quoted(target)),
             ImportTitle,
             {QStringLiteral("Fusionner avec lui"), QStringLiteral("L'importer sous un autre nom")});
         if (how < 0)
@@ -78,7 +72,7 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
                                "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
                                "Remplacer : le sort existant prend la description importée.\n"
                                "Laisser de côté : le sort existant reste tel quel.")
-                    .arg(quotedName(target)),
+                    .arg(quoted(target)),
                 ImportTitle,
                 {QStringLiteral("Garder les deux"), QStringLiteral("Remplacer"),
                  QStringLiteral("Laisser de côté")});
@@ -95,11 +89,8 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
             ImportTitle, target);
         if (answer.isEmpty())
             return false;
-        QString why;
-        const std::optional<QString> name = checkedGameName(answer, &why);
-        if (!name)
-            s.dialogs.error(why, ImportTitle);
-        else
+        if (const Result<QString> name = checkedGameName(answer);
+            succeeded(name, s.dialogs, ImportTitle))
             choice.as = *name;
     }
     return false;
@@ -149,19 +140,17 @@ void ExporterJeu(fQUORV &f, const Services &s)
         s.dialogs.warning(QStringLiteral("Choisissez le jeu à exporter."), ExportTitle);
         return;
     }
-    const QList<CharacterRef> characters = s.catalogue.characters();
-    if (!s.catalogue.lastError().isEmpty()) {
-        s.dialogs.error(s.catalogue.lastError(), ExportTitle);
+    const Result<QList<CharacterRef>> characters = s.catalogue.characters();
+    if (!succeeded(characters, s.dialogs, ExportTitle))
         return;
-    }
-    const bool hasCharacters = std::any_of(characters.begin(), characters.end(),
+    const bool hasCharacters = std::any_of(characters->begin(), characters->end(),
                                            [&](const CharacterRef &c) { return c.game == game; });
     const bool withCharacters =
         hasCharacters &&
         s.dialogs.questionDefaultYes(
             QStringLiteral("Exporter aussi les personnages du jeu %1, avec leurs sorts "
                            "connus\u00A0?")
-                .arg(quotedName(game)),
+                .arg(quoted(game)),
             ExportTitle);
     QString path = s.dialogs.saveFileName(
         ExportTitle, QDir(documentsFolder()).filePath(fileNameFor(game) + QStringLiteral(".quorv")),
@@ -170,11 +159,9 @@ void ExporterJeu(fQUORV &f, const Services &s)
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".quorv");
-    const TransferResult result = exportGameFile(s.catalogue, game, path, withCharacters);
-    if (result.ok)
-        s.dialogs.information(result.message, ExportTitle);
-    else
-        s.dialogs.error(result.message, ExportTitle);
+    if (const Result<QString> report = exportGameFile(s.catalogue, game, path, withCharacters);
+        succeeded(report, s.dialogs, ExportTitle))
+        s.dialogs.information(*report, ExportTitle);
 }
 
 void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
@@ -187,18 +174,13 @@ void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
             : path;
     if (file.isEmpty())
         return;
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error, s.catalogue.path());
-    if (!source) {
-        s.dialogs.error(error, ImportTitle);
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file, s.catalogue.path());
+    if (!succeeded(source, s.dialogs, ImportTitle))
         return;
-    }
-    const std::optional<QStringList> games = source->games();
-    if (!games) {
-        s.dialogs.error(source->lastError(), ImportTitle);
+    const Result<QStringList> games = (*source)->games();
+    if (!succeeded(games, s.dialogs, ImportTitle))
         return;
-    }
-    const QString shown = quotedName(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    const QString shown = quotedPath(QFileInfo(file).absoluteFilePath());
     if (games->isEmpty()) {
         s.dialogs.error(QStringLiteral("Le fichier %1 ne contient aucun jeu.").arg(shown),
                         ImportTitle);
@@ -214,28 +196,23 @@ void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
             return;
         choice.game = games->at(chosen);
     }
-    QString why;
-    if (!checkedGameName(choice.game, &why)) {
-        // A name no game of QUORV can bear: it comes in under one the user gives.
-        s.dialogs.error(why, ImportTitle);
+    // A name no game of QUORV can bear: it comes in under one the user gives.
+    if (!succeeded(checkedGameName(choice.game), s.dialogs, ImportTitle)) {
         const QString answer = s.dialogs.input(
             Breaks + QStringLiteral("Entrez le nom sous lequel importer le jeu\u00A0:"),
             ImportTitle, QString());
-        const std::optional<QString> name = checkedGameName(answer, &why);
-        if (!name) {
-            if (!answer.isEmpty())
-                s.dialogs.error(why, ImportTitle);
+        if (answer.isEmpty())
             return;
-        }
+        const Result<QString> name = checkedGameName(answer);
+        if (!succeeded(name, s.dialogs, ImportTitle))
+            return;
         choice.as = *name;
     }
     if (!chooseTarget(s, choice))
         return;
-    const std::optional<ImportReport> report = importGame(*source, s.catalogue, choice, &error);
-    if (!report) {
-        s.dialogs.error(error, ImportTitle);
+    const Result<ImportReport> report = importGame(**source, s.catalogue, choice);
+    if (!succeeded(report, s.dialogs, ImportTitle))
         return;
-    }
     s.dialogs.information(report->summary(), ImportTitle);
     ChargerListe(f, s, Jeu);
     ChargerListe(f, s, Perso);
@@ -259,23 +236,24 @@ void DeposerSorts(fQUORV &f, const Services &s, const QStringList &paths)
             refused.append(spell.refusal);
     }
     if (!taken.isEmpty()) {
-        const bool added = s.catalogue.inTransaction([&] {
+        const Result<void> added = s.catalogue.inTransaction([&]() -> Result<void> {
             for (const SpellFile &spell : taken)
-                if (!s.catalogue.addSpell(game, spell.name, spell.description))
-                    return false;
-            return true;
+                if (const Result<int> one = s.catalogue.addSpell(game, spell.name, spell.description);
+                    !one)
+                    return one.failure();
+            return {};
         });
         if (!added) {
             s.dialogs.error(QStringLiteral("Aucun sort n'a été ajouté au jeu %1.\n%2")
-                                .arg(quotedName(game), s.catalogue.lastError()),
+                                .arg(quoted(game), added.message()),
                             DropTitle);
             return;
         }
     }
     QString summary =
         taken.size() > 1
-            ? QStringLiteral("%1 sorts ajoutés au jeu %2.").arg(taken.size()).arg(quotedName(game))
-            : QStringLiteral("%1 sort ajouté au jeu %2.").arg(taken.size()).arg(quotedName(game));
+            ? QStringLiteral("%1 sorts ajoutés au jeu %2.").arg(taken.size()).arg(quoted(game))
+            : QStringLiteral("%1 sort ajouté au jeu %2.").arg(taken.size()).arg(quoted(game));
     if (!refused.isEmpty())
         summary += (refused.size() > 1 ? QStringLiteral("\nFichiers refusés :\n")
                                        : QStringLiteral("\nFichier refusé :\n")) +

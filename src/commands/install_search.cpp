@@ -19,10 +19,10 @@ void installSearch(fQUORV &f, const Services &services)
     auto *window = new fChercher(s.help, w);
     window->setSearch([s](const QString &query, const QString &game) {
         fChercher::Outcome outcome;
-        if (const auto hits = s.catalogue.search(query, game))
-            outcome.hits = *hits;
+        if (Result<QList<SearchHit>> hits = s.catalogue.search(query, game))
+            outcome.hits = std::move(hits).value();
         else
-            outcome.message = s.catalogue.lastError();
+            outcome.message = hits.message();
         if (outcome.message.isEmpty())
             outcome.message = s.catalogue.searchNotice();
         return outcome;

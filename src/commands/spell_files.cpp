@@ -5,6 +5,7 @@
 #include "richtext/rtf_writer.h"
 #include "store/game_source.h"
 #include "store/game_transfer.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,6 @@ namespace
 // Far above what a description of 65000 characters comes from, even written by
 // a word processor with its styles: a larger file is refused before it is read.
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
-
-QString quotedFile(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 QString plainText(const QByteArray &bytes)
 {
@@ -63,7 +59,7 @@ SpellFile readSpellFile(const QString &path)
         spell.name.chop(1);
     auto refuse = [&](const QString &why) {
         spell.description.clear();
-        spell.refusal = QStringLiteral("%1 : %2").arg(quotedFile(info.fileName()), why);
+        spell.refusal = QStringLiteral("%1 : %2").arg(quotedPath(info.fileName()), why);
         return spell;
     };
     if (hasControlCharacters(info.fileName()))

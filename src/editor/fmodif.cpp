@@ -242,15 +242,15 @@ bool fModif::Ouvrir(const QString &game, const QString &numText)
     if (!isLoaded())
         Form_Load();
     if (num > -1) {
-        const std::optional<Spell> spell = m_catalogue.spell(static_cast<int>(num));
-        if (!spell) {
-            const QString why = m_catalogue.lastError().isEmpty()
-                                    ? QStringLiteral("Ce sort n'est plus dans le catalogue.")
-                                    : m_catalogue.lastError();
-            m_dialogs.error(why, QStringLiteral("Quorv"));
+        const Result<std::optional<Spell>> read = m_catalogue.spell(static_cast<int>(num));
+        if (!read || !read->has_value()) {
+            m_dialogs.error(read ? QStringLiteral("Ce sort n'est plus dans le catalogue.")
+                                 : read.message(),
+                            QStringLiteral("Quorv"));
             discardControls();
             return false;
         }
+        const Spell *spell = &**read;
         // A longer name stored by another program is kept whole, not cut to the limit.
         T->setMaxLength(std::max<int>(NameLength, static_cast<int>(spell->name.size())));
         T->setText(spell->name);
@@ -422,6 +422,8 @@ void fModif::discardControls()
         if (!w)
             return;
         w->hide();
+        // Gone from the window at once, though deleted later: no search by name finds it.
+        w->setObjectName(QString());
         w->deleteLater();
     };
     discard(R);

@@ -96,15 +96,6 @@ signals:
     // The editor closed, saved or abandoned.
     void closed();
 
-public:
-    // The controls; all null while the editor is closed.
-    QPointer<QLabel> L[2];
-    QPointer<QLineEdit> T;
-    QPointer<PictureButton> B[2];
-    QPointer<QComboBox> C[2];
-    QPointer<ToolbarImage> P[13];
-    QPointer<RichTextBox> R;
-
 protected:
     // F1 opens the help page and Escape (pressed in this window) closes; Ctrl+Maj+P
     // and Ctrl+Maj+E reach the font box and the size box, whose Return gives the
@@ -114,6 +105,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The controls; all null while the editor is closed.
+    QPointer<QLabel> L[2];
+    QPointer<QLineEdit> T;
+    QPointer<PictureButton> B[2];
+    QPointer<QComboBox> C[2];
+    QPointer<ToolbarImage> P[13];
+    QPointer<RichTextBox> R;
+
     void createToolbar();
     // The closing: false when the user chose to keep working.
     bool Form_Unload();

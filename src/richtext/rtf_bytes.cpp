@@ -1,9 +1,8 @@
 #include "richtext/rtf_bytes.h"
 
 #include "richtext/codepages.h"
+#include "richtext/rtf_escape.h"
 #include "richtext/rtf_reader.h"
-
-#include <cstdint>
 
 namespace quorv
 {
@@ -19,8 +18,8 @@ QByteArray toRtfBytes(QStringView rtf)
         } else if (const unsigned char b = codepage::toAnsi(c)) {
             out.append(char(b));
         } else {
-            out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c))));
-            out.append('?');
+            char escaped[rtf::kRoomPerUnit];
+            out.append(escaped, rtf::putUnicode(escaped, c) - escaped);
         }
     }
     return out;

@@ -2,13 +2,13 @@
 
 #include "richtext/codepages.h"
 #include "richtext/rich_format.h"
+#include "richtext/rtf_escape.h"
 #include "richtext/twips_per_pixel.h"
 
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <cstring>
 #include <vector>
 
 namespace quorv
@@ -262,87 +262,10 @@ void Writer::writeChanges(const RunFormat &f)
 
 void Writer::writeText(QStringView s, int symbolFont)
 {
-    static const char hex[] = "0123456789abcdef";
-    // Written through a pointer into room made beforehand: the longest form
-    // of one UTF-16 unit, "\\u-32768?", is 9 bytes; a word adds a space.
+    // Written through a pointer into room made beforehand.
     const qsizetype start = m_out.size();
-    m_out.resize(start + s.size() * 10 + 1);
-    char *p = m_out.data() + start;
-    bool needSpace = m_needSpace;
-    const auto word = [&](const char *w, qsizetype n) {
-        *p++ = '\\';
-        std::memcpy(p, w, size_t(n));
-        p += n;
-        needSpace = true;
-    };
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (symbolFont && c >= 0x20) {
-            // The glyph code that draws the character; a character the font
-            // cannot draw is written as itself, in \u form.
-            char32_t point = c;
-            const bool pair =
-                QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-            if (pair)
-                point = QChar::surrogateToUcs4(c, s[i + 1].unicode());
-            const int glyph = codepage::toGlyph(symbolFont, point);
-            if (glyph >= 0 && !(char32_t(glyph) == point && point < 0x80)) {
-                i += pair ? 1 : 0;
-                *p++ = '\\';
-                *p++ = '\'';
-                *p++ = hex[glyph >> 4];
-                *p++ = hex[glyph & 15];
-                needSpace = false;
-                continue;
-            }
-        }
-        if (c >= 0x20 && c < 0x80 && (!symbolFont || codepage::toGlyph(symbolFont, c) == c)) {
-            if (needSpace) {
-                *p++ = ' ';
-                needSpace = false;
-            }
-            if (c == '\\' || c == '{' || c == '}')
-                *p++ = '\\';
-            *p++ = char(c);
-            continue;
-        }
-        if (c == '\t') {
-            word("tab", 3);
-            continue;
-        }
-        if (c == QChar::LineSeparator) {
-            word("line", 4);
-            continue;
-        }
-        if (c < 0x20)
-            continue; // no place in RichEdit text
-        const unsigned char b = symbolFont ? 0 : codepage::toAnsi(c);
-        needSpace = false;
-        if (b) {
-            *p++ = '\\';
-            *p++ = '\'';
-            *p++ = hex[b >> 4];
-            *p++ = hex[b & 15];
-            continue;
-        }
-        *p++ = '\\';
-        *p++ = 'u';
-        int v = static_cast<std::int16_t>(c);
-        if (v < 0) {
-            *p++ = '-';
-            v = -v;
-        }
-        char digits[6];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v);
-        while (n)
-            *p++ = digits[--n];
-        *p++ = '?';
-    }
-    m_needSpace = needSpace;
+    m_out.resize(start + s.size() * rtf::kRoomPerUnit + 1);
+    char *p = rtf::putText(m_out.data() + start, s, symbolFont, m_needSpace);
     m_out.resize(p - m_out.data());
 }
 

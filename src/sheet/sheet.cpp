@@ -1,7 +1,7 @@
 #include "sheet/sheet.h"
 
-#include "richtext/codepages.h"
 #include "richtext/rtf_bytes.h"
+#include "richtext/rtf_escape.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -10,7 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <cstdint>
 
 namespace quorv::sheet
 {
@@ -29,17 +28,6 @@ constexpr QByteArrayView Plain = "\\plain";
 constexpr qsizetype RtfOpenLength = 6;
 constexpr QByteArrayView RtfOpen = "{\\rtf1";
 constexpr qsizetype DocumentEndLength = 3;
-
-void appendHex(QByteArray &out, unsigned char b)
-{
-    static const char hex[] = "0123456789abcdef";
-    out.append("\\'").append(hex[b >> 4]).append(hex[b & 15]);
-}
-
-void appendUnicode(QByteArray &out, char16_t c)
-{
-    out.append("\\u").append(QByteArray::number(int(static_cast<std::int16_t>(c)))).append('?');
-}
 
 // The body of a document the writer wrote: without "{\rtf1" and without "}" CR LF.
 QByteArrayView writtenBody(const QByteArray &written)
@@ -173,25 +161,7 @@ void writeHeading(QTextDocument *doc, const QString &game, const QString &charac
 
 QByteArray nameRtf(QStringView name)
 {
-    QByteArray out;
-    out.reserve(name.size() + 8);
-    for (const QChar qc : name) {
-        const char16_t c = qc.unicode();
-        if (c >= 0x20 && c < 0x80) {
-            if (c == u'\\' || c == u'{' || c == u'}')
-                out.append('\\');
-            out.append(char(c));
-        } else if (c == u'\t') {
-            out.append("\\tab ");
-        } else if (c < 0x20) {
-            continue; // no place in a paragraph's text
-        } else if (const unsigned char b = codepage::toAnsi(c)) {
-            appendHex(out, b);
-        } else {
-            appendUnicode(out, c);
-        }
-    }
-    return out;
+    return rtf::escapedText(name);
 }
 
 QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView description)

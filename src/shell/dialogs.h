@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,17 @@ public:
     // gives the index of the option chosen, or -1 when cancelled.
     virtual int choose(const QString &text, const QString &title, const QStringList &options) = 0;
 };
+
+// Whether a result holds its value; otherwise its failure is shown as an error
+// under the command's title.
+template <typename T>
+bool succeeded(const Result<T> &result, Dialogs &dialogs, const QString &title)
+{
+    if (result.ok())
+        return true;
+    dialogs.error(result.message(), title);
+    return false;
+}
 
 // The real boxes, modal, on QMessageBox and QInputDialog, with French button texts.
 class MessageBoxDialogs : public Dialogs

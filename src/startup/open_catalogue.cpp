@@ -5,6 +5,7 @@
 #include "store/access_conversion.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +21,11 @@ const QString kTitle = QStringLiteral("QUORV");
 QString conversionQuestion(const QString &path, const QString &backupPath)
 {
     return QStringLiteral(
-               "Ce catalogue vient de la version Windows de QUORV :\n«\u00A0%1\u00A0»\n\n"
+               "Ce catalogue vient de la version Windows de QUORV :\n%1\n\n"
                "Le convertir pour cette version ? L'ancien fichier sera gardé tel "
-               "quel à côté du nouveau, sous le nom «\u00A0%2\u00A0».")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-             QFileInfo(backupPath).fileName());
+               "quel à côté du nouveau, sous le nom %2.")
+        .arg(quotedPath(QFileInfo(path).absoluteFilePath()),
+             quoted(QFileInfo(backupPath).fileName()));
 }
 
 } // namespace
@@ -39,9 +40,9 @@ bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &di
         {
             // Only a file that holds the old catalogue's tables is offered.
             AccessCatalogue old;
-            if (!old.open(path)) {
-                dialogs.error(old.damaged() ? accessRefusal(path, true, old.lastError())
-                                            : old.lastError(),
+            if (const Result<void> opened = old.open(path); !opened) {
+                dialogs.error(old.damaged() ? accessRefusal(path, true, opened.message())
+                                            : opened.message(),
                               kTitle);
                 return false;
             }
@@ -50,18 +51,11 @@ bool openCatalogueAtStart(Catalogue &catalogue, const QString &path, Dialogs &di
         // "Non" changes nothing: the file is then refused below like any file
         // that is not a catalogue.
         if (dialogs.questionDefaultYes(conversionQuestion(path, backupPath), kTitle)) {
-            const AccessConversion conversion = convertAccessCatalogue(path, backupPath);
-            if (!conversion.ok) {
-                dialogs.error(conversion.message, kTitle);
+            if (!succeeded(convertAccessCatalogue(path, backupPath), dialogs, kTitle))
                 return false;
-            }
         }
     }
-    if (!catalogue.open(path)) {
-        dialogs.error(catalogue.lastError(), kTitle);
-        return false;
-    }
-    return true;
+    return succeeded(catalogue.open(path), dialogs, kTitle);
 }
 
 } // namespace quorv

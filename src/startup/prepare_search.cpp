@@ -13,7 +13,7 @@ namespace quorv
 void prepareSearchAtStart(Catalogue &catalogue, Dialogs &dialogs)
 {
     std::unique_ptr<QProgressDialog> progress;
-    const bool prepared = catalogue.prepareSearch([&progress](int done, int total) {
+    const Result<void> prepared = catalogue.prepareSearch([&progress](int done, int total) {
         if (!progress) {
             progress = std::make_unique<QProgressDialog>(
                 QStringLiteral("Préparation de la recherche dans le catalogue…"), QString(), 0,
@@ -29,7 +29,7 @@ void prepareSearchAtStart(Catalogue &catalogue, Dialogs &dialogs)
     });
     progress.reset();
     if (!prepared)
-        dialogs.warning(catalogue.lastError(), QStringLiteral("QUORV"));
+        dialogs.warning(prepared.message(), QStringLiteral("QUORV"));
 }
 
 } // namespace quorv

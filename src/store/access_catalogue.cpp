@@ -1,6 +1,7 @@
 #include "store/access_catalogue.h"
 
 #include "store/access_reader.h"
+#include "store/quoting.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,11 +24,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // What goes through the pipe: frames of a kind and a length, then the payload.
 // Numbers are 32-bit little-endian; a text is its length in UTF-16 units, then them.
@@ -95,33 +91,33 @@ private:
 {
     FrameWriter out(fd);
     AccessReader reader;
-    auto failed = [&] {
-        out.number(reader.damaged() ? 1 : 0).text(reader.lastError()).send(FrameFailed);
+    auto failed = [&](const Failure &failure) {
+        out.number(reader.damaged() ? 1 : 0).text(failure.message).send(FrameFailed);
         _exit(0);
     };
-    if (!reader.open(path, shown))
-        failed();
-    if (!out.number(reader.highestNumberGiven()).send(FrameOpened))
+    if (Result<void> opened = reader.open(path, shown); !opened)
+        failed(opened.failure());
+    if (!out.number(reader.highestNumberGiven().valueOr(0)).send(FrameOpened))
         _exit(0);
     bool gone = false;
-    const bool spells = reader.readSpells([&](const SpellRecord &s) {
+    const Result<void> spells = reader.readSpells([&](const SpellRecord &s) {
         gone = !out.number(s.num).text(s.game).text(s.name).text(s.description).send(FrameSpell);
         return !gone;
     });
     if (gone)
         _exit(0);
     if (!spells)
-        failed();
+        failed(spells.failure());
     if (!out.send(FrameSpellsEnd))
         _exit(0);
-    const bool characters = reader.readCharacters([&](const CharacterRecord &c) {
+    const Result<void> characters = reader.readCharacters([&](const CharacterRecord &c) {
         gone = !out.text(c.name).text(c.game).text(c.chosen).send(FrameCharacter);
         return !gone;
     });
     if (gone)
         _exit(0);
     if (!characters)
-        failed();
+        failed(characters.failure());
     out.send(FrameCharactersEnd);
     _exit(0);
 }
@@ -312,15 +308,14 @@ bool AccessCatalogue::isAccessFile(const QString &path)
     return quorv::isAccessFile(path);
 }
 
-bool AccessCatalogue::fail(const QString &message, bool damaged)
+Failure AccessCatalogue::fail(const QString &message, bool damaged)
 {
-    m_error = message;
     m_damaged = damaged;
     m_reading.reset();
-    return false;
+    return {message, {}};
 }
 
-bool AccessCatalogue::failDamaged()
+Failure AccessCatalogue::failDamaged()
 {
     QString how = QStringLiteral("sa lecture s'est arrêtée net");
     if (m_reading) {
@@ -333,14 +328,13 @@ bool AccessCatalogue::failDamaged()
     }
     return fail(QStringLiteral("Le catalogue %1 est endommagé : %2, et la lecture a été "
                                "abandonnée.")
-                    .arg(quoted(m_path), how),
+                    .arg(quotedPath(m_path), how),
                 true);
 }
 
-bool AccessCatalogue::open(const QString &path)
+Result<void> AccessCatalogue::open(const QString &path)
 {
     m_reading.reset();
-    m_error.clear();
     m_damaged = false;
     m_spellsDone = false;
     m_highest = 0;
@@ -348,16 +342,16 @@ bool AccessCatalogue::open(const QString &path)
     const QFileInfo info(m_path);
     const QString cannotRead = QStringLiteral("Impossible de lire le catalogue %1 : %2.");
     if (!info.isFile())
-        return fail(cannotRead.arg(quoted(m_path), QStringLiteral("le fichier n'existe pas")),
+        return fail(cannotRead.arg(quotedPath(m_path), QStringLiteral("le fichier n'existe pas")),
                     false);
     if (!isAccessFile(m_path))
-        return fail(cannotRead.arg(quoted(m_path),
+        return fail(cannotRead.arg(quotedPath(m_path),
                                    QStringLiteral("ce n'est pas une base Microsoft Access")),
                     false);
 
     m_reading = std::make_unique<Reading>();
     if (!m_reading->start(m_path, m_path, m_limits, info.size()))
-        return fail(cannotRead.arg(quoted(m_path),
+        return fail(cannotRead.arg(quotedPath(m_path),
                                    QStringLiteral("le système refuse de lancer sa lecture")),
                     false);
     quint32 kind = 0;
@@ -375,24 +369,24 @@ bool AccessCatalogue::open(const QString &path)
     if (kind != FrameOpened || !in.number(value) || !in.atEnd())
         return failDamaged();
     m_highest = value;
-    return true;
+    return {};
 }
 
-bool AccessCatalogue::readAgain()
+Result<void> AccessCatalogue::readAgain()
 {
-    if (m_path.isEmpty()) {
-        m_error = QStringLiteral("Impossible de lire le catalogue %1 : il n'est pas ouvert.")
-                      .arg(quoted(m_path));
-        return false;
-    }
+    if (m_path.isEmpty())
+        return Failure{QStringLiteral("Impossible de lire le catalogue %1 : il n'est pas ouvert.")
+                           .arg(quotedPath(m_path)),
+                       {}};
     return open(m_path);
 }
 
-bool AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+Result<void> AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
 {
     // The file is read once per pass: a second pass reads it again.
-    if ((!m_reading || m_spellsDone) && !readAgain())
-        return false;
+    if (!m_reading || m_spellsDone)
+        if (Result<void> again = readAgain(); !again)
+            return again;
     quint32 kind = 0;
     QByteArray payload;
     SpellRecord record;
@@ -402,7 +396,7 @@ bool AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> 
         PayloadReader in(payload);
         if (kind == FrameSpellsEnd && in.atEnd()) {
             m_spellsDone = true;
-            return true;
+            return {};
         }
         if (kind == FrameFailed) {
             qint32 damaged = 0;
@@ -419,18 +413,21 @@ bool AccessCatalogue::readSpells(const std::function<bool(const SpellRecord &)> 
         if (!visit(record)) {
             // The rest is not wanted: the reading stops.
             m_reading.reset();
-            return false;
+            return {};
         }
     }
 }
 
-bool AccessCatalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+Result<void>
+AccessCatalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
-    if (!m_reading && !readAgain())
-        return false;
+    if (!m_reading)
+        if (Result<void> again = readAgain(); !again)
+            return again;
     // The spells come first in the pipe: passed over when nobody read them.
-    if (!m_spellsDone && !readSpells([](const SpellRecord &) { return true; }))
-        return false;
+    if (!m_spellsDone)
+        if (Result<void> passed = readSpells([](const SpellRecord &) { return true; }); !passed)
+            return passed;
     quint32 kind = 0;
     QByteArray payload;
     CharacterRecord record;
@@ -440,7 +437,7 @@ bool AccessCatalogue::readCharacters(const std::function<bool(const CharacterRec
         PayloadReader in(payload);
         if (kind == FrameCharactersEnd && in.atEnd()) {
             m_reading.reset();
-            return true;
+            return {};
         }
         if (kind == FrameFailed) {
             qint32 damaged = 0;
@@ -456,7 +453,7 @@ bool AccessCatalogue::readCharacters(const std::function<bool(const CharacterRec
         }
         if (!visit(record)) {
             m_reading.reset();
-            return false;
+            return {};
         }
     }
 }

@@ -41,30 +41,28 @@ public:
 
     // Opens the file for reading and checks that it holds the catalogue's tables
     // and fields; otherwise the French message says why, and the file is left as it was.
-    bool open(const QString &path);
+    Result<void> open(const QString &path);
     QString path() const { return m_path; }
 
     // Each pass reads the file again; the spells then the characters is the order
     // of one pass.
-    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
-    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
+    Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
+    Result<void> readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
     // The table's auto-number counter: the highest number the old program gave.
-    int highestNumberGiven() override { return m_highest; }
-    QString lastError() const override { return m_error; }
+    Result<int> highestNumberGiven() override { return m_highest; }
     // Whether the last failure came from a damaged file, rather than from a file
     // that is not the old catalogue or is missing.
     bool damaged() const { return m_damaged; }
 
 private:
     class Reading;
-    bool fail(const QString &message, bool damaged);
-    bool failDamaged();
-    bool readAgain();
+    Failure fail(const QString &message, bool damaged);
+    Failure failDamaged();
+    Result<void> readAgain();
 
     std::unique_ptr<Reading> m_reading;
     Limits m_limits;
     QString m_path;
-    QString m_error;
     int m_highest = 0;
     bool m_damaged = false;
     bool m_spellsDone = false;

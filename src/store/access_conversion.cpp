@@ -3,6 +3,7 @@
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 void removeWork(const QString &work)
 {
@@ -49,56 +45,54 @@ QString accessRefusal(const QString &path, bool damaged, const QString &why)
                                                   "converti ; il est resté tel quel.")
                                  : QStringLiteral("Le catalogue %1 n'a pas été converti ; il est "
                                                   "resté tel quel.");
-    return head.arg(quoted(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
+    return head.arg(quotedPath(QFileInfo(path).absoluteFilePath())) + QLatin1Char('\n') + why;
 }
 
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath)
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath)
 {
     return convertAccessCatalogue(path, backupPath, [](const QString &from, const QString &to) {
         return QFile::rename(from, to);
     });
 }
 
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
-                                        const RenameFile &rename)
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                                const RenameFile &rename)
 {
     const QFileInfo target(QFileInfo(path).absoluteFilePath());
     const QString oldPath = target.absoluteFilePath();
     AccessConversion result;
     AccessCatalogue old;
     auto failed = [&](const QString &why) {
-        result.message = accessRefusal(oldPath, old.damaged(), why);
-        return result;
+        return Failure{accessRefusal(oldPath, old.damaged(), why), why};
     };
 
-    if (!old.open(oldPath))
-        return failed(old.lastError());
+    if (Result<void> opened = old.open(oldPath); !opened)
+        return failed(opened.message());
     if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink())
         return failed(QStringLiteral("Le fichier %1, où l'ancien catalogue devait être gardé, "
                                      "existe déjà.")
-                          .arg(quoted(backupPath)));
+                          .arg(quotedPath(backupPath)));
 
     if (!QFileInfo(target.absolutePath()).isWritable())
         return failed(QStringLiteral("Son dossier %1 n'accepte pas d'écriture : le nouveau "
                                      "catalogue ne peut pas y être créé.")
-                          .arg(quoted(target.absolutePath())));
+                          .arg(quotedPath(target.absolutePath())));
 
     // The new catalogue is written beside the old file under a name of its own and
     // takes the old file's name only once it is complete.
     const QString work = workFilePath(oldPath, QStringLiteral("conversion"));
     {
         Catalogue fresh;
-        if (!fresh.open(work)) {
+        if (Result<void> opened = fresh.open(work); !opened) {
             removeWork(work);
-            return failed(fresh.lastError().replace(quoted(work), quoted(oldPath)));
+            return failed(QString(opened.message()).replace(quotedPath(work), quotedPath(oldPath)));
         }
-        QString why;
-        const std::optional<CopyCount> count = copyCatalogue(old, fresh, &why);
+        const Result<CopyCount> count = copyCatalogue(old, fresh);
         if (!count) {
             // The half-written file goes, whatever stopped the copy. It was to become
             // the catalogue: the message names it so.
             removeWork(work);
-            return failed(why.replace(quoted(work), quoted(oldPath)));
+            return failed(QString(count.message()).replace(quotedPath(work), quotedPath(oldPath)));
         }
         result.count = *count;
     }
@@ -108,22 +102,20 @@ AccessConversion convertAccessCatalogue(const QString &path, const QString &back
     if (!rename(oldPath, backupPath)) {
         removeWork(work);
         return failed(QStringLiteral("L'ancien catalogue ne peut pas être renommé en %1.")
-                          .arg(quoted(backupPath)));
+                          .arg(quotedPath(backupPath)));
     }
     if (!rename(work, oldPath)) {
         const bool restored = rename(backupPath, oldPath);
         removeWork(work);
-        if (!restored) {
-            result.message = QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
-                                            "catalogue n'a pas pu prendre sa place ; l'ancien, "
-                                            "intact, est sous le nom %2.")
-                                 .arg(quoted(oldPath), quoted(backupPath));
-            return result;
-        }
+        if (!restored)
+            return Failure{QStringLiteral("Le catalogue %1 n'a pas été converti.\nLe nouveau "
+                                          "catalogue n'a pas pu prendre sa place ; l'ancien, "
+                                          "intact, est sous le nom %2.")
+                               .arg(quotedPath(oldPath), quotedPath(backupPath)),
+                           {}};
         return failed(QStringLiteral("Le nouveau catalogue n'a pas pu prendre la place de "
                                      "l'ancien."));
     }
-    result.ok = true;
     result.backupPath = backupPath;
     return result;
 }

@@ -14,11 +14,10 @@ namespace quorv
 // never the name of a file that exists.
 QString accessBackupPath(const QString &path);
 
+// A conversion done: where the old file now is, and what was carried over.
 struct AccessConversion {
-    bool ok = false;
-    QString backupPath; // where the old file now is, on success
+    QString backupPath;
     CopyCount count;
-    QString message; // why it failed, in French
 };
 
 // Why the Access catalogue at path was not converted, in French: its first line
@@ -27,14 +26,15 @@ QString accessRefusal(const QString &path, bool damaged, const QString &why);
 
 // Turns the Access catalogue at path into a QUORV catalogue at the same path, with
 // every record. The old file is kept byte for byte under backupPath. All or nothing:
-// on failure the old file is still at path, unchanged, and nothing new remains.
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath);
+// on failure the old file is still at path, unchanged, and nothing new remains; the
+// message says why in French.
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath);
 
 // Renames a file within its folder; false when it could not.
 using RenameFile = std::function<bool(const QString &from, const QString &to)>;
 // The same, with the renames of the final swap (old file aside, new one in its
 // place, and the old one back if that failed) made by rename: tests fail them.
-AccessConversion convertAccessCatalogue(const QString &path, const QString &backupPath,
-                                        const RenameFile &rename);
+Result<AccessConversion> convertAccessCatalogue(const QString &path, const QString &backupPath,
+                                                const RenameFile &rename);
 
 } // namespace quorv

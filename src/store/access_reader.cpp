@@ -1,5 +1,7 @@
 #include "store/access_reader.h"
 
+#include "store/quoting.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,11 +18,6 @@ namespace quorv
 
 namespace
 {
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // Code page 1252 from 0x80 to 0x9F; the other bytes are Latin-1. The five bytes
 // the code page leaves free read as the control characters of the same value, as
@@ -102,13 +99,13 @@ public:
     }
 
     // Finds the table and its fields; the reason in French when the file lacks
-    // them, *damaged telling whether the file is damaged rather than another base.
-    bool find(MdbHandle *mdb, qint64 fileSize, const char *name, const FieldSpec *fields,
-              int count, QString *why, bool *damaged)
+    // them, damaged() telling then whether the file is damaged rather than another base.
+    Result<void> find(MdbHandle *mdb, qint64 fileSize, const char *name, const FieldSpec *fields,
+                      int count)
     {
         m_mdb = mdb;
         m_fileSize = fileSize;
-        *damaged = false;
+        m_damaged = false;
         MdbCatalogEntry *entry = nullptr;
         for (unsigned i = 0; mdb->catalog && i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
             auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
@@ -119,16 +116,16 @@ public:
             }
         }
         if (!entry) {
-            *why = QStringLiteral("la table «\u00A0%1\u00A0» n'y est pas").arg(QLatin1String(name));
-            return false;
+            return Failure{
+                QStringLiteral("la table %1 n'y est pas").arg(quoted(QLatin1String(name))), {}};
         }
         m_table = mdb_read_table(entry);
         if (!m_table || !usageMapReadable(m_table) || !mdb_read_columns(m_table) ||
             !m_table->columns) {
-            *why = QStringLiteral("la définition de la table «\u00A0%1\u00A0» est endommagée")
-                       .arg(QLatin1String(name));
-            *damaged = true;
-            return false;
+            m_damaged = true;
+            return Failure{QStringLiteral("la définition de la table %1 est endommagée")
+                               .arg(quoted(QLatin1String(name))),
+                           {}};
         }
         m_entry = entry;
         m_columns.clear();
@@ -145,23 +142,24 @@ public:
                 (fields[f].number ? (found->col_type == MDB_LONGINT || found->col_type == MDB_INT)
                                   : (found->col_type == MDB_TEXT || found->col_type == MDB_MEMO));
             if (!fits) {
-                *why =
+                return Failure{
                     found
                         ? QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» de la table «\u00A0%2\u00A0» n'est pas du "
-                              "type attendu")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name))
+                              "le champ %1 de la table %2 n'est pas du type attendu")
+                              .arg(quoted(QLatin1String(fields[f].name)),
+                                   quoted(QLatin1String(name)))
                         : QStringLiteral(
-                              "le champ «\u00A0%1\u00A0» manque à la table «\u00A0%2\u00A0»")
-                              .arg(QLatin1String(fields[f].name), QLatin1String(name));
-                return false;
+                              "le champ %1 manque à la table %2")
+                              .arg(quoted(QLatin1String(fields[f].name)),
+                                   quoted(QLatin1String(name))),
+                    {}};
             }
             // Only the place of the value is wanted: the values are read here, not
             // turned into text by the library.
             found->len_ptr = &m_lengths[size_t(f)];
             m_columns.push_back(found);
         }
-        return true;
+        return {};
     }
 
     qint32 autoNumber()
@@ -172,6 +170,8 @@ public:
     }
 
     unsigned rowCount() const { return m_table->num_rows; }
+    // Whether the last find() failed on a damaged file.
+    bool damaged() const { return m_damaged; }
 
     void rewind() { mdb_rewind_table(m_table); }
     bool next() { return mdb_fetch_row(m_table) != 0; }
@@ -291,6 +291,7 @@ private:
     std::vector<int> m_lengths;
     QByteArray m_long;
     QSet<qint32> m_visited;
+    bool m_damaged = false;
 };
 
 QString damageText(Damage damage)
@@ -341,16 +342,15 @@ bool isAccessFile(const QString &path)
 AccessReader::AccessReader() = default;
 AccessReader::~AccessReader() = default;
 
-bool AccessReader::fail(const QString &why, bool damaged)
+Failure AccessReader::fail(const QString &why, bool damaged)
 {
     m_damaged = damaged;
-    m_error = QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quoted(m_shown), why);
-    return false;
+    return {QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quotedPath(m_shown), why),
+            why};
 }
 
-bool AccessReader::open(const QString &path, const QString &shownPath)
+Result<void> AccessReader::open(const QString &path, const QString &shownPath)
 {
-    m_error.clear();
     m_damaged = false;
     m_file.reset();
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -383,33 +383,33 @@ bool AccessReader::open(const QString &path, const QString &shownPath)
     if (!mdb_read_catalog(file->mdb, MDB_TABLE))
         return fail(damaged, true);
 
-    QString why;
-    bool isDamaged = false;
     AccessTable spells, characters;
-    if (!spells.find(file->mdb, file->size, "Quorv", kSpellFields, 4, &why, &isDamaged) ||
-        !characters.find(file->mdb, file->size, "Personnages", kCharacterFields, 3, &why,
-                         &isDamaged)) {
+    Result<void> found = spells.find(file->mdb, file->size, "Quorv", kSpellFields, 4);
+    bool isDamaged = spells.damaged();
+    if (found) {
+        found = characters.find(file->mdb, file->size, "Personnages", kCharacterFields, 3);
+        isDamaged = characters.damaged();
+    }
+    if (!found) {
         if (isDamaged)
-            return fail(why, true);
+            return fail(found.message(), true);
         return fail(QStringLiteral("c'est une base Microsoft Access, mais pas un catalogue de "
                                    "QUORV (%1)")
-                        .arg(why),
+                        .arg(found.message()),
                     false);
     }
     m_file = std::move(file);
-    return true;
+    return {};
 }
 
-bool AccessReader::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+Result<void> AccessReader::readSpells(const std::function<bool(const SpellRecord &)> &visit)
 {
-    m_error.clear();
     if (!m_file)
         return fail(QStringLiteral("le fichier n'est pas ouvert"), false);
     AccessTable table;
-    QString why;
-    bool isDamaged = false;
-    if (!table.find(m_file->mdb, m_file->size, "Quorv", kSpellFields, 4, &why, &isDamaged))
-        return fail(why, isDamaged);
+    if (Result<void> found = table.find(m_file->mdb, m_file->size, "Quorv", kSpellFields, 4);
+        !found)
+        return fail(found.message(), table.damaged());
     SpellRecord record;
     unsigned read = 0;
     table.rewind();
@@ -423,36 +423,36 @@ bool AccessReader::readSpells(const std::function<bool(const SpellRecord &)> &vi
         for (int f = 1; f < 4; ++f) {
             Damage damage = Damage::None;
             if (!table.text(f, *texts[f - 1], damage))
-                return fail(QStringLiteral("le champ «\u00A0%1\u00A0» du sort numéro %2 est "
+                return fail(QStringLiteral("le champ %1 du sort numéro %2 est "
                                            "endommagé : %3")
-                                .arg(QLatin1String(names[f]), QString::number(record.num),
+                                .arg(quoted(QLatin1String(names[f])), QString::number(record.num),
                                      damageText(damage)),
                             true);
         }
         ++read;
         if (!visit(record))
-            return false;
+            return {};
     }
     if (read != table.rowCount())
         return fail(QStringLiteral(
-                        "la table «\u00A0Quorv\u00A0» est endommagée (%1 sorts annoncés, %2 lus)")
+                        "la table %1 est endommagée (%2 sorts annoncés, %3 lus)")
+                        .arg(quoted(QStringLiteral("Quorv")))
                         .arg(table.rowCount())
                         .arg(read),
                     true);
-    return true;
+    return {};
 }
 
-bool AccessReader::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+Result<void>
+AccessReader::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
-    m_error.clear();
     if (!m_file)
         return fail(QStringLiteral("le fichier n'est pas ouvert"), false);
     AccessTable table;
-    QString why;
-    bool isDamaged = false;
-    if (!table.find(m_file->mdb, m_file->size, "Personnages", kCharacterFields, 3, &why,
-                    &isDamaged))
-        return fail(why, isDamaged);
+    if (Result<void> found =
+            table.find(m_file->mdb, m_file->size, "Personnages", kCharacterFields, 3);
+        !found)
+        return fail(found.message(), table.damaged());
     CharacterRecord record;
     unsigned read = 0;
     table.rewind();
@@ -462,34 +462,33 @@ bool AccessReader::readCharacters(const std::function<bool(const CharacterRecord
         for (int f = 0; f < 3; ++f) {
             Damage damage = Damage::None;
             if (!table.text(f, *texts[f], damage))
-                return fail(QStringLiteral("le champ «\u00A0%1\u00A0» du personnage n° %2 de la "
+                return fail(QStringLiteral("le champ %1 du personnage n° %2 de la "
                                            "table est endommagé : %3")
-                                .arg(QLatin1String(names[f]), QString::number(read + 1),
+                                .arg(quoted(QLatin1String(names[f])), QString::number(read + 1),
                                      damageText(damage)),
                             true);
         }
         ++read;
         if (!visit(record))
-            return false;
+            return {};
     }
     if (read != table.rowCount())
         return fail(
-            QStringLiteral("la table «\u00A0Personnages\u00A0» est endommagée (%1 personnages "
-                           "annoncés, %2 lus)")
+            QStringLiteral("la table %1 est endommagée (%2 personnages "
+                           "annoncés, %3 lus)")
+                .arg(quoted(QStringLiteral("Personnages")))
                 .arg(table.rowCount())
                 .arg(read),
             true);
-    return true;
+    return {};
 }
 
-int AccessReader::highestNumberGiven()
+Result<int> AccessReader::highestNumberGiven()
 {
     if (!m_file)
         return 0;
     AccessTable table;
-    QString why;
-    bool isDamaged = false;
-    if (!table.find(m_file->mdb, m_file->size, "Quorv", kSpellFields, 4, &why, &isDamaged))
+    if (!table.find(m_file->mdb, m_file->size, "Quorv", kSpellFields, 4))
         return 0;
     return std::max(0, int(table.autoNumber()));
 }

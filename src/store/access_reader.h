@@ -29,24 +29,22 @@ public:
     // Opens the file for reading and checks that it holds the catalogue's tables
     // and fields; otherwise the French message says why. shownPath is the name
     // messages give the file (path itself when empty).
-    bool open(const QString &path, const QString &shownPath = QString());
+    Result<void> open(const QString &path, const QString &shownPath = QString());
 
-    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
-    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
+    Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
+    Result<void> readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
     // The table's auto-number counter: the highest number the old program gave.
-    int highestNumberGiven() override;
-    QString lastError() const override { return m_error; }
+    Result<int> highestNumberGiven() override;
     // Whether the last failure came from a damaged file (rather than from a file
     // that is not the old catalogue).
     bool damaged() const { return m_damaged; }
 
 private:
     struct File;
-    bool fail(const QString &why, bool damaged);
+    Failure fail(const QString &why, bool damaged);
 
     std::unique_ptr<File> m_file;
     QString m_shown;
-    QString m_error;
     bool m_damaged = false;
 };
 

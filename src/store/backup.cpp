@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include "store/catalogue.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,10 +109,10 @@ bool DailyBackup::failed(const QString &cause)
         m_reported = true;
         m_reportFailure(
             QStringLiteral("La sauvegarde du jour du catalogue n'a pas pu être faite "
-                           "dans «\u00A0%1\u00A0» : %2. Le catalogue lui-même n'est pas "
+                           "dans %1 : %2. Le catalogue lui-même n'est pas "
                            "touché : vos modifications y sont enregistrées comme "
                            "d'habitude.")
-                .arg(QDir::toNativeSeparators(folderFor(m_catalogue.path())), cause));
+                .arg(quotedPath(folderFor(m_catalogue.path())), cause));
     }
     return false;
 }

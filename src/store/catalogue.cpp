@@ -2,6 +2,7 @@
 
 #include "store/chosen_list.h"
 #include "store/french_order.h"
+#include "store/quoting.h"
 #include "store/server.h"
 #include "store/statements.h"
 
@@ -25,10 +26,9 @@ constexpr qint64 MinimumRoom = 256 * 1024;
 
 } // namespace
 
-bool Catalogue::fail(const QString &what, const QString &engineMessage)
+Failure Catalogue::failure(const QString &what, const QString &cause) const
 {
-    m_error = QStringLiteral("%1 %2 : %3.").arg(what, quoted(m_path), engineMessage);
-    return false;
+    return {QStringLiteral("%1 %2 : %3.").arg(what, quotedPath(m_path), cause), cause};
 }
 
 QString Catalogue::explain(const QSqlError &error)
@@ -52,79 +52,86 @@ QString Catalogue::explain(const QSqlError &error)
     return server::describe(error);
 }
 
-// A read that stops on an error is no shorter list: it fails.
-bool Catalogue::readToTheEnd(const QSqlQuery &query)
+Result<QSqlQuery> Catalogue::run(const Statement &statement)
 {
-    if (!query.lastError().isValid())
-        return true;
-    return fail(QStringLiteral("Le catalogue"), explain(query.lastError()));
+    QSqlQuery query;
+    if (statement.runOn(connection(), m_dialect->textsWithoutNul, query))
+        return query;
+    if (mayRunAgain(statement, query.lastError()) &&
+        statement.runOn(connection(), m_dialect->textsWithoutNul, query))
+        return query;
+    return failure(QStringLiteral("Le catalogue"), explain(query.lastError()));
 }
 
-QStringList Catalogue::games()
+// A read that stops on an error is no shorter list: it fails.
+Result<void> Catalogue::readToTheEnd(const QSqlQuery &query)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kGames);
-    QStringList games;
-    if (!s.ok)
-        return games;
-    while (s.query.next())
-        games.append(s.query.value(0).toString());
-    if (!readToTheEnd(s.query))
+    if (!query.lastError().isValid())
         return {};
+    return failure(QStringLiteral("Le catalogue"), explain(query.lastError()));
+}
+
+Result<QStringList> Catalogue::games()
+{
+    Result<QSqlQuery> s = run(readStatement(sql::kGames));
+    if (!s)
+        return s.failure();
+    QStringList games;
+    while (s->next())
+        games.append(s->value(0).toString());
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
     frenchSortBy(
         games, [](const QString &g) -> const QString & { return g; },
         [](const QString &, const QString &) { return false; });
     return games;
 }
 
-QList<CharacterRef> Catalogue::characters()
+Result<QList<CharacterRef>> Catalogue::characters()
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kCharacters);
+    Result<QSqlQuery> s = run(readStatement(sql::kCharacters));
+    if (!s)
+        return s.failure();
     QList<CharacterRef> list;
-    if (!s.ok)
-        return list;
-    while (s.query.next())
-        list.append({s.query.value(0).toString(), s.query.value(1).toString()});
-    if (!readToTheEnd(s.query))
-        return {};
+    while (s->next())
+        list.append({s->value(0).toString(), s->value(1).toString()});
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
     frenchSortBy(
         list, [](const CharacterRef &c) -> const QString & { return c.name; },
         [](const CharacterRef &a, const CharacterRef &b) { return a.game < b.game; });
     return list;
 }
 
-QList<SpellRef> Catalogue::spellsOfGame(const QString &game)
+Result<QList<SpellRef>> Catalogue::spellsOfGame(const QString &game)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kSpellsOfGame, game);
+    Result<QSqlQuery> s = run(readStatement(sql::kSpellsOfGame, {game}));
+    if (!s)
+        return s.failure();
     QList<SpellRef> spells;
-    if (!s.ok)
-        return spells;
-    while (s.query.next())
-        spells.append({s.query.value(0).toInt(), s.query.value(1).toString()});
-    if (!readToTheEnd(s.query))
-        return {};
+    while (s->next())
+        spells.append({s->value(0).toInt(), s->value(1).toString()});
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
     sortByName(spells);
     return spells;
 }
 
-std::optional<QString> Catalogue::chosenOf(const QString &character)
+Result<std::optional<QString>> Catalogue::chosenOf(const QString &character)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kChosenOf, character);
-    if (!s.ok)
-        return std::nullopt;
-    if (!s.query.next()) {
-        (void)readToTheEnd(s.query);
-        return std::nullopt;
+    Result<QSqlQuery> s = run(readStatement(sql::kChosenOf, {character}));
+    if (!s)
+        return s.failure();
+    if (!s->next()) {
+        if (Result<void> end = readToTheEnd(*s); !end)
+            return end.failure();
+        return std::optional<QString>();
     }
-    return s.query.value(0).toString();
+    return std::optional<QString>(s->value(0).toString());
 }
 
-QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
+Result<QList<SpellRef>> Catalogue::resolve(const QStringList &pieces)
 {
-    m_error.clear();
     // A piece names a spell when it is a whole number ("0012" is spell 12).
     QList<int> numbers;
     numbers.reserve(pieces.size());
@@ -145,22 +152,22 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
     // (JSON for the file, an array literal for the server), built from validated integers.
     QString array;
     array.reserve(numbers.size() * 6 + 2);
-    array += QLatin1Char(m_dialect->open);
+    array += QLatin1Char(m_dialect->arrayOpen);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         if (i)
             array += QLatin1Char(',');
         array += QString::number(numbers[i]);
     }
-    array += QLatin1Char(m_dialect->close);
-    QUORV_RUN(s, m_dialect->resolve, array);
-    if (!s.ok)
-        return {};
+    array += QLatin1Char(m_dialect->arrayClose);
+    Result<QSqlQuery> s = run(readStatement(m_dialect->resolve, {array}));
+    if (!s)
+        return s.failure();
     QHash<int, QString> names;
     names.reserve(numbers.size());
-    while (s.query.next())
-        names.insert(s.query.value(0).toInt(), s.query.value(1).toString());
-    if (!readToTheEnd(s.query))
-        return {};
+    while (s->next())
+        names.insert(s->value(0).toInt(), s->value(1).toString());
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
 
     QList<SpellRef> found;
     found.reserve(numbers.size());
@@ -172,43 +179,39 @@ QList<SpellRef> Catalogue::resolve(const QStringList &pieces)
     return found;
 }
 
-bool Catalogue::setChosen(const QString &character, const QString &chosen)
+Result<void> Catalogue::setChosen(const QString &character, const QString &chosen)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(s, sql::kSetChosen, chosen, character);
-    if (!s.ok)
-        return false;
-    if (s.query.numRowsAffected() < 1)
-        return fail(QStringLiteral("Le catalogue"),
-                    QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
-    return true;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    Result<QSqlQuery> s = run(changeStatement(sql::kSetChosen, {chosen, character}));
+    if (!s)
+        return s.failure();
+    if (s->numRowsAffected() < 1)
+        return failure(QStringLiteral("Le catalogue"),
+                       QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+    return {};
 }
 
-ChosenWrite Catalogue::replaceChosen(const QString &character, const QString &readFrom,
-                                     const QString &chosen)
+Result<ChosenWrite> Catalogue::replaceChosen(const QString &character, const QString &readFrom,
+                                             const QString &chosen)
 {
-    m_error.clear();
-    if (!mayChange())
-        return ChosenWrite::Failed;
-    QUORV_RUN(s, sql::kReplaceChosen, chosen, character, readFrom);
-    if (!s.ok)
-        return ChosenWrite::Failed;
-    if (s.query.numRowsAffected() >= 1)
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
+    Result<QSqlQuery> s = run(changeStatement(sql::kReplaceChosen, {chosen, character, readFrom}));
+    if (!s)
+        return s.failure();
+    if (s->numRowsAffected() >= 1)
         return ChosenWrite::Written;
-    const std::optional<bool> present = characterExists(character);
+    const Result<bool> present = characterExists(character);
     if (!present)
-        return ChosenWrite::Failed;
-    if (!*present) {
-        fail(QStringLiteral("Le catalogue"),
-             QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
-        return ChosenWrite::Failed;
-    }
+        return present.failure();
+    if (!*present)
+        return failure(QStringLiteral("Le catalogue"),
+                       QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
     return ChosenWrite::Changed;
 }
 
-std::optional<QList<SpellRef>>
+Result<QList<SpellRef>>
 Catalogue::changeKnown(const QString &character, const QString &readFrom,
                        const std::function<void(QList<SpellRef> &)> &change)
 {
@@ -216,12 +219,12 @@ Catalogue::changeKnown(const QString &character, const QString &readFrom,
     // Each round loses only to a write that came in between; a few rounds settle
     // any real contention, and endless contention is reported rather than waited out.
     for (int round = 0; round < 8; ++round) {
-        m_error.clear();
         QList<SpellRef> known;
         if (!base.isEmpty()) {
-            known = resolve(bQuorv::Decouper(base, QStringLiteral(",")));
-            if (!m_error.isEmpty())
-                return std::nullopt;
+            Result<QList<SpellRef>> resolved = resolve(bQuorv::Decouper(base, QStringLiteral(",")));
+            if (!resolved)
+                return resolved.failure();
+            known = std::move(*resolved);
         }
         change(known);
         sortByName(known);
@@ -229,96 +232,99 @@ Catalogue::changeKnown(const QString &character, const QString &readFrom,
         numbers.reserve(known.size());
         for (const SpellRef &s : known)
             numbers.append(s.num);
-        switch (replaceChosen(character, base, buildChosenList(numbers))) {
-        case ChosenWrite::Written:
+        const Result<ChosenWrite> written = replaceChosen(character, base, buildChosenList(numbers));
+        if (!written)
+            return written.failure();
+        if (*written == ChosenWrite::Written)
             return known;
-        case ChosenWrite::Failed:
-            return std::nullopt;
-        case ChosenWrite::Changed:
-            break;
-        }
-        const std::optional<QString> stored = chosenOf(character);
-        if (!stored) {
-            if (m_error.isEmpty())
-                fail(QStringLiteral("Le catalogue"),
-                     QStringLiteral("le personnage «\u00A0%1\u00A0» n'y est plus").arg(character));
-            return std::nullopt;
-        }
-        base = *stored;
+        const Result<std::optional<QString>> stored = chosenOf(character);
+        if (!stored)
+            return stored.failure();
+        if (!stored->has_value())
+            return failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+        base = **stored;
     }
-    fail(QStringLiteral("Le catalogue"),
-         QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de «\u00A0%1\u00A0» ; "
-                        "réessayez")
-             .arg(character));
-    return std::nullopt;
+    return failure(QStringLiteral("Le catalogue"),
+                   QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de %1 ; "
+                                  "réessayez")
+                       .arg(quoted(character)));
 }
 
-int Catalogue::spellCount()
+Result<int> Catalogue::spellCount()
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kSpellCount);
-    if (!s.ok || !s.query.next())
-        return -1;
-    return s.query.value(0).toInt();
+    Result<QSqlQuery> s = run(readStatement(sql::kSpellCount));
+    if (!s)
+        return s.failure();
+    if (!s->next())
+        return failure(QStringLiteral("Le catalogue"), explain(s->lastError()));
+    return s->value(0).toInt();
 }
 
-std::optional<bool> Catalogue::exists(const char *statement, const QString &key)
+Result<bool> Catalogue::exists(const char *statement, const QString &key)
 {
-    m_error.clear();
-    QUORV_RUN(s, statement, key);
-    if (!s.ok)
-        return std::nullopt;
-    return s.query.next();
+    Result<QSqlQuery> s = run(readStatement(statement, {key}));
+    if (!s)
+        return s.failure();
+    return s->next();
 }
 
-std::optional<bool> Catalogue::gameExists(const QString &game)
+Result<bool> Catalogue::gameExists(const QString &game)
 {
     return exists(sql::kGameExists, game);
 }
 
-std::optional<bool> Catalogue::characterExists(const QString &character)
+Result<bool> Catalogue::characterExists(const QString &character)
 {
     return exists(sql::kCharacterExists, character);
 }
 
-bool Catalogue::addCharacter(const QString &name, const QString &game)
+Result<void> Catalogue::addCharacter(const QString &name, const QString &game)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(s, sql::kAddCharacter, name, game);
-    return s.ok;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    Result<QSqlQuery> s = run(changeStatement(sql::kAddCharacter, {name, game}));
+    if (!s)
+        return s.failure();
+    return {};
 }
 
-std::optional<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
+Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
 {
-    m_error.clear();
-    if (!mayChange())
-        return std::nullopt;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
     std::optional<int> num;
-    const bool added = withIndex([&] {
-        QUORV_RUN(s, m_dialect->addGame, name, placeholderRtf);
-        num = s.ok ? newNumber(s.query) : std::nullopt;
-        return num && writeIndexRows({{*num, QStringLiteral("<vide>"), placeholderRtf}});
+    const Result<void> added = withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
+        if (!s)
+            return s.failure();
+        Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        num = *given;
+        return writeIndexRows({{*num, QStringLiteral("<vide>"), placeholderRtf}});
     });
-    return added ? num : std::nullopt;
+    if (!added)
+        return added.failure();
+    return *num;
 }
 
-bool Catalogue::renameCharacter(const QString &oldName, const QString &newName)
+Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &newName)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(s, sql::kRenameCharacter, newName, oldName);
-    return s.ok;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
+    if (!s)
+        return s.failure();
+    return {};
 }
 
-bool Catalogue::inTransaction(const std::function<bool()> &work)
+Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
 {
     // Before the transaction: the before-change hook (the daily backup) cannot run
     // inside one.
-    if (!mayChange())
-        return false;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
     QSqlDatabase db = connection();
     bool begun = db.transaction();
     if (!begun && m_server && server::connectionLost(db.lastError())) {
@@ -328,142 +334,157 @@ bool Catalogue::inTransaction(const std::function<bool()> &work)
         begun = db.transaction();
     }
     if (!begun)
-        return fail(QStringLiteral("Le catalogue"), explain(db.lastError()));
+        return failure(QStringLiteral("Le catalogue"), explain(db.lastError()));
     m_inTransaction = true;
-    const bool worked = work();
+    Result<void> worked = work();
     m_inTransaction = false;
     if (!worked) {
-        const QString error = m_error;
         db.rollback();
-        m_error = error;
-        return false;
+        return worked;
     }
     if (!db.commit()) {
         const QString error = explain(db.lastError());
         db.rollback();
-        return fail(QStringLiteral("Le catalogue"), error);
+        return failure(QStringLiteral("Le catalogue"), error);
     }
-    return true;
+    return {};
 }
 
-bool Catalogue::lockGames()
+Result<void> Catalogue::lockGames()
 {
     if (!m_dialect->lockGames)
-        return true;
+        return {};
     // A lock takes no value and cannot be prepared on the server.
     QSqlQuery q(connection());
     if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
-        return true;
-    return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+        return {};
+    return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
 }
 
-bool Catalogue::renameGame(const QString &oldName, const QString &newName)
+Result<void> Catalogue::renameGame(const QString &oldName, const QString &newName)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
     (void)indexKept();
-    return inTransaction([&] {
-        if (!lockGames())
-            return false;
-        QUORV_RUN(spells, sql::kRenameGameSpells, newName, oldName);
-        if (!spells.ok || !renameIndexedGame(oldName, newName))
-            return false;
-        QUORV_RUN(characters, sql::kRenameGameCharacters, newName, oldName);
-        return characters.ok;
+    return inTransaction([&]() -> Result<void> {
+        if (Result<void> locked = lockGames(); !locked)
+            return locked;
+        if (Result<QSqlQuery> spells =
+                run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
+            !spells)
+            return spells.failure();
+        if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
+            return indexed;
+        if (Result<QSqlQuery> characters =
+                run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
+            !characters)
+            return characters.failure();
+        return {};
     });
 }
 
-bool Catalogue::deleteGame(const QString &name)
+Result<void> Catalogue::deleteGame(const QString &name)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
     (void)indexKept();
-    return inTransaction([&] {
-        if (!lockGames())
-            return false;
-        if (!unindexGame(name))
-            return false;
-        QUORV_RUN(spells, sql::kDeleteGameSpells, name);
-        if (!spells.ok)
-            return false;
-        QUORV_RUN(characters, sql::kDeleteGameCharacters, name);
-        return characters.ok;
+    return inTransaction([&]() -> Result<void> {
+        if (Result<void> locked = lockGames(); !locked)
+            return locked;
+        if (Result<void> unindexed = unindexGame(name); !unindexed)
+            return unindexed;
+        if (Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
+            !spells)
+            return spells.failure();
+        if (Result<QSqlQuery> characters =
+                run(changeStatement(sql::kDeleteGameCharacters, {name}));
+            !characters)
+            return characters.failure();
+        return {};
     });
 }
 
-bool Catalogue::deleteCharacter(const QString &name)
+Result<void> Catalogue::deleteCharacter(const QString &name)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(s, sql::kDeleteCharacter, name);
-    return s.ok;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name}));
+    if (!s)
+        return s.failure();
+    return {};
 }
 
-bool Catalogue::deleteSpell(int num)
+Result<void> Catalogue::deleteSpell(int num)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    return withIndex([&] {
-        QUORV_RUN(s, sql::kDeleteSpell, num);
-        return s.ok && unindexSpell(num);
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
+            return s.failure();
+        return unindexSpell(num);
     });
 }
 
-std::optional<Spell> Catalogue::spell(int num)
+Result<std::optional<Spell>> Catalogue::spell(int num)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kSpell, num);
-    if (!s.ok || !s.query.next())
-        return std::nullopt;
-    return Spell{s.query.value(0).toInt(), s.query.value(1).toString(), s.query.value(2).toString(),
-                 s.query.value(3).toString()};
+    Result<QSqlQuery> s = run(readStatement(sql::kSpell, {num}));
+    if (!s)
+        return s.failure();
+    if (!s->next()) {
+        if (Result<void> end = readToTheEnd(*s); !end)
+            return end.failure();
+        return std::optional<Spell>();
+    }
+    return std::optional<Spell>(Spell{s->value(0).toInt(), s->value(1).toString(),
+                                      s->value(2).toString(), s->value(3).toString()});
 }
 
-bool Catalogue::updateSpell(int num, const QString &game, const QString &name,
-                            const QString &description)
+Result<void> Catalogue::updateSpell(int num, const QString &game, const QString &name,
+                                    const QString &description)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    return withIndex([&] {
-        QUORV_RUN(s, sql::kUpdateSpell, game, name, description, num);
-        if (!s.ok)
-            return false;
-        if (s.query.numRowsAffected() < 1)
-            return fail(QStringLiteral("Le catalogue"),
-                        QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    return withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s =
+            run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
         return writeIndexRows({{num, name, description}});
     });
 }
 
-std::optional<int> Catalogue::newNumber(QSqlQuery &insert)
+Result<int> Catalogue::newNumber(QSqlQuery &insert)
 {
     if (!m_dialect->insertReturnsNumber)
         return insert.lastInsertId().toInt();
-    if (!insert.next()) {
-        fail(QStringLiteral("Le catalogue"), QStringLiteral("le numéro du nouveau sort manque"));
-        return std::nullopt;
-    }
+    if (!insert.next())
+        return failure(QStringLiteral("Le catalogue"),
+                       QStringLiteral("le numéro du nouveau sort manque"));
     return insert.value(0).toInt();
 }
 
-std::optional<int> Catalogue::addSpell(const QString &game, const QString &name,
-                                       const QString &description)
+Result<int> Catalogue::addSpell(const QString &game, const QString &name,
+                                const QString &description)
 {
-    m_error.clear();
-    if (!mayChange())
-        return std::nullopt;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
     std::optional<int> num;
-    const bool added = withIndex([&] {
-        QUORV_RUN(s, m_dialect->addSpell, game, name, description);
-        num = s.ok ? newNumber(s.query) : std::nullopt;
-        return num && writeIndexRows({{*num, name, description}});
+    const Result<void> added = withIndex([&]() -> Result<void> {
+        Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
+        if (!s)
+            return s.failure();
+        Result<int> given = newNumber(*s);
+        if (!given)
+            return given.failure();
+        num = *given;
+        return writeIndexRows({{*num, name, description}});
     });
-    return added ? num : std::nullopt;
+    if (!added)
+        return added.failure();
+    return *num;
 }
 
 } // namespace quorv

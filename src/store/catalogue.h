@@ -12,6 +12,7 @@ class QSqlQuery;
 
 #include "store/catalogue_copy.h"
 #include "store/records.h"
+#include "store/result.h"
 #include "store/search_index.h"
 
 #include <functional>
@@ -21,19 +22,19 @@ namespace quorv
 {
 
 struct Dialect;
+struct Statement;
 
-// How a guarded write of a chosen-spell list ended.
+// How a guarded write of a chosen-spell list ended, when it did not fail.
 enum class ChosenWrite {
     Written,
     Changed, // the stored list was no longer the one the new list was built from
-    Failed,  // see lastError()
 };
 
 // The catalogue: the tables Quorv (spells) and Personnages (characters), in one
 // SQLite file or in a database on a PostgreSQL server. Every statement the program
-// runs is one named operation here, run with bound values. Operations that fail
-// return false / nullopt and leave the engine's message, in French, in lastError();
-// nothing is half-written.
+// runs is one named operation here, run with bound values. Every operation returns
+// its Result: the value, or why it failed, in French, with the engine's own words
+// as its cause; nothing is half-written.
 // It is also a source for copying a whole catalogue (catalogue_copy.h).
 class Catalogue : public CatalogueSource
 {
@@ -58,7 +59,7 @@ public:
     // on a server instead: an empty database receives the tables, one that holds
     // other tables is refused untouched. The password, when the server asks for one,
     // comes from PostgreSQL's own password file (~/.pgpass, PGPASSFILE) or PGPASSWORD.
-    bool open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
+    Result<void> open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     // Whether a location names a catalogue on a server rather than a file.
     static bool isServerLocation(const QString &location);
     // A location as messages show it: a file's absolute path, a server's address.
@@ -66,7 +67,6 @@ public:
     bool isOpen() const;
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
-    QString lastError() const override { return m_error; }
     // Why every change is refused (a read-only file or medium), or empty when
     // changes can be written.
     QString readOnlyReason() const { return m_readOnlyReason; }
@@ -74,93 +74,89 @@ public:
     // backup hangs here). It cannot stop the change.
     void setBeforeChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
-    // The list reads below give an empty list when they fail; lastError() is empty
-    // after a read that succeeded and tells the two apart.
     // Game list: distinct games of the spell table, in French order.
-    QStringList games();
+    Result<QStringList> games();
     // Character list: every character with its game, in French order of names.
-    QList<CharacterRef> characters();
+    Result<QList<CharacterRef>> characters();
     // Spells of one game, in French order of names (ties by number).
-    QList<SpellRef> spellsOfGame(const QString &game);
-    // The stored chosen-spell list of a character; nullopt when there is no such
-    // character, or on failure, which leaves its message in lastError().
-    std::optional<QString> chosenOf(const QString &character);
+    Result<QList<SpellRef>> spellsOfGame(const QString &game);
+    // The stored chosen-spell list of a character; nullopt when there is no such character.
+    Result<std::optional<QString>> chosenOf(const QString &character);
     // Resolves chosen-spell pieces ("0012") to spells, in the order of the pieces.
     // A piece that is not a number, or names no spell any more, gives nothing.
-    QList<SpellRef> resolve(const QStringList &pieces);
-    // Writes a character's chosen-spell list. False when no such character exists.
-    bool setChosen(const QString &character, const QString &chosen);
+    Result<QList<SpellRef>> resolve(const QStringList &pieces);
+    // Writes a character's chosen-spell list. Fails when no such character exists.
+    Result<void> setChosen(const QString &character, const QString &chosen);
     // Writes a character's chosen-spell list only over `readFrom`, the stored list
     // the new one was built from, so that another user's write in between is never lost.
-    ChosenWrite replaceChosen(const QString &character, const QString &readFrom,
-                              const QString &chosen);
+    Result<ChosenWrite> replaceChosen(const QString &character, const QString &readFrom,
+                                      const QString &chosen);
     // Applies `change` to a character's known spells and writes them as a chosen-spell
     // list, over `readFrom` (the stored list the caller's spells came from). When
     // someone else wrote the list meanwhile, it is read again and `change` applied to
-    // that list instead. Returns the known spells as written, in the lists' order;
-    // nullopt on failure (lastError()).
-    std::optional<QList<SpellRef>>
-    changeKnown(const QString &character, const QString &readFrom,
-                const std::function<void(QList<SpellRef> &)> &change);
-    // Number of spell records; -1 on failure.
-    int spellCount();
+    // that list instead. Gives the known spells as written, in the lists' order.
+    Result<QList<SpellRef>> changeKnown(const QString &character, const QString &readFrom,
+                                        const std::function<void(QList<SpellRef> &)> &change);
+    // Number of spell records.
+    Result<int> spellCount();
     // Whether a game or a character of that exact name exists.
-    std::optional<bool> gameExists(const QString &game);
-    std::optional<bool> characterExists(const QString &character);
+    Result<bool> gameExists(const QString &game);
+    Result<bool> characterExists(const QString &character);
     // Adds a character with no known spell.
-    bool addCharacter(const QString &name, const QString &game);
+    Result<void> addCharacter(const QString &name, const QString &game);
     // Adds a game: its placeholder spell "<vide>" with the given description.
-    // Returns the placeholder's number, or nullopt.
-    std::optional<int> addGame(const QString &name, const QString &placeholderRtf);
+    // Gives the placeholder's number.
+    Result<int> addGame(const QString &name, const QString &placeholderRtf);
     // Renames a character (its record only).
-    bool renameCharacter(const QString &oldName, const QString &newName);
+    Result<void> renameCharacter(const QString &oldName, const QString &newName);
     // Renames a game in its spells and then in its characters: all or nothing.
-    bool renameGame(const QString &oldName, const QString &newName);
+    Result<void> renameGame(const QString &oldName, const QString &newName);
     // Deletes a game's spells and then its characters: all or nothing.
-    bool deleteGame(const QString &name);
-    bool deleteCharacter(const QString &name);
-    bool deleteSpell(int num);
-    // One spell by number; nullopt when none carries it (lastError() is empty then).
-    std::optional<Spell> spell(int num);
-    // Saves an existing spell under a game; false when the number names no spell.
-    bool updateSpell(int num, const QString &game, const QString &name, const QString &description);
-    // Adds a spell; returns the number the database gave it.
-    std::optional<int> addSpell(const QString &game, const QString &name,
-                                const QString &description);
+    Result<void> deleteGame(const QString &name);
+    Result<void> deleteCharacter(const QString &name);
+    Result<void> deleteSpell(int num);
+    // One spell by number; nullopt when none carries it.
+    Result<std::optional<Spell>> spell(int num);
+    // Saves an existing spell under a game; fails when the number names no spell.
+    Result<void> updateSpell(int num, const QString &game, const QString &name,
+                             const QString &description);
+    // Adds a spell; gives the number the database gave it.
+    Result<int> addSpell(const QString &game, const QString &name, const QString &description);
 
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
 
     // Whole-catalogue copy: reading every record, and writing records as they were.
-    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
-    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
-    int highestNumberGiven() override;
+    Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
+    Result<void> readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override;
+    Result<int> highestNumberGiven() override;
     // Whether both tables are empty.
-    std::optional<bool> isEmpty();
+    Result<bool> isEmpty();
     // Adds a spell under the number it already has.
-    bool addNumberedSpell(const SpellRecord &spell);
+    Result<void> addNumberedSpell(const SpellRecord &spell);
     // Adds spells under their numbers, as one statement where the engine allows.
-    bool addNumberedSpells(const QList<SpellRecord> &spells);
+    Result<void> addNumberedSpells(const QList<SpellRecord> &spells);
     // Adds a character with its chosen-spell list.
-    bool addCharacterRecord(const CharacterRecord &character);
+    Result<void> addCharacterRecord(const CharacterRecord &character);
     // Spells added from now on are numbered after highest (and after every number given).
-    bool numberNewSpellsAfter(int highest);
-    // Runs work in one transaction: all of it is written, or none when it returns false.
-    bool inTransaction(const std::function<bool()> &work);
+    Result<void> numberNewSpellsAfter(int highest);
+    // Runs work in one transaction: all of it is written, or none when it fails.
+    Result<void> inTransaction(const std::function<Result<void>()> &work);
 
     // Search (search_index.cpp). The spells whose name and description text hold
     // every word of `query`, each as the beginning of a word, without regard to
     // case, accents or the ligatures œ and æ: those whose name holds them all first,
     // then the others, each part in French order of names. Only the spells of
-    // `game` unless it is empty; at most `limit`. nullopt on failure (lastError()).
-    std::optional<QList<SearchHit>> search(const QString &query, const QString &game = {},
-                                           int limit = kMaxSearchHits);
+    // `game` unless it is empty; at most `limit`.
+    Result<QList<SearchHit>> search(const QString &query, const QString &game = {},
+                                    int limit = kMaxSearchHits);
     // Makes the search index whole: builds a missing one, rebuilds one that is
     // damaged or of another make, and mends the rows of spells changed without it.
     // A build runs as a change (after the before-change hook) and reports
     // progress(done, total). A catalogue whose index cannot be written is searched
     // without it: searchNotice() then says, in French, that searching is slower.
-    bool prepareSearch(const std::function<void(int done, int total)> &progress = {});
+    // It fails only when the program has not given the store its RTF reader.
+    Result<void> prepareSearch(const std::function<void(int done, int total)> &progress = {});
     QString searchNotice() const { return m_searchNotice; }
 
     // The text of a stored description without its RTF formatting, which the search
@@ -172,27 +168,34 @@ public:
     static void setDescriptionText(DescriptionText reader);
 
 private:
-    bool fail(const QString &what, const QString &engineMessage);
+    // The failure of what (e.g. "Le catalogue") on this catalogue, for a cause.
+    Failure failure(const QString &what, const QString &cause) const;
     QString explain(const QSqlError &error);
-    bool openServer(const QString &address, OpenMode mode);
+    // Runs one statement on the connection: a statement that may run again and met
+    // a lost server connection is run again once on a new one.
+    Result<QSqlQuery> run(const Statement &statement);
+    // The parts of opening: a server's database, a file checked before it is
+    // opened, the file's connection, and the schema made or checked.
+    Result<void> openServer(const QString &address, OpenMode mode);
+    Result<void> checkFile(bool creating, bool &readOnly);
+    Result<void> openFile(bool creating, bool readOnly);
     // The connection for the next statement; a server connection that was lost is
     // opened again first, unless a transaction was under way on it.
     QSqlDatabase connection();
-    bool mayReadAgain(const char *statement, const QSqlError &error);
-    std::optional<int> newNumber(QSqlQuery &insert);
-    bool lockGames();
+    bool mayRunAgain(const Statement &statement, const QSqlError &error);
+    Result<int> newNumber(QSqlQuery &insert);
+    Result<void> lockGames();
     // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
-    bool mayChange();
-    bool readToTheEnd(const QSqlQuery &query);
-    std::optional<bool> exists(const char *statement, const QString &key);
-    bool checkSchema();
+    Result<void> mayChange();
+    Result<void> readToTheEnd(const QSqlQuery &query);
+    Result<bool> exists(const char *statement, const QString &key);
 
     // The search index, kept in the same transaction as each change of a spell
     // (search_index.cpp). Whether it is there and must follow the changes.
     bool indexKept();
     // Runs a change and its index upkeep in one transaction (or in the one under way);
     // a change with no index to keep runs as it is.
-    bool withIndex(const std::function<bool()> &work);
+    Result<void> withIndex(const std::function<Result<void>()> &work);
     struct IndexRowSource {
         int num;
         QString name;
@@ -211,21 +214,24 @@ private:
     using IndexPlaces = QHash<int, IndexPlace>;
     // fresh: into tables just made, which hold none of these rows yet, at the
     // places given for their numbers (the file's; the server needs none).
-    bool writeIndexRows(const QList<IndexRowSource> &spells, const IndexPlaces *fresh = nullptr);
+    Result<void> writeIndexRows(const QList<IndexRowSource> &spells,
+                                const IndexPlaces *fresh = nullptr);
     // Makes the index anew from the spells, in the transaction under way.
-    bool fillSearchIndex(const std::function<void(int, int)> &progress);
-    bool unindexSpell(int num);
-    bool unindexGame(const QString &game);
-    bool renameIndexedGame(const QString &oldName, const QString &newName);
-    bool buildSearchIndex(const std::function<void(int, int)> &progress);
-    bool repairSearchIndex(bool *rebuild);
-    std::optional<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
-                                               int limit);
-    bool createSchema();
+    Result<void> fillSearchIndex(const std::function<void(int, int)> &progress);
+    // Removes the index's rows of what key names, by the statements given (a null
+    // one is skipped).
+    Result<void> unindex(const char *const (&statements)[2], const QVariant &key);
+    Result<void> unindexSpell(int num);
+    Result<void> unindexGame(const QString &game);
+    Result<void> renameIndexedGame(const QString &oldName, const QString &newName);
+    Result<void> buildSearchIndex(const std::function<void(int, int)> &progress);
+    // Whether the index must be built anew rather than mended.
+    Result<bool> repairSearchIndex();
+    Result<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
+                                        int limit);
 
     QString m_connection;
     QString m_path;
-    QString m_error;
     const Dialect *m_dialect = nullptr;
     bool m_server = false;
     bool m_lost = false;

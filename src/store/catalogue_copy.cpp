@@ -4,6 +4,7 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 #include "store/file_safety.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,6 @@ namespace
 
 constexpr qsizetype kSpellBatch = 1000;
 
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
-
 // The highest spell number a chosen-spell list names; 0 when it names none.
 int highestNumberNamed(const QString &chosen)
 {
@@ -42,46 +38,47 @@ int highestNumberNamed(const QString &chosen)
 
 } // namespace
 
-std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QString *error)
+Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to)
 {
-    const std::optional<bool> empty = to.isEmpty();
-    if (!empty) {
-        *error = to.lastError();
-        return std::nullopt;
-    }
-    if (!*empty) {
-        *error = QStringLiteral("Le catalogue %1 n'est pas vide : un catalogue n'est copié que "
-                                "dans un catalogue vide, pour que rien n'y soit mêlé ni écrasé.")
-                     .arg(quoted(to.path()));
-        return std::nullopt;
-    }
+    const Result<bool> empty = to.isEmpty();
+    if (!empty)
+        return empty.failure();
+    if (!*empty)
+        return Failure{QStringLiteral("Le catalogue %1 n'est pas vide : un catalogue n'est copié "
+                                      "que dans un catalogue vide, pour que rien n'y soit mêlé "
+                                      "ni écrasé.")
+                           .arg(quotedPath(to.path())),
+                       {}};
 
     CopyCount count;
-    QString why;
     // A number a character still knows after its spell was deleted must not come
     // to name a new spell: new numbers start after every number in use anywhere.
-    int highest = std::max(0, from.highestNumberGiven());
-    const bool copied = to.inTransaction([&] {
-        bool writeFailed = false;
+    int highest = std::max(0, from.highestNumberGiven().valueOr(0));
+    const Result<void> copied = to.inTransaction([&]() -> Result<void> {
+        // Why the copy stopped inside a visit, when it did.
+        std::optional<Failure> stopped;
         // Spells go in batches: one statement each on a server, where every
         // statement is a round trip.
         QList<SpellRecord> batch;
         auto writeBatch = [&] {
-            const bool written = batch.isEmpty() || to.addNumberedSpells(batch);
+            if (batch.isEmpty())
+                return true;
+            Result<void> written = to.addNumberedSpells(batch);
             batch.clear();
-            writeFailed = !written;
-            return written;
+            if (!written)
+                stopped = written.failure();
+            return written.ok();
         };
         // A spell's number names it for good, in every character's list: two spells
         // under one number cannot both keep it, so the source is refused, naming it.
         QSet<int> numbers;
-        bool duplicate = false;
-        bool spellsRead = from.readSpells([&](const SpellRecord &spell) {
+        const Result<void> spellsRead = from.readSpells([&](const SpellRecord &spell) {
             if (numbers.contains(spell.num)) {
-                why = QStringLiteral("Le sort numéro %1 y figure deux fois ; un catalogue QUORV "
-                                     "ne donne chaque numéro qu'à un sort.")
-                          .arg(spell.num);
-                duplicate = true;
+                stopped = Failure{QStringLiteral("Le sort numéro %1 y figure deux fois ; un "
+                                                 "catalogue QUORV ne donne chaque numéro qu'à "
+                                                 "un sort.")
+                                      .arg(spell.num),
+                                  {}};
                 return false;
             }
             numbers.insert(spell.num);
@@ -92,51 +89,43 @@ std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QSt
             ++count.spells;
             return true;
         });
-        if (duplicate)
-            return false;
-        spellsRead = spellsRead && writeBatch();
-        if (!spellsRead) {
-            why = writeFailed ? to.lastError() : from.lastError();
-            return false;
-        }
+        if (stopped)
+            return *stopped;
+        if (!spellsRead)
+            return spellsRead;
+        if (!writeBatch())
+            return *stopped;
 
         // Character names are unique in a catalogue; say which one is not, rather
         // than let the engine refuse it in its own words.
         QSet<QString> names;
-        const bool charactersRead = from.readCharacters([&](const CharacterRecord &character) {
-            if (names.contains(character.name)) {
-                why = QStringLiteral(
-                          "Le personnage «\u00A0%1\u00A0» y figure deux fois ; un catalogue "
-                          "QUORV ne connaît chaque personnage qu'une fois.")
-                          .arg(character.name);
-                writeFailed = true;
-                return false;
-            }
-            names.insert(character.name);
-            if (!to.addCharacterRecord(character)) {
-                why = to.lastError();
-                writeFailed = true;
-                return false;
-            }
-            highest = std::max(highest, highestNumberNamed(character.chosen));
-            ++count.characters;
-            return true;
-        });
-        if (!charactersRead) {
-            if (!writeFailed)
-                why = from.lastError();
-            return false;
-        }
-        if (!to.numberNewSpellsAfter(highest)) {
-            why = to.lastError();
-            return false;
-        }
-        return true;
+        const Result<void> charactersRead =
+            from.readCharacters([&](const CharacterRecord &character) {
+                if (names.contains(character.name)) {
+                    stopped = Failure{QStringLiteral("Le personnage %1 y figure deux fois ; un "
+                                                     "catalogue QUORV ne connaît chaque "
+                                                     "personnage qu'une fois.")
+                                          .arg(quoted(character.name)),
+                                      {}};
+                    return false;
+                }
+                names.insert(character.name);
+                if (Result<void> added = to.addCharacterRecord(character); !added) {
+                    stopped = added.failure();
+                    return false;
+                }
+                highest = std::max(highest, highestNumberNamed(character.chosen));
+                ++count.characters;
+                return true;
+            });
+        if (stopped)
+            return *stopped;
+        if (!charactersRead)
+            return charactersRead;
+        return to.numberNewSpellsAfter(highest);
     });
-    if (!copied) {
-        *error = why.isEmpty() ? to.lastError() : why;
-        return std::nullopt;
-    }
+    if (!copied)
+        return copied.failure();
     return count;
 }
 
@@ -151,12 +140,12 @@ QString copiedReport(const CopyCount &count, const QString &from, const QString 
                                    ? QStringLiteral("1 personnage")
                                    : QStringLiteral("%1 personnages").arg(count.characters);
     return QStringLiteral("Catalogue %1 copié dans %2 : %3, %4.")
-        .arg(quoted(from), quoted(to), spells, characters);
+        .arg(quotedPath(from), quotedPath(to), spells, characters);
 }
 
 } // namespace
 
-CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
+Result<QString> copyCatalogueFile(const QString &fromPath, const QString &toPath)
 {
     // Either side may be a file or a catalogue on a server.
     const bool fromServer = Catalogue::isServerLocation(fromPath);
@@ -164,27 +153,29 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
     const QString from = fromServer ? fromPath : QFileInfo(fromPath).absoluteFilePath();
     const QString to = toServer ? toPath : QFileInfo(toPath).absoluteFilePath();
     auto notCopied = [&](const QString &why) {
-        return QStringLiteral("Le catalogue %1 n'a pas été copié dans %2.\n%3")
-            .arg(quoted(Catalogue::shownLocation(from)), quoted(Catalogue::shownLocation(to)), why);
+        return Failure{QStringLiteral("Le catalogue %1 n'a pas été copié dans %2.\n%3")
+                           .arg(quotedPath(Catalogue::shownLocation(from)),
+                                quotedPath(Catalogue::shownLocation(to)), why),
+                       why};
     };
 
     if (!fromServer && !QFileInfo(from).isFile())
-        return {false, notCopied(QStringLiteral("Ce fichier n'existe pas."))};
+        return notCopied(QStringLiteral("Ce fichier n'existe pas."));
     if (!fromServer && !toServer && QFileInfo(to).exists() &&
         QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
-        return {false, notCopied(QStringLiteral("C'est le même fichier."))};
+        return notCopied(QStringLiteral("C'est le même fichier."));
 
     // The catalogue of the Windows program is read as it is, never written.
     std::unique_ptr<CatalogueSource> source;
     if (AccessCatalogue::isAccessFile(from)) {
         auto access = std::make_unique<AccessCatalogue>();
-        if (!access->open(from))
-            return {false, notCopied(access->lastError())};
+        if (Result<void> opened = access->open(from); !opened)
+            return notCopied(opened.message());
         source = std::move(access);
     } else {
         auto catalogue = std::make_unique<Catalogue>();
-        if (!catalogue->open(from, Catalogue::OpenMode::ReadOnly))
-            return {false, notCopied(catalogue->lastError())};
+        if (Result<void> opened = catalogue->open(from, Catalogue::OpenMode::ReadOnly); !opened)
+            return notCopied(opened.message());
         source = std::move(catalogue);
     }
 
@@ -201,33 +192,30 @@ CopyFileResult copyCatalogueFile(const QString &fromPath, const QString &toPath)
         QFile::remove(written + QStringLiteral("-journal"));
     };
     auto named = [&](QString why) {
-        return created ? why.replace(quoted(written), quoted(to)) : why;
+        return created ? why.replace(quotedPath(written), quotedPath(to)) : why;
     };
-    std::optional<CopyCount> count;
-    QString error;
+    std::optional<Result<CopyCount>> count;
     {
         Catalogue target;
-        if (!target.open(written)) {
+        if (Result<void> opened = target.open(written); !opened) {
             if (created)
                 removeWritten();
-            return {false, notCopied(named(target.lastError()))};
+            return notCopied(named(opened.message()));
         }
-        count = copyCatalogue(*source, target, &error);
+        count = copyCatalogue(*source, target);
     }
-    if (!count) {
+    if (!*count) {
         // Nothing of a failed copy stays behind.
         if (created)
             removeWritten();
-        return {false, notCopied(named(error))};
+        return notCopied(named(count->message()));
     }
     if (created && !QFile::rename(written, to)) {
         removeWritten();
-        return {false, notCopied(QStringLiteral("Le nouveau catalogue n'a pas pu prendre le nom "
-                                                "%1.")
-                                     .arg(quoted(to)))};
+        return notCopied(QStringLiteral("Le nouveau catalogue n'a pas pu prendre le nom %1.")
+                             .arg(quotedPath(to)));
     }
-    return {true,
-            copiedReport(*count, Catalogue::shownLocation(from), Catalogue::shownLocation(to))};
+    return copiedReport(**count, Catalogue::shownLocation(from), Catalogue::shownLocation(to));
 }
 
 } // namespace quorv

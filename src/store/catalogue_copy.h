@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/records.h"
+#include "store/result.h"
 
 #include <QString>
 
@@ -30,15 +31,15 @@ class CatalogueSource
 public:
     virtual ~CatalogueSource() = default;
     // Hands every spell to visit, one after the other; stops as soon as visit
-    // returns false. False when reading failed (lastError() says why) or visit stopped.
-    virtual bool readSpells(const std::function<bool(const SpellRecord &)> &visit) = 0;
+    // returns false. Fails when reading failed, with why as a French sentence; a
+    // stop asked by visit is a failure with no message.
+    virtual Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) = 0;
     // The same for the characters.
-    virtual bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) = 0;
+    virtual Result<void>
+    readCharacters(const std::function<bool(const CharacterRecord &)> &visit) = 0;
     // The highest spell number the source has ever given, deleted spells included,
     // when it keeps one; 0 otherwise.
-    virtual int highestNumberGiven() { return 0; }
-    // Why the last read failed, as a French sentence.
-    virtual QString lastError() const = 0;
+    virtual Result<int> highestNumberGiven() { return 0; }
 };
 
 // What a copy carried over.
@@ -50,16 +51,13 @@ struct CopyCount {
 // Copies every record of a source into an empty catalogue, in one transaction:
 // spells keep their numbers, characters their lists, and spells added later are
 // numbered after every number the source used. A catalogue that holds anything is
-// refused untouched. On failure nothing is written and the French reason is returned.
-std::optional<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to, QString *error);
+// refused untouched. On failure nothing is written and the French reason is given.
+Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to);
 
 // Copies the catalogue file from into the catalogue file to, which is created when
 // missing and must be empty otherwise. The source is only read. On failure a file
-// created for the copy is removed again. Returns a French report of the outcome.
-struct CopyFileResult {
-    bool ok = false;
-    QString message;
-};
-CopyFileResult copyCatalogueFile(const QString &from, const QString &to);
+// created for the copy is removed again. Gives a French report of what was copied,
+// or says in French why nothing was.
+Result<QString> copyCatalogueFile(const QString &from, const QString &to);
 
 } // namespace quorv

@@ -3,6 +3,7 @@
 
 #include "store/file_safety.h"
 #include "store/locations.h"
+#include "store/quoting.h"
 #include "store/server.h"
 #include "store/statements.h"
 
@@ -86,15 +87,13 @@ QString Catalogue::shownLocation(const QString &location)
                                        : QFileInfo(location).absoluteFilePath();
 }
 
-bool Catalogue::mayReadAgain(const char *statement, const QSqlError &error)
+bool Catalogue::mayRunAgain(const Statement &statement, const QSqlError &error)
 {
     // A server that went away and came back (restarted, or the network dropped the
     // connection while the program was idle) is connected to again, and a read run
     // again at once: it changes nothing. A change is never run twice, since it may
     // have been done before the connection broke.
-    const QLatin1String text(statement);
-    if (!m_server || m_inTransaction || !server::connectionLost(error) ||
-        !text.startsWith(QLatin1String("SELECT")) || text.contains(QLatin1String("setval(")))
+    if (!m_server || m_inTransaction || !statement.mayRunAgain || !server::connectionLost(error))
         return false;
     m_lost = true;
     return true;
@@ -106,106 +105,119 @@ QSqlDatabase Catalogue::connection()
     if (m_server && m_lost && !m_inTransaction) {
         // The server went away since the last statement: a new session, then the statement.
         db.close();
-        QString why;
-        if (db.open() && server::startSession(db, m_readOnly, &why))
+        if (db.open() && server::startSession(db, m_readOnly).ok())
             m_lost = false;
     }
     return db;
 }
 
-bool Catalogue::openServer(const QString &address, OpenMode mode)
+Result<void> Catalogue::openServer(const QString &address, OpenMode mode)
 {
     const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
-    QString why;
-    const std::optional<server::Address> parsed = server::parseAddress(address, &why);
+    const Result<server::Address> parsed = server::parseAddress(address);
     if (!parsed) {
         m_path = server::shown(address);
-        return fail(cannotOpen, why);
+        return failure(cannotOpen, parsed.message());
     }
     m_path = parsed->display();
     if (isOpen())
-        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
+        return failure(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
 
     QSqlDatabase db = server::addConnection(*parsed, m_connection);
     auto abandon = [&](const QString &reason) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
-        return fail(cannotOpen, reason);
+        return failure(cannotOpen, reason);
     };
     if (!db.open())
         return abandon(server::describe(db.lastError()));
     const bool readOnly = mode == OpenMode::ReadOnly;
-    if (!server::startSession(db, readOnly, &why) || !server::prepareSchema(db, !readOnly, &why))
-        return abandon(why);
+    if (Result<void> started = server::startSession(db, readOnly); !started)
+        return abandon(started.message());
+    if (Result<void> prepared = server::prepareSchema(db, !readOnly); !prepared)
+        return abandon(prepared.message());
     m_readOnly = readOnly;
     m_server = true;
     m_lost = false;
     m_dialect = &kServerDialect;
-    return true;
+    return {};
 }
 
-bool Catalogue::mayChange()
+Result<void> Catalogue::mayChange()
 {
-    if (!m_readOnlyReason.isEmpty()) {
-        m_error = QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
-                                 "consulté, car %2.")
-                      .arg(quoted(m_path), m_readOnlyReason);
-        return false;
-    }
+    if (!m_readOnlyReason.isEmpty())
+        return Failure{QStringLiteral("Modification impossible : le catalogue %1 ne peut être que "
+                                      "consulté, car %2.")
+                           .arg(quotedPath(m_path), m_readOnlyReason),
+                       m_readOnlyReason};
     if (m_beforeChange)
         m_beforeChange();
-    return true;
+    return {};
 }
 
-bool Catalogue::open(const QString &path, OpenMode mode)
+Result<void> Catalogue::open(const QString &path, OpenMode mode)
 {
-    m_error.clear();
     m_readOnlyReason.clear();
     if (server::isAddress(path))
         return openServer(path, mode);
     m_path = QFileInfo(path).absoluteFilePath();
-    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
-
     if (isOpen())
-        return fail(cannotOpen, QStringLiteral("un catalogue est déjà ouvert"));
-
-    const QFileInfo info(m_path);
-    const bool creating = !info.exists();
+        return failure(QStringLiteral("Impossible d'ouvrir le catalogue"),
+                       QStringLiteral("un catalogue est déjà ouvert"));
+    const bool creating = !QFileInfo(m_path).exists();
     bool readOnly = mode == OpenMode::ReadOnly;
-    if (creating && readOnly)
-        return fail(cannotOpen, QStringLiteral("le fichier n'existe pas"));
-    if (!creating) {
-        if (!info.isFile())
-            return fail(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
-        // SQLite would happily turn an empty file into a database: it is not ours to write.
-        if (info.size() == 0)
-            return fail(cannotOpen,
-                        QStringLiteral("le fichier est vide, ce n'est pas un catalogue"));
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(
-                cannotOpen,
-                QStringLiteral("le fichier ne peut pas être lu (%1)").arg(file.errorString()));
-        const QByteArray head = file.read(32);
-        file.close();
-        if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
-            head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
-            return fail(
-                cannotOpen,
-                QStringLiteral("c'est une base Microsoft Access, d'un autre moteur de base de "
-                               "données ; QUORV lit les catalogues SQLite"));
-        if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-            return fail(cannotOpen,
-                        QStringLiteral("ce fichier n'est pas une base de données SQLite"));
-        m_readOnlyReason = quorv::readOnlyReason(m_path);
-        if (readOnly && m_readOnlyReason.isEmpty())
-            m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
-        readOnly = !m_readOnlyReason.isEmpty();
-    } else if (!QDir().mkpath(info.absolutePath())) {
-        return fail(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
-    }
+    if (Result<void> checked = checkFile(creating, readOnly); !checked)
+        return checked;
+    return openFile(creating, readOnly);
+}
 
+// A file to open is checked first, with nothing written: only an SQLite file is
+// opened, and one that cannot take changes is opened for reading.
+Result<void> Catalogue::checkFile(bool creating, bool &readOnly)
+{
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
+    const QFileInfo info(m_path);
+    if (creating && readOnly)
+        return failure(cannotOpen, QStringLiteral("le fichier n'existe pas"));
+    if (creating) {
+        if (!QDir().mkpath(info.absolutePath()))
+            return failure(cannotOpen, QStringLiteral("son dossier ne peut pas être créé"));
+        return {};
+    }
+    if (!info.isFile())
+        return failure(cannotOpen, QStringLiteral("ce n'est pas un fichier"));
+    // SQLite would happily turn an empty file into a database: it is not ours to write.
+    if (info.size() == 0)
+        return failure(cannotOpen,
+                       QStringLiteral("le fichier est vide, ce n'est pas un catalogue"));
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(
+            cannotOpen,
+            QStringLiteral("le fichier ne peut pas être lu (%1)").arg(file.errorString()));
+    const QByteArray head = file.read(32);
+    file.close();
+    if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
+        head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
+        return failure(cannotOpen,
+                       QStringLiteral("c'est une base Microsoft Access, d'un autre moteur de base "
+                                      "de données ; QUORV lit les catalogues SQLite"));
+    if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return failure(cannotOpen,
+                       QStringLiteral("ce fichier n'est pas une base de données SQLite"));
+    m_readOnlyReason = quorv::readOnlyReason(m_path);
+    if (readOnly && m_readOnlyReason.isEmpty())
+        m_readOnlyReason = QStringLiteral("il est ouvert en lecture seule");
+    readOnly = !m_readOnlyReason.isEmpty();
+    return {};
+}
+
+// Opens the file's connection, then makes the schema in a new file or checks it in
+// one that exists; a file made here is removed again when that fails.
+Result<void> Catalogue::openFile(bool creating, bool readOnly)
+{
+    const QString cannotOpen = QStringLiteral("Impossible d'ouvrir le catalogue");
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
     // A change that meets another copy's lock waits for it up to five seconds.
@@ -219,7 +231,7 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         QSqlDatabase::removeDatabase(m_connection);
         if (creating)
             QFile::remove(m_path);
-        return fail(cannotOpen, why);
+        return failure(cannotOpen, why);
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
@@ -244,7 +256,7 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         }
         if (!db.commit())
             return abandon(describe(db.lastError()));
-        return true;
+        return {};
     }
 
     // Reading the schema never writes to the file.
@@ -256,7 +268,7 @@ bool Catalogue::open(const QString &path, OpenMode mode)
         !hasColumns(db, QStringLiteral("Personnages"), {"Perso", "Jeu", "Choisis"}))
         return abandon(QStringLiteral("ce n'est pas un catalogue QUORV (les tables Quorv et "
                                       "Personnages n'y sont pas telles que QUORV les attend)"));
-    return true;
+    return {};
 }
 
 } // namespace quorv

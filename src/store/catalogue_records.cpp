@@ -5,85 +5,86 @@
 namespace quorv
 {
 
-bool Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
+Result<void> Catalogue::readSpells(const std::function<bool(const SpellRecord &)> &visit)
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kAllSpells);
-    if (!s.ok)
-        return false;
+    Result<QSqlQuery> s = run(readStatement(sql::kAllSpells));
+    if (!s)
+        return s.failure();
     SpellRecord record;
-    while (s.query.next()) {
-        record.num = s.query.value(0).toInt();
-        record.game = s.query.value(1).toString();
-        record.name = s.query.value(2).toString();
-        record.description = s.query.value(3).toString();
+    while (s->next()) {
+        record.num = s->value(0).toInt();
+        record.game = s->value(1).toString();
+        record.name = s->value(2).toString();
+        record.description = s->value(3).toString();
         if (!visit(record))
-            return false;
+            return {};
     }
-    if (s.query.lastError().isValid())
-        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
-    return true;
+    return readToTheEnd(*s);
 }
 
-bool Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+Result<void> Catalogue::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
-    m_error.clear();
-    QUORV_RUN(s, m_dialect->allCharacters);
-    if (!s.ok)
-        return false;
+    Result<QSqlQuery> s = run(readStatement(m_dialect->allCharacters));
+    if (!s)
+        return s.failure();
     CharacterRecord record;
-    while (s.query.next()) {
-        record.name = s.query.value(0).toString();
-        record.game = s.query.value(1).toString();
-        record.chosen = s.query.value(2).toString();
+    while (s->next()) {
+        record.name = s->value(0).toString();
+        record.game = s->value(1).toString();
+        record.chosen = s->value(2).toString();
         if (!visit(record))
-            return false;
+            return {};
     }
-    if (s.query.lastError().isValid())
-        return fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
-    return true;
+    return readToTheEnd(*s);
 }
 
-int Catalogue::highestNumberGiven()
+Result<int> Catalogue::highestNumberGiven()
 {
-    m_error.clear();
-    QUORV_RUN(s, m_dialect->highestNumberGiven);
-    if (!s.ok || !s.query.next())
+    Result<QSqlQuery> s = run(readStatement(m_dialect->highestNumberGiven));
+    if (!s)
+        return s.failure();
+    // No counter yet: no number was ever given.
+    if (!s->next()) {
+        if (Result<void> end = readToTheEnd(*s); !end)
+            return end.failure();
         return 0;
-    return s.query.value(0).toInt();
+    }
+    return s->value(0).toInt();
 }
 
-std::optional<bool> Catalogue::isEmpty()
+Result<bool> Catalogue::isEmpty()
 {
-    m_error.clear();
-    QUORV_RUN(s, sql::kIsEmpty);
-    if (!s.ok || !s.query.next())
-        return std::nullopt;
-    return s.query.value(0).toBool();
+    Result<QSqlQuery> s = run(readStatement(sql::kIsEmpty));
+    if (!s)
+        return s.failure();
+    if (!s->next())
+        return failure(QStringLiteral("Le catalogue"), explain(s->lastError()));
+    return s->value(0).toBool();
 }
 
-bool Catalogue::addNumberedSpell(const SpellRecord &spell)
+Result<void> Catalogue::addNumberedSpell(const SpellRecord &spell)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    return withIndex([&] {
-        QUORV_RUN(s, sql::kAddNumberedSpell, spell.num, spell.game, spell.name,
-                  spell.description);
-        return s.ok && writeIndexRows({{spell.num, spell.name, spell.description}});
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(
+                sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
+            !s)
+            return s.failure();
+        return writeIndexRows({{spell.num, spell.name, spell.description}});
     });
 }
 
-bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
+Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
 {
     if (!m_dialect->addNumberedSpells) {
         for (const SpellRecord &spell : spells)
-            if (!addNumberedSpell(spell))
-                return false;
-        return true;
+            if (Result<void> added = addNumberedSpell(spell); !added)
+                return added;
+        return {};
     }
-    if (!mayChange())
-        return false;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
     // The whole batch in one statement: four bound arrays, one element per spell.
     auto textArray = [](QString &array, const QString &value) {
         array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
@@ -103,14 +104,14 @@ bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
         textArray(descriptions, spell.description);
     }
     if (spells.isEmpty())
-        return true;
+        return {};
     for (QString *array : {&nums, &games, &names, &descriptions})
         *array += QLatin1Char('}');
-    m_error.clear();
-    return withIndex([&] {
-        QUORV_RUN(s, m_dialect->addNumberedSpells, nums, games, names, descriptions);
-        if (!s.ok)
-            return false;
+    return withIndex([&]() -> Result<void> {
+        if (Result<QSqlQuery> s = run(changeStatement(m_dialect->addNumberedSpells,
+                                                      {nums, games, names, descriptions}));
+            !s)
+            return s.failure();
         QList<IndexRowSource> rows;
         rows.reserve(spells.size());
         for (const SpellRecord &spell : spells)
@@ -119,25 +120,31 @@ bool Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
     });
 }
 
-bool Catalogue::addCharacterRecord(const CharacterRecord &character)
+Result<void> Catalogue::addCharacterRecord(const CharacterRecord &character)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(s, sql::kAddCharacterRecord, character.name, character.game, character.chosen);
-    return s.ok;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    Result<QSqlQuery> s = run(changeStatement(
+        sql::kAddCharacterRecord, {character.name, character.game, character.chosen}));
+    if (!s)
+        return s.failure();
+    return {};
 }
 
-bool Catalogue::numberNewSpellsAfter(int highest)
+Result<void> Catalogue::numberNewSpellsAfter(int highest)
 {
-    m_error.clear();
-    if (!mayChange())
-        return false;
-    QUORV_RUN(raise, m_dialect->raiseNumbering, highest, highest);
-    if (!raise.ok || !m_dialect->startNumbering)
-        return raise.ok;
-    QUORV_RUN(start, m_dialect->startNumbering, highest);
-    return start.ok;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed;
+    if (Result<QSqlQuery> raise =
+            run(changeStatement(m_dialect->raiseNumbering, {highest, highest}));
+        !raise)
+        return raise.failure();
+    if (!m_dialect->startNumbering)
+        return {};
+    if (Result<QSqlQuery> start = run(changeStatement(m_dialect->startNumbering, {highest}));
+        !start)
+        return start.failure();
+    return {};
 }
 
 } // namespace quorv

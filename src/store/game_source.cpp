@@ -3,8 +3,8 @@
 #include "store/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/french_order.h"
+#include "store/quoting.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -26,11 +26,6 @@ namespace
 // is refused by the engine before the value is read into memory.
 constexpr int kLongestValue = 4 * 1024 * 1024;
 
-QString quotedFile(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
-
 void sortFrench(QStringList &names)
 {
     frenchSortBy(
@@ -51,7 +46,7 @@ public:
             sqlite3_close_v2(m_db);
     }
 
-    bool open(const QString &path)
+    Result<void> open(const QString &path)
     {
         m_path = QFileInfo(path).absoluteFilePath();
         const QFileInfo info(m_path);
@@ -80,22 +75,22 @@ public:
         return checkSchema();
     }
 
-    std::optional<QStringList> games() override
+    Result<QStringList> games() override
     {
         QStringList names;
-        bool ok = run("SELECT DISTINCT Jeu FROM Quorv", {}, [&](sqlite3_stmt *s) {
+        const Result<void> read = run("SELECT DISTINCT Jeu FROM Quorv", {}, [&](sqlite3_stmt *s) {
             if (sqlite3_column_type(s, 0) == SQLITE_TEXT)
                 names.append(text(s, 0));
             return true;
         });
-        if (!ok)
-            return std::nullopt;
+        if (!read)
+            return read.failure();
         sortFrench(names);
         return names;
     }
 
-    bool readSpells(const QString &game,
-                    const std::function<bool(const SpellRecord &)> &visit) override
+    Result<void> readSpells(const QString &game,
+                            const std::function<bool(const SpellRecord &)> &visit) override
     {
         SpellRecord record;
         return run("SELECT Num, Jeu, Nom, Description FROM Quorv WHERE Jeu = ?1 ORDER BY Num", game,
@@ -113,8 +108,8 @@ public:
                    });
     }
 
-    bool readCharacters(const QString &game,
-                        const std::function<bool(const CharacterRecord &)> &visit) override
+    Result<void> readCharacters(const QString &game,
+                                const std::function<bool(const CharacterRecord &)> &visit) override
     {
         CharacterRecord record;
         return run("SELECT Perso, Jeu, Choisis FROM Personnages WHERE Jeu = ?1 ORDER BY rowid",
@@ -126,17 +121,15 @@ public:
                    });
     }
 
-    QString lastError() const override { return m_error; }
-
 private:
-    bool fail(const QString &why)
+    Failure fail(const QString &why) const
     {
-        m_error = QStringLiteral("Le fichier %1 ne peut pas être importé : %2.")
-                      .arg(quotedFile(m_path), why);
-        return false;
+        return {QStringLiteral("Le fichier %1 ne peut pas être importé : %2.")
+                    .arg(quotedPath(m_path), why),
+                why};
     }
 
-    bool engineFailure()
+    Failure engineFailure() const
     {
         const int code = m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_CANTOPEN;
         switch (code) {
@@ -174,11 +167,10 @@ private:
         return QStringLiteral("\x01");
     }
 
-    // Runs a read with at most one bound text; visit sees each row.
-    bool run(const char *statement, const QString &value,
-             const std::function<bool(sqlite3_stmt *)> &visit)
+    // Runs a read with at most one bound text; visit sees each row, and may stop the read.
+    Result<void> run(const char *statement, const QString &value,
+                     const std::function<bool(sqlite3_stmt *)> &visit)
     {
-        m_error.clear();
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(m_db, statement, -1, &s, nullptr) != SQLITE_OK) {
             sqlite3_finalize(s);
@@ -193,26 +185,26 @@ private:
         while ((step = sqlite3_step(s)) == SQLITE_ROW) {
             if (!visit(s)) {
                 sqlite3_finalize(s);
-                return false;
+                return {};
             }
         }
         if (step != SQLITE_DONE) {
-            engineFailure();
+            const Failure failed = engineFailure();
             sqlite3_finalize(s);
-            return false;
+            return failed;
         }
         sqlite3_finalize(s);
-        return true;
+        return {};
     }
 
     // Before anything is read: the two tables must be plain tables, and nothing a
     // QUORV catalogue never holds (a view, a trigger) may be there. Other tables
     // are left alone: they are never read.
-    bool checkSchema()
+    Result<void> checkSchema()
     {
         QSet<QString> tables;
         bool foreign = false;
-        const bool read =
+        const Result<void> read =
             run("SELECT type, name, sql FROM sqlite_schema", {}, [&](sqlite3_stmt *s) {
                 const QString type = text(s, 0);
                 const QString name = text(s, 1).toLower();
@@ -225,7 +217,7 @@ private:
                 return true;
             });
         if (!read)
-            return false;
+            return read;
         if (foreign)
             return fail(QStringLiteral("il contient des vues ou des déclencheurs, qu'un "
                                        "catalogue QUORV ne contient jamais"));
@@ -236,14 +228,14 @@ private:
         // The columns: a statement that names them prepares only when they are there.
         for (const char *statement : {"SELECT Num, Jeu, Nom, Description FROM Quorv LIMIT 0",
                                       "SELECT Perso, Jeu, Choisis FROM Personnages LIMIT 0"})
-            if (!run(statement, {}, [](sqlite3_stmt *) { return true; }))
-                return false;
-        return true;
+            if (Result<void> named = run(statement, {}, [](sqlite3_stmt *) { return true; });
+                !named)
+                return named;
+        return {};
     }
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    QString m_error;
 };
 
 // Any whole-catalogue source (the Access file, a catalogue on a server) read one
@@ -256,36 +248,35 @@ public:
     {
     }
 
-    std::optional<QStringList> games() override
+    Result<QStringList> games() override
     {
         QSet<QString> seen;
-        const bool read = m_source->readSpells([&](const SpellRecord &spell) {
+        const Result<void> read = m_source->readSpells([&](const SpellRecord &spell) {
             seen.insert(spell.game);
             return true;
         });
         if (!read)
-            return std::nullopt;
+            return read.failure();
         QStringList names(seen.begin(), seen.end());
         sortFrench(names);
         return names;
     }
 
-    bool readSpells(const QString &game,
-                    const std::function<bool(const SpellRecord &)> &visit) override
+    Result<void> readSpells(const QString &game,
+                            const std::function<bool(const SpellRecord &)> &visit) override
     {
-        return m_source->readSpells(
-            [&](const SpellRecord &spell) { return spell.game != game || visit(spell); });
+        return m_source->readSpells([&](const SpellRecord &spell) {
+            return spell.game != game || visit(spell);
+        });
     }
 
-    bool readCharacters(const QString &game,
-                        const std::function<bool(const CharacterRecord &)> &visit) override
+    Result<void> readCharacters(const QString &game,
+                                const std::function<bool(const CharacterRecord &)> &visit) override
     {
         return m_source->readCharacters([&](const CharacterRecord &character) {
             return character.game != game || visit(character);
         });
     }
-
-    QString lastError() const override { return m_source->lastError(); }
 
 private:
     std::unique_ptr<CatalogueSource> m_source;
@@ -304,41 +295,38 @@ bool hasControlCharacters(const QString &name)
     return false;
 }
 
-std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error,
-                                           const QString &receiving)
+Result<std::unique_ptr<GameSource>> openGameSource(const QString &location,
+                                                   const QString &receiving)
 {
     if (location == receiving ||
         (!Catalogue::isServerLocation(location) && !receiving.isEmpty() &&
          !Catalogue::isServerLocation(receiving) && QFileInfo::exists(location) &&
          QFileInfo(location).canonicalFilePath() == QFileInfo(receiving).canonicalFilePath())) {
-        *error = QStringLiteral("Le fichier %1 est le catalogue ouvert : un jeu s'importe d'un "
-                                "autre catalogue.")
-                     .arg(quotedFile(Catalogue::shownLocation(location)));
-        return nullptr;
+        return Failure{QStringLiteral("Le fichier %1 est le catalogue ouvert : un jeu s'importe "
+                                      "d'un autre catalogue.")
+                           .arg(quotedPath(Catalogue::shownLocation(location))),
+                       {}};
     }
     if (Catalogue::isServerLocation(location)) {
         auto catalogue = std::make_unique<Catalogue>();
-        if (!catalogue->open(location, Catalogue::OpenMode::ReadOnly)) {
-            *error = catalogue->lastError();
-            return nullptr;
-        }
-        return std::make_unique<WholeCatalogueSource>(std::move(catalogue));
+        if (const Result<void> opened = catalogue->open(location, Catalogue::OpenMode::ReadOnly);
+            !opened)
+            return opened.failure();
+        return std::unique_ptr<GameSource>(
+            std::make_unique<WholeCatalogueSource>(std::move(catalogue)));
     }
     // The catalogue of the Windows program, through its own reader.
     if (AccessCatalogue::isAccessFile(location)) {
         auto access = std::make_unique<AccessCatalogue>();
-        if (!access->open(location)) {
-            *error = access->lastError();
-            return nullptr;
-        }
-        return std::make_unique<WholeCatalogueSource>(std::move(access));
+        if (const Result<void> opened = access->open(location); !opened)
+            return opened.failure();
+        return std::unique_ptr<GameSource>(
+            std::make_unique<WholeCatalogueSource>(std::move(access)));
     }
     auto file = std::make_unique<SqliteGameFile>();
-    if (!file->open(location)) {
-        *error = file->lastError();
-        return nullptr;
-    }
-    return file;
+    if (const Result<void> opened = file->open(location); !opened)
+        return opened.failure();
+    return std::unique_ptr<GameSource>(std::move(file));
 }
 
 } // namespace quorv

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "store/catalogue_copy.h"
+#include "store/result.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace quorv
 {
@@ -20,17 +20,15 @@ class GameSource
 {
 public:
     virtual ~GameSource() = default;
-    // The games it holds, in French order; nullopt when reading failed (lastError()).
-    virtual std::optional<QStringList> games() = 0;
+    // The games it holds, in French order.
+    virtual Result<QStringList> games() = 0;
     // Hands every spell of a game to visit (numbers as the source gives them);
-    // stops when visit returns false. False when reading failed or visit stopped.
-    virtual bool readSpells(const QString &game,
-                            const std::function<bool(const SpellRecord &)> &visit) = 0;
+    // stops when visit returns false, which is no failure of the source.
+    virtual Result<void> readSpells(const QString &game,
+                                    const std::function<bool(const SpellRecord &)> &visit) = 0;
     // The same for the characters of a game.
-    virtual bool readCharacters(const QString &game,
-                                const std::function<bool(const CharacterRecord &)> &visit) = 0;
-    // Why the last read failed, as a French sentence.
-    virtual QString lastError() const = 0;
+    virtual Result<void> readCharacters(
+        const QString &game, const std::function<bool(const CharacterRecord &)> &visit) = 0;
 };
 
 // Opens the file or server catalogue at `location` for reading a game out of it.
@@ -40,8 +38,8 @@ public:
 // untrusted, so nothing in them ever runs or writes.
 // `receiving` is the location of the catalogue the game goes into: the same file is
 // refused, as it cannot be read steadily while it is written.
-std::unique_ptr<GameSource> openGameSource(const QString &location, QString *error,
-                                           const QString &receiving = QString());
+Result<std::unique_ptr<GameSource>> openGameSource(const QString &location,
+                                                   const QString &receiving = QString());
 
 // Whether a name holds characters that no name typed in QUORV can hold (control
 // characters, line and paragraph separators).

@@ -3,6 +3,7 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 #include "store/game_source.h"
+#include "store/quoting.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +24,6 @@ namespace
 {
 
 constexpr qsizetype kSpellBatch = 1000;
-
-QString quotedName(const QString &name)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(name);
-}
-
-QString quotedPath(const QString &path)
-{
-    return quotedName(QDir::toNativeSeparators(path));
-}
 
 // The length of a name as typed: characters, not UTF-16 units.
 qsizetype typedLength(const QString &name)
@@ -99,37 +90,33 @@ QString translated(const QString &chosen, const QHash<int, int> &numbers)
 
 } // namespace
 
-std::optional<QString> checkedGameName(const QString &name, QString *error)
+Result<QString> checkedGameName(const QString &name)
 {
-    if (name.isEmpty()) {
-        *error = QStringLiteral("Le nom du jeu est vide.");
-        return std::nullopt;
-    }
-    if (typedLength(name) > kGameNameLimit) {
-        *error = QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).")
-                     .arg(quotedName(name));
-        return std::nullopt;
-    }
-    if (hasControlCharacters(name)) {
-        *error = QStringLiteral("Le nom du jeu contient des caractères de contrôle, qu'un nom ne "
-                                "peut pas contenir.");
-        return std::nullopt;
-    }
+    if (name.isEmpty())
+        return Failure{QStringLiteral("Le nom du jeu est vide."), {}};
+    if (typedLength(name) > kGameNameLimit)
+        return Failure{QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).")
+                           .arg(quoted(name)),
+                       {}};
+    if (hasControlCharacters(name))
+        return Failure{QStringLiteral("Le nom du jeu contient des caractères de contrôle, qu'un "
+                                      "nom ne peut pas contenir."),
+                       {}};
     return name.toUpper();
 }
 
-std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
-                                      bool withCharacters, QString *error)
+Result<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
+                               bool withCharacters)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
-    auto notExported = [&](const QString &why) -> std::optional<ExportCount> {
-        *error = QStringLiteral("Le jeu %1 n'a pas été exporté dans %2.\n%3")
-                     .arg(quotedName(game), quotedPath(target), why);
-        return std::nullopt;
+    auto notExported = [&](const QString &why) -> Failure {
+        return {QStringLiteral("Le jeu %1 n'a pas été exporté dans %2.\n%3")
+                    .arg(quoted(game), quotedPath(target), why),
+                why};
     };
-    const std::optional<bool> exists = from.gameExists(game);
+    const Result<bool> exists = from.gameExists(game);
     if (!exists)
-        return notExported(from.lastError());
+        return notExported(exists.message());
     if (!*exists)
         return notExported(QStringLiteral("Ce jeu n'est pas dans le catalogue."));
     if (!Catalogue::isServerLocation(from.path()) && QFileInfo::exists(target) &&
@@ -148,21 +135,25 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
     bool written = false;
     {
         Catalogue out;
-        if (!out.open(partial)) {
+        if (const Result<void> opened = out.open(partial); !opened) {
             QFile::remove(partial);
-            return notExported(out.lastError());
+            return notExported(opened.message());
         }
-        written = out.inTransaction([&] {
+        const Result<void> done = out.inTransaction([&]() -> Result<void> {
             QHash<int, int> exported; // each number to itself: the lists keep them
-            int highest = std::max(0, from.highestNumberGiven());
+            int highest = std::max(0, from.highestNumberGiven().valueOr(0));
             QList<SpellRecord> batch;
-            bool writeFailed = false;
+            // Why a write stopped the reading, when one did.
+            std::optional<Failure> writeFailed;
             auto writeBatch = [&] {
-                writeFailed = !batch.isEmpty() && !out.addNumberedSpells(batch);
+                if (batch.isEmpty())
+                    return true;
+                if (Result<void> added = out.addNumberedSpells(batch); !added)
+                    writeFailed = added.failure();
                 batch.clear();
                 return !writeFailed;
             };
-            bool read = from.readSpells([&](const SpellRecord &spell) {
+            const Result<void> spellsRead = from.readSpells([&](const SpellRecord &spell) {
                 if (spell.game != game)
                     return true;
                 batch.append(spell);
@@ -171,37 +162,37 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
                 ++count.spells;
                 return batch.size() < kSpellBatch || writeBatch();
             });
-            read = read && writeBatch();
-            if (!read) {
-                why = writeFailed ? out.lastError() : from.lastError();
-                return false;
-            }
+            if (writeFailed)
+                return *writeFailed;
+            if (!spellsRead)
+                return spellsRead;
+            if (!writeBatch())
+                return *writeFailed;
             if (withCharacters) {
-                read = from.readCharacters([&](const CharacterRecord &character) {
-                    if (character.game != game)
+                const Result<void> charactersRead =
+                    from.readCharacters([&](const CharacterRecord &character) {
+                        if (character.game != game)
+                            return true;
+                        // Only the spells that travel with the game stay known.
+                        if (Result<void> added = out.addCharacterRecord(
+                                {character.name, game, translated(character.chosen, exported)});
+                            !added) {
+                            writeFailed = added.failure();
+                            return false;
+                        }
+                        ++count.characters;
                         return true;
-                    // Only the spells that travel with the game stay known.
-                    if (!out.addCharacterRecord(
-                            {character.name, game, translated(character.chosen, exported)})) {
-                        writeFailed = true;
-                        return false;
-                    }
-                    ++count.characters;
-                    return true;
-                });
-                if (!read) {
-                    why = writeFailed ? out.lastError() : from.lastError();
-                    return false;
-                }
+                    });
+                if (writeFailed)
+                    return *writeFailed;
+                if (!charactersRead)
+                    return charactersRead;
             }
-            if (!out.numberNewSpellsAfter(highest)) {
-                why = out.lastError();
-                return false;
-            }
-            return true;
+            return out.numberNewSpellsAfter(highest);
         });
-        if (!written && why.isEmpty())
-            why = out.lastError();
+        written = done.ok();
+        if (!written)
+            why = done.message();
     }
     if (!written) {
         QFile::remove(partial);
@@ -217,37 +208,34 @@ std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, cons
     return count;
 }
 
-std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
-                                       QString *error)
+Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice)
 {
-    QString why;
-    const std::optional<QString> target =
-        checkedGameName(choice.as.isEmpty() ? choice.game : choice.as, &why);
-    auto notImported = [&](const QString &reason) -> std::optional<ImportReport> {
-        *error = QStringLiteral("Le jeu %1 n'a pas été importé ; le catalogue n'a pas changé.\n%2")
-                     .arg(quotedName(choice.game), reason);
-        return std::nullopt;
+    const Result<QString> target = checkedGameName(choice.as.isEmpty() ? choice.game : choice.as);
+    auto notImported = [&](const QString &reason) -> Failure {
+        return {QStringLiteral("Le jeu %1 n'a pas été importé ; le catalogue n'a pas changé.\n%2")
+                    .arg(quoted(choice.game), reason),
+                reason};
     };
     if (!target)
-        return notImported(why);
-    const std::optional<bool> exists = to.gameExists(*target);
+        return notImported(target.message());
+    const Result<bool> exists = to.gameExists(*target);
     if (!exists)
-        return notImported(to.lastError());
+        return notImported(exists.message());
     if (*exists && !choice.merge)
         return notImported(
-            QStringLiteral("Le jeu %1 existe déjà dans le catalogue.").arg(quotedName(*target)));
+            QStringLiteral("Le jeu %1 existe déjà dans le catalogue.").arg(quoted(*target)));
 
     ImportReport report;
     report.game = *target;
-    const bool imported = to.inTransaction([&] {
+    const Result<void> imported = to.inTransaction([&]() -> Result<void> {
         // Names of the receiving game before the import: the ones that conflict.
         QHash<QString, int> existing;
         QSet<QString> taken;
         if (*exists) {
-            const QList<SpellRef> spells = to.spellsOfGame(*target);
-            if (!to.lastError().isEmpty())
-                return false;
-            for (const SpellRef &spell : spells) {
+            const Result<QList<SpellRef>> spells = to.spellsOfGame(*target);
+            if (!spells)
+                return spells.failure();
+            for (const SpellRef &spell : *spells) {
                 if (!existing.contains(spell.name))
                     existing.insert(spell.name, spell.num);
                 taken.insert(spell.name);
@@ -255,8 +243,9 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
         }
 
         QHash<int, int> numbers; // the source's number of each spell → its number here
-        bool writeFailed = false;
-        bool read = from.readSpells(choice.game, [&](const SpellRecord &spell) {
+        // Why a write stopped the reading, when one did.
+        std::optional<Failure> writeFailed;
+        Result<void> read = from.readSpells(choice.game, [&](const SpellRecord &spell) {
             if (!acceptable(spell)) {
                 ++report.spellsRefused;
                 return true;
@@ -266,8 +255,10 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
             if (found != existing.constEnd()) {
                 switch (choice.onExisting) {
                 case OnExistingSpell::Replace:
-                    if (!to.updateSpell(*found, *target, name, spell.description)) {
-                        writeFailed = true;
+                    if (Result<void> updated =
+                            to.updateSpell(*found, *target, name, spell.description);
+                        !updated) {
+                        writeFailed = updated.failure();
                         return false;
                     }
                     numbers.insert(spell.num, *found);
@@ -285,9 +276,9 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
                     break;
                 }
             }
-            const std::optional<int> number = to.addSpell(*target, name, spell.description);
+            const Result<int> number = to.addSpell(*target, name, spell.description);
             if (!number) {
-                writeFailed = true;
+                writeFailed = number.failure();
                 return false;
             }
             taken.insert(name);
@@ -295,19 +286,17 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
             ++report.spellsAdded;
             return true;
         });
-        if (!read) {
-            why = writeFailed ? to.lastError() : from.lastError();
-            return false;
-        }
+        if (writeFailed)
+            return *writeFailed;
+        if (!read)
+            return read;
 
         // Character names are unique over the whole catalogue.
         QHash<QString, QString> gameOf;
-        const QList<CharacterRef> characters = to.characters();
-        if (!to.lastError().isEmpty()) {
-            why = to.lastError();
-            return false;
-        }
-        for (const CharacterRef &c : characters)
+        const Result<QList<CharacterRef>> characters = to.characters();
+        if (!characters)
+            return characters.failure();
+        for (const CharacterRef &c : *characters)
             gameOf.insert(c.name, c.game);
         read = from.readCharacters(choice.game, [&](const CharacterRecord &character) {
             QString name = character.name.toUpper();
@@ -325,8 +314,8 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
                     return true;
                 }
                 if (ofThisGame && choice.onExisting == OnExistingSpell::Replace) {
-                    if (!to.setChosen(name, chosen)) {
-                        writeFailed = true;
+                    if (Result<void> set = to.setChosen(name, chosen); !set) {
+                        writeFailed = set.failure();
                         return false;
                     }
                     ++report.charactersMerged;
@@ -336,22 +325,22 @@ std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const Im
                     name, [&](const QString &n) { return gameOf.contains(n); }, kGameNameLimit);
                 ++report.charactersRenamed;
             }
-            if (!to.addCharacterRecord({name, *target, chosen})) {
-                writeFailed = true;
+            if (Result<void> added = to.addCharacterRecord({name, *target, chosen}); !added) {
+                writeFailed = added.failure();
                 return false;
             }
             gameOf.insert(name, *target);
             ++report.charactersAdded;
             return true;
         });
-        if (!read) {
-            why = writeFailed ? to.lastError() : from.lastError();
-            return false;
-        }
-        return true;
+        if (writeFailed)
+            return *writeFailed;
+        if (!read)
+            return read;
+        return {};
     });
     if (!imported)
-        return notImported(why.isEmpty() ? to.lastError() : why);
+        return notImported(imported.message());
     return report;
 }
 
@@ -384,7 +373,7 @@ QString ImportReport::summary() const
             counted(charactersRefused, "refusé car endommagé", "refusés car endommagés"));
 
     return QStringLiteral("Jeu %1 importé.\nSorts : %2.\nPersonnages : %3.")
-        .arg(quotedName(game), spells.join(QStringLiteral(", ")),
+        .arg(quoted(game), spells.join(QStringLiteral(", ")),
              characters.join(QStringLiteral(", ")));
 }
 
@@ -393,51 +382,49 @@ QString ImportReport::summary() const
 namespace quorv
 {
 
-TransferResult exportGameFile(Catalogue &from, const QString &game, const QString &file,
-                              bool withCharacters)
+Result<QString> exportGameFile(Catalogue &from, const QString &game, const QString &file,
+                               bool withCharacters)
 {
-    QString error;
-    const std::optional<ExportCount> count = exportGame(from, game, file, withCharacters, &error);
+    const Result<ExportCount> count = exportGame(from, game, file, withCharacters);
     if (!count)
-        return {false, error};
+        return count.failure();
     QString message = QStringLiteral("Jeu %1 exporté dans %2 : %3")
-                          .arg(quotedName(game), quotedPath(QFileInfo(file).absoluteFilePath()),
+                          .arg(quoted(game), quotedPath(QFileInfo(file).absoluteFilePath()),
                                counted(count->spells, "sort", "sorts"));
     if (withCharacters)
         message += QStringLiteral(", ") + counted(count->characters, "personnage", "personnages");
-    return {true, message + QLatin1Char('.')};
+    return message + QLatin1Char('.');
 }
 
-TransferResult importGameFile(Catalogue &to, const ImportFileRequest &request)
+Result<QString> importGameFile(Catalogue &to, const ImportFileRequest &request)
 {
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(request.file, &error, to.path());
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(request.file, to.path());
     if (!source)
-        return {false, error};
-    const std::optional<QStringList> games = source->games();
+        return source.failure();
+    const Result<QStringList> games = (*source)->games();
     if (!games)
-        return {false, source->lastError()};
+        return games.failure();
+    const QString shown = quotedPath(QFileInfo(request.file).absoluteFilePath());
     QString game = request.game;
     if (game.isEmpty()) {
         if (games->isEmpty())
-            return {false, QStringLiteral("Le fichier %1 ne contient aucun jeu.")
-                               .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()))};
+            return Failure{QStringLiteral("Le fichier %1 ne contient aucun jeu.").arg(shown), {}};
         if (games->size() > 1)
-            return {false, QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui "
+            return Failure{QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui "
                                           "à importer avec --game : %2.")
-                               .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()),
-                                    games->join(QStringLiteral(", ")))};
+                               .arg(shown, games->join(QStringLiteral(", "))),
+                           {}};
         game = games->front();
     } else if (!games->contains(game)) {
-        return {false,
-                QStringLiteral("Le fichier %1 ne contient pas le jeu %2.")
-                    .arg(quotedPath(QFileInfo(request.file).absoluteFilePath()), quotedName(game))};
+        return Failure{
+            QStringLiteral("Le fichier %1 ne contient pas le jeu %2.").arg(shown, quoted(game)),
+            {}};
     }
-    const std::optional<ImportReport> report =
-        importGame(*source, to, {game, request.as, request.merge, request.onExisting}, &error);
+    const Result<ImportReport> report =
+        importGame(**source, to, {game, request.as, request.merge, request.onExisting});
     if (!report)
-        return {false, error};
-    return {true, report->summary()};
+        return report.failure();
+    return report->summary();
 }
 
 } // namespace quorv

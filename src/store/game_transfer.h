@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "store/result.h"
 
-#include <optional>
+#include <QString>
 
 namespace quorv
 {
@@ -19,10 +19,9 @@ struct ExportCount {
 // Writes one game of a catalogue to a new file that is itself a QUORV catalogue
 // holding only that game: its spells under their numbers and, when asked, its
 // characters with the spells they know of it. An existing file at `path` is
-// replaced only once the new one is whole. On failure nothing is left behind and
-// `error` holds the French reason.
-std::optional<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
-                                      bool withCharacters, QString *error);
+// replaced only once the new one is whole. On failure nothing is left behind.
+Result<ExportCount> exportGame(Catalogue &from, const QString &game, const QString &path,
+                               bool withCharacters);
 
 // What becomes of an imported spell whose name a spell of the receiving game
 // already bears (when the import merges into an existing game).
@@ -61,17 +60,15 @@ struct ImportReport {
 };
 
 // Checks a game name as the user gives it for an import (at most 20 characters,
-// no control character); returns it upper-cased, or nullopt with the French reason.
-std::optional<QString> checkedGameName(const QString &name, QString *error);
+// no control character); returns it upper-cased.
+Result<QString> checkedGameName(const QString &name);
 
 // Imports one game of a source into a catalogue, in one transaction: the spells get
 // new numbers, the imported characters' known spells follow them. A character whose
 // name the catalogue already holds in another game is renamed « NOM (2) »; one of
 // the merged game follows the same choice as the spells (kept both and renamed,
-// its known spells replaced, or skipped). On failure the catalogue is as it was
-// and `error` holds the French reason.
-std::optional<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
-                                       QString *error);
+// its known spells replaced, or skipped). On failure the catalogue is as it was.
+Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice);
 
 // The longest texts a catalogue keeps.
 inline constexpr int kSpellNameLimit = 100;
@@ -83,13 +80,8 @@ inline constexpr int kGameNameLimit = 20;
 namespace quorv
 {
 
-// The command-line forms: their outcome as one French report.
-struct TransferResult {
-    bool ok = false;
-    QString message;
-};
-
-TransferResult exportGameFile(Catalogue &from, const QString &game, const QString &file,
+// The command-line forms: what they did as one French report.
+Result<QString> exportGameFile(Catalogue &from, const QString &game, const QString &file,
                               bool withCharacters);
 
 struct ImportFileRequest {
@@ -99,6 +91,6 @@ struct ImportFileRequest {
     bool merge = false;
     OnExistingSpell onExisting = OnExistingSpell::KeepBoth;
 };
-TransferResult importGameFile(Catalogue &to, const ImportFileRequest &request);
+Result<QString> importGameFile(Catalogue &to, const ImportFileRequest &request);
 
 } // namespace quorv

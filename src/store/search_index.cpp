@@ -374,7 +374,7 @@ bool Catalogue::indexKept()
     return present;
 }
 
-bool Catalogue::withIndex(const std::function<bool()> &work)
+Result<void> Catalogue::withIndex(const std::function<Result<void>()> &work)
 {
     // Without an index to keep, a change of one statement needs no transaction of
     // its own (and runs inside one its caller may have begun).
@@ -383,12 +383,13 @@ bool Catalogue::withIndex(const std::function<bool()> &work)
     return inTransaction(work);
 }
 
-bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexPlaces *fresh)
+Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
+                                       const IndexPlaces *fresh)
 {
     if (spells.isEmpty() || !indexKept())
-        return true;
+        return {};
     if (!descriptionText())
-        return fail(QStringLiteral("Le catalogue"), kNoDescriptionText);
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
     if (m_server) {
         QString nums, keys, names, words, plains;
         for (const IndexRowSource &s : spells) {
@@ -401,8 +402,11 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
         }
         for (QString *array : {&nums, &keys, &names, &words, &plains})
             *array += QLatin1Char('}');
-        QUORV_RUN(s, kServerWriteRows, nums, keys, names, words, plains);
-        return s.ok;
+        if (Result<QSqlQuery> s =
+                run(changeStatement(kServerWriteRows, {nums, keys, names, words, plains}));
+            !s)
+            return s.failure();
+        return {};
     }
     QSqlDatabase db = connection();
     // Prepared once for all the rows.
@@ -413,10 +417,12 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
                                std::pair{&after, kRankAfter}}) {
         query->setForwardOnly(true);
         if (!query->prepare(QString::fromLatin1(text)))
-            return fail(QStringLiteral("Le catalogue"), explain(query->lastError()));
+            return failure(QStringLiteral("Le catalogue"), explain(query->lastError()));
     }
-    auto run = [&](QSqlQuery &q) {
-        return q.exec() || fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    auto exec = [&](QSqlQuery &q) -> Result<void> {
+        if (q.exec())
+            return {};
+        return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     };
     for (const IndexRowSource &s : spells) {
         qint64 rank = 0;
@@ -424,9 +430,10 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
         if (fresh) {
             const auto found = fresh->constFind(s.num);
             if (found == fresh->constEnd())
-                return fail(QStringLiteral("Le catalogue"),
-                            QStringLiteral("le sort %1 est apparu pendant la construction de "
-                                           "l'index de recherche").arg(s.num));
+                return failure(QStringLiteral("Le catalogue"),
+                               QStringLiteral("le sort %1 est apparu pendant la construction de "
+                                              "l'index de recherche")
+                                   .arg(s.num));
             place = &*found;
         }
         IndexRow r;
@@ -442,8 +449,8 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
             rank = place->rank;
         } else {
             // Its row of words and its row of order, made from what it was.
-            if (!unindexSpell(s.num))
-                return false;
+            if (Result<void> unindexed = unindexSpell(s.num); !unindexed)
+                return unindexed;
             // Between the ranks of its neighbours in the order; after the last one
             // with a whole gap.
             qint64 low = 0, high = -1;
@@ -451,8 +458,8 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
                 q->bindValue(0, r.key);
                 q->bindValue(1, s.name);
                 q->bindValue(2, s.num);
-                if (!run(*q))
-                    return false;
+                if (Result<void> ran = exec(*q); !ran)
+                    return ran;
                 if (q->next())
                     (q == &before ? low : high) = q->value(0).toLongLong();
                 q->finish();
@@ -484,71 +491,71 @@ bool Catalogue::writeIndexRows(const QList<IndexRowSource> &spells, const IndexP
             order.bindValue(1, r.key);
             order.bindValue(2, s.num);
         }
-        if (!run(words) || !run(order))
-            return false;
+        if (Result<void> ran = exec(words); !ran)
+            return ran;
+        if (Result<void> ran = exec(order); !ran)
+            return ran;
     }
-    return true;
+    return {};
 }
 
-bool Catalogue::unindexSpell(int num)
+Result<void> Catalogue::unindex(const char *const (&statements)[2], const QVariant &key)
 {
     if (!indexKept())
-        return true;
-    for (const char *statement : searchSql(m_server).unindexSpell) {
+        return {};
+    for (const char *statement : statements) {
         if (!statement)
             continue;
-        QUORV_RUN(s, statement, num);
-        if (!s.ok)
-            return false;
+        if (Result<QSqlQuery> s = run(changeStatement(statement, {key})); !s)
+            return s.failure();
     }
-    return true;
+    return {};
 }
 
-bool Catalogue::unindexGame(const QString &game)
+Result<void> Catalogue::unindexSpell(int num)
 {
-    if (!indexKept())
-        return true;
-    for (const char *statement : searchSql(m_server).unindexGame) {
-        if (!statement)
-            continue;
-        QUORV_RUN(s, statement, game);
-        if (!s.ok)
-            return false;
-    }
-    return true;
+    return unindex(searchSql(m_server).unindexSpell, num);
 }
 
-bool Catalogue::renameIndexedGame(const QString &oldName, const QString &newName)
+Result<void> Catalogue::unindexGame(const QString &game)
+{
+    return unindex(searchSql(m_server).unindexGame, game);
+}
+
+Result<void> Catalogue::renameIndexedGame(const QString &oldName, const QString &newName)
 {
     if (!indexKept())
-        return true;
-    QUORV_RUN(s, searchSql(m_server).renameGame, newName, oldName);
-    return s.ok;
+        return {};
+    if (Result<QSqlQuery> s = run(changeStatement(searchSql(m_server).renameGame, {newName, oldName}));
+        !s)
+        return s.failure();
+    return {};
 }
 
 // --- building and checking ----------------------------------------------------
 
-bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
+Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
 {
-    const int total = spellCount();
-    if (total < 0)
-        return false;
+    const Result<int> count = spellCount();
+    if (!count)
+        return count.failure();
+    const int total = *count;
     const SearchSql &sql = searchSql(m_server);
     QSqlQuery q(connection());
     for (const char *statement : sql.drop)
         if (statement && !q.exec(QString::fromLatin1(statement)))
-            return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+            return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     for (const char *statement : sql.create)
         if (statement && !q.exec(QString::fromLatin1(statement)))
-            return fail(QStringLiteral("Le catalogue"), explain(q.lastError()));
+            return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     QList<IndexRowSource> batch;
     int done = 0;
     if (progress)
         progress(0, total);
     IndexPlaces places;
-    auto flush = [&] {
-        if (!writeIndexRows(batch, &places))
-            return false;
+    auto flush = [&]() -> Result<void> {
+        if (Result<void> written = writeIndexRows(batch, &places); !written)
+            return written;
         for (const IndexRowSource &written : batch)
             if (const auto place = places.find(written.num); place != places.end())
                 place->plain = QString();
@@ -556,7 +563,7 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
         batch.clear();
         if (progress)
             progress(qMin(done, total), total);
-        return true;
+        return {};
     };
     if (m_server) {
         // A page of spells read whole before its rows are written: a server
@@ -565,21 +572,20 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
         int after = std::numeric_limits<int>::min();
         for (;;) {
             {
-                QUORV_RUN(page, kReadPageForIndex, after, kBatch);
-                if (!page.ok)
-                    return false;
-                while (page.query.next()) {
-                    after = page.query.value(0).toInt();
-                    batch.append({after, page.query.value(1).toString(),
-                                  page.query.value(2).toString()});
+                Result<QSqlQuery> page = run(readStatement(kReadPageForIndex, {after, kBatch}));
+                if (!page)
+                    return page.failure();
+                while (page->next()) {
+                    after = page->value(0).toInt();
+                    batch.append({after, page->value(1).toString(), page->value(2).toString()});
                 }
-                if (!readToTheEnd(page.query))
-                    return false;
+                if (Result<void> end = readToTheEnd(*page); !end)
+                    return end;
             }
             if (batch.isEmpty())
                 break;
-            if (!flush())
-                return false;
+            if (Result<void> flushed = flush(); !flushed)
+                return flushed;
         }
     } else {
         // On a file, every spell read once, in one pass over the table; then each
@@ -597,18 +603,17 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
         std::vector<Named> named;
         named.reserve(size_t(total));
         {
-            QUORV_RUN(all, kReadAllToIndex);
-            if (!all.ok)
-                return false;
-            while (all.query.next()) {
-                const QString name = all.query.value(1).toString();
-                named.push_back({all.query.value(0).toInt(), frenchOrderKey(name), name.toUtf8(),
-                                 name, all.query.value(2).toString(),
-                                 all.query.value(3).toString(),
-                                 all.query.value(4).toLongLong(), QString()});
+            Result<QSqlQuery> all = run(readStatement(kReadAllToIndex));
+            if (!all)
+                return all.failure();
+            while (all->next()) {
+                const QString name = all->value(1).toString();
+                named.push_back({all->value(0).toInt(), frenchOrderKey(name), name.toUtf8(), name,
+                                 all->value(2).toString(), all->value(3).toString(),
+                                 all->value(4).toLongLong(), QString()});
             }
-            if (!readToTheEnd(all.query))
-                return false;
+            if (Result<void> end = readToTheEnd(*all); !end)
+                return end;
         }
         std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
             if (const int c = a.key.compare(b.key))
@@ -645,19 +650,23 @@ bool Catalogue::fillSearchIndex(const std::function<void(int, int)> &progress)
             Named &n = named[i];
             places[n.num].plain = std::move(n.plain);
             batch.append({n.num, std::move(n.text), QString()});
-            if (batch.size() >= kBatch && !flush())
-                return false;
+            if (batch.size() >= kBatch) {
+                if (Result<void> flushed = flush(); !flushed)
+                    return flushed;
+            }
         }
-        if (!flush())
-            return false;
+        if (Result<void> flushed = flush(); !flushed)
+            return flushed;
     }
     if (progress)
         progress(total, total);
-    QUORV_RUN(version, sql.setVersion, indexVersion());
-    return version.ok;
+    if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));
+        !version)
+        return version.failure();
+    return {};
 }
 
-bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
+Result<void> Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
 {
     m_searchIndex = SearchIndex::Kept; // the rows below are written
     // The engine's word lists of a whole catalogue are merged in memory rather than
@@ -668,127 +677,118 @@ bool Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
         cacheSize = cache.value(0);
         (void)cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
-    const bool built = inTransaction([&] { return fillSearchIndex(progress); });
+    Result<void> built = inTransaction([&] { return fillSearchIndex(progress); });
     if (cacheSize.isValid())
         (void)cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
     m_searchIndex = built ? SearchIndex::Verified : SearchIndex::Unknown;
     return built;
 }
 
-bool Catalogue::repairSearchIndex(bool *rebuild)
+Result<bool> Catalogue::repairSearchIndex()
 {
     const SearchSql &sql = searchSql(m_server);
-    *rebuild = false;
+    // What the check finds: an index to build anew, or one whole or mended.
+    constexpr bool kRebuild = true, kWhole = false;
     // A catalogue that may only be read cannot run the check (it is a write to the engine).
     if (sql.integrity && m_readOnlyReason.isEmpty()) {
         QSqlQuery check(connection());
-        if (!check.exec(QString::fromLatin1(sql.integrity))) {
-            *rebuild = true;
-            return true;
-        }
+        if (!check.exec(QString::fromLatin1(sql.integrity)))
+            return kRebuild;
     }
     QList<int> stale;
     QList<int> orphans;
     {
         QSqlQuery q(connection());
-        if (!q.exec(QString::fromLatin1(sql.stale))) {
-            *rebuild = true;
-            return true;
-        }
+        if (!q.exec(QString::fromLatin1(sql.stale)))
+            return kRebuild;
         while (q.next())
             stale.append(q.value(0).toInt());
-        if (!q.exec(QString::fromLatin1(sql.orphans))) {
-            *rebuild = true;
-            return true;
-        }
+        if (!q.exec(QString::fromLatin1(sql.orphans)))
+            return kRebuild;
         while (q.next())
             orphans.append(q.value(0).toInt());
         if (sql.strays) {
-            if (!q.exec(QString::fromLatin1(sql.strays)) || !q.next() || q.value(0).toInt() != 0) {
-                *rebuild = true;
-                return true;
-            }
+            if (!q.exec(QString::fromLatin1(sql.strays)) || !q.next() || q.value(0).toInt() != 0)
+                return kRebuild;
         }
     }
     if (stale.isEmpty() && orphans.isEmpty())
-        return true;
-    const int count = spellCount();
-    if (count < 0)
-        return false;
+        return kWhole;
+    const Result<int> count = spellCount();
+    if (!count)
+        return count.failure();
     // Much of it is wrong: building it again costs no more than mending it.
-    if (stale.size() + orphans.size() > qMax(64, count / 4)) {
-        *rebuild = true;
-        return true;
-    }
-    if (!mayChange())
-        return false;
-    return inTransaction([&] {
+    if (stale.size() + orphans.size() > qMax(64, *count / 4))
+        return kRebuild;
+    if (Result<void> allowed = mayChange(); !allowed)
+        return allowed.failure();
+    const Result<void> mended = inTransaction([&]() -> Result<void> {
         for (const int num : orphans + stale)
-            if (!unindexSpell(num))
-                return false;
+            if (Result<void> unindexed = unindexSpell(num); !unindexed)
+                return unindexed;
         QList<IndexRowSource> rows;
         for (const int num : stale) {
-            QUORV_RUN(s, kReadSome, num);
-            if (!s.ok)
-                return false;
-            if (s.query.next())
-                rows.append({s.query.value(0).toInt(), s.query.value(1).toString(),
-                             s.query.value(2).toString()});
+            Result<QSqlQuery> s = run(readStatement(kReadSome, {num}));
+            if (!s)
+                return s.failure();
+            if (s->next())
+                rows.append({s->value(0).toInt(), s->value(1).toString(), s->value(2).toString()});
         }
         return writeIndexRows(rows);
     });
+    if (!mended)
+        return mended.failure();
+    return kWhole;
 }
 
-bool Catalogue::prepareSearch(const std::function<void(int done, int total)> &progress)
+Result<void> Catalogue::prepareSearch(const std::function<void(int done, int total)> &progress)
 {
-    m_error.clear();
     if (!descriptionText())
-        return fail(QStringLiteral("Le catalogue"), kNoDescriptionText);
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
     if (m_searchIndex == SearchIndex::Verified)
-        return true;
+        return {};
     if (m_searchIndex == SearchIndex::Unavailable)
-        return true;
-    auto unavailable = [&] {
+        return {};
+    auto unavailable = [&](const Failure &why) -> Result<void> {
         m_searchIndex = SearchIndex::Unavailable;
         m_searchNotice = QStringLiteral(
                              "La recherche est plus lente sur ce catalogue : son index de "
                              "recherche ne peut pas y être écrit (%1)")
-                             .arg(m_error.isEmpty() ? QStringLiteral("catalogue en lecture seule")
-                                                    : m_error);
-        m_error.clear();
-        return true;
+                             .arg(why.message.isEmpty() ? QStringLiteral("catalogue en lecture seule")
+                                                        : why.message);
+        return {};
     };
     m_searchIndex = SearchIndex::Unknown;
     bool rebuild = !indexKept();
     if (!rebuild) {
-        if (!repairSearchIndex(&rebuild))
-            return unavailable();
+        const Result<bool> checked = repairSearchIndex();
+        if (!checked)
+            return unavailable(checked.failure());
+        rebuild = *checked;
     }
     if (rebuild) {
-        if (!mayChange())
-            return unavailable();
-        if (!buildSearchIndex(progress))
-            return unavailable();
+        if (Result<void> allowed = mayChange(); !allowed)
+            return unavailable(allowed.failure());
+        if (Result<void> built = buildSearchIndex(progress); !built)
+            return unavailable(built.failure());
     }
     m_searchIndex = SearchIndex::Verified;
     m_searchNotice.clear();
-    return true;
+    return {};
 }
 
 // --- searching ------------------------------------------------------------------
 
-std::optional<QList<SearchHit>> Catalogue::search(const QString &query, const QString &game,
-                                                  int limit)
+Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &game, int limit)
 {
-    m_error.clear();
     const QStringList words = searchWords(query);
     QList<SearchHit> hits;
     if (words.isEmpty() || limit <= 0)
         return hits;
     limit = qMin(limit, kMaxSearchHits * 10);
     if (m_searchIndex != SearchIndex::Verified && m_searchIndex != SearchIndex::Unavailable) {
-        if (!prepareSearch())
-            return std::nullopt;
+        if (Result<void> prepared = prepareSearch(); !prepared)
+            return prepared.failure();
     }
     if (m_searchIndex == SearchIndex::Unavailable)
         return scanSearch(words, game, limit);
@@ -799,16 +799,12 @@ std::optional<QList<SearchHit>> Catalogue::search(const QString &query, const QS
     QList<QStringList> terms;
     if (!m_server) {
         QSqlQuery vocabulary(connection());
-        if (!vocabulary.exec(QString::fromLatin1(kTermsTable))) {
-            fail(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
-            return std::nullopt;
-        }
+        if (!vocabulary.exec(QString::fromLatin1(kTermsTable)))
+            return failure(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
         QSqlQuery from(connection());
         from.setForwardOnly(true);
-        if (!from.prepare(QString::fromLatin1(kTermsFrom))) {
-            fail(QStringLiteral("Le catalogue"), explain(from.lastError()));
-            return std::nullopt;
-        }
+        if (!from.prepare(QString::fromLatin1(kTermsFrom)))
+            return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
         for (const QString &w : words) {
             QStringList begun;
             if (plainAscii(w)) {
@@ -817,10 +813,8 @@ std::optional<QList<SearchHit>> Catalogue::search(const QString &query, const QS
                 from.bindValue(0, w);
                 from.bindValue(1, end);
                 from.bindValue(2, kMaxTermsOfWord + 1);
-                if (!from.exec()) {
-                    fail(QStringLiteral("Le catalogue"), explain(from.lastError()));
-                    return std::nullopt;
-                }
+                if (!from.exec())
+                    return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
                 while (from.next())
                     begun.append(from.value(0).toString());
                 from.finish();
@@ -844,65 +838,54 @@ std::optional<QList<SearchHit>> Catalogue::search(const QString &query, const QS
         if (m_server && !byName)
             values.append(match.rest);
         values << game << game << wanted;
-        Statement s(connection(), statement, values, m_dialect->textsWithoutNul);
-        if (!s.ok && mayReadAgain(statement, s.query.lastError()))
-            s.run(connection(), statement, values, m_dialect->textsWithoutNul);
-        if (!s.ok) {
-            fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
-            return std::nullopt;
-        }
-        while (s.query.next()) {
+        Result<QSqlQuery> s = run(readStatement(statement, values));
+        if (!s)
+            return s.failure();
+        while (s->next()) {
             SearchHit hit;
-            hit.num = s.query.value(0).toInt();
-            hit.game = s.query.value(1).toString();
-            hit.name = s.query.value(2).toString();
+            hit.num = s->value(0).toInt();
+            hit.game = s->value(1).toString();
+            hit.name = s->value(2).toString();
             hit.byName = byName;
-            hit.snippet = searchSnippet(s.query.value(3).toString(), words);
+            hit.snippet = searchSnippet(s->value(3).toString(), words);
             hits.append(std::move(hit));
         }
-        if (!readToTheEnd(s.query))
-            return std::nullopt;
+        if (Result<void> end = readToTheEnd(*s); !end)
+            return end.failure();
     }
     return hits;
 }
 
-std::optional<QList<SearchHit>> Catalogue::scanSearch(const QStringList &words,
-                                                      const QString &game, int limit)
+Result<QList<SearchHit>> Catalogue::scanSearch(const QStringList &words, const QString &game,
+                                               int limit)
 {
     struct Found {
         SearchHit hit;
         QString plain;
     };
-    if (!descriptionText()) {
-        fail(QStringLiteral("Le catalogue"), kNoDescriptionText);
-        return std::nullopt;
-    }
+    if (!descriptionText())
+        return failure(QStringLiteral("Le catalogue"), kNoDescriptionText);
     QList<Found> found;
-    const QVariantList values = game.isEmpty() ? QVariantList{} : QVariantList{game};
-    const char *statement = game.isEmpty() ? kScanAll : kScanGame;
-    Statement s(connection(), statement, values, m_dialect->textsWithoutNul);
-    if (!s.ok && mayReadAgain(statement, s.query.lastError()))
-        s.run(connection(), statement, values, m_dialect->textsWithoutNul);
-    if (!s.ok) {
-        fail(QStringLiteral("Le catalogue"), explain(s.query.lastError()));
-        return std::nullopt;
-    }
-    while (s.query.next()) {
-        const QString name = s.query.value(2).toString();
+    Result<QSqlQuery> s = run(game.isEmpty() ? readStatement(kScanAll)
+                                             : readStatement(kScanGame, {game}));
+    if (!s)
+        return s.failure();
+    while (s->next()) {
+        const QString name = s->value(2).toString();
         const QString nameWords = searchFold(name);
         const bool byName = searchMatches(nameWords, words);
-        QString plain = plainTextOf(s.query.value(3).toString());
+        QString plain = plainTextOf(s->value(3).toString());
         if (!byName && !searchMatches(nameWords + searchFold(plain), words))
             continue;
         SearchHit hit;
-        hit.num = s.query.value(0).toInt();
-        hit.game = s.query.value(1).toString();
+        hit.num = s->value(0).toInt();
+        hit.game = s->value(1).toString();
         hit.name = name;
         hit.byName = byName;
         found.append({std::move(hit), std::move(plain)});
     }
-    if (!readToTheEnd(s.query))
-        return std::nullopt;
+    if (Result<void> end = readToTheEnd(*s); !end)
+        return end.failure();
     frenchSortBy(
         found, [](const Found &f) -> const QString & { return f.hit.name; },
         [](const Found &a, const Found &b) { return a.hit.num < b.hit.num; });

@@ -1,4 +1,5 @@
 #include "store/server.h"
+#include "store/quoting.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -101,17 +102,16 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
         const QString kind = q.value(1).toString();
         const QString table = tableName(relation);
         if (refusal.isEmpty() && kind == QLatin1String("v"))
-            refusal = QStringLiteral("« %1 » y est une vue, pas une table").arg(table);
+            refusal = QStringLiteral("%1 y est une vue, pas une table").arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("m"))
-            refusal = QStringLiteral("« %1 » y est une vue matérialisée, pas une "
-                                     "table")
-                          .arg(table);
+            refusal = QStringLiteral("%1 y est une vue matérialisée, pas une table")
+                          .arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("f"))
-            refusal = QStringLiteral("« %1 » y est une table étrangère, tenue par un "
-                                     "autre serveur")
-                          .arg(table);
+            refusal = QStringLiteral("%1 y est une table étrangère, tenue par un autre "
+                                     "serveur")
+                          .arg(quoted(table));
         else if (refusal.isEmpty() && kind != QLatin1String("r") && kind != QLatin1String("p"))
-            refusal = QStringLiteral("« %1 » n'y est pas une table").arg(table);
+            refusal = QStringLiteral("%1 n'y est pas une table").arg(quoted(table));
         if (q.value(2).isNull())
             continue;
         const QString column = q.value(2).toString();
@@ -123,9 +123,9 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
                                           QLatin1String(w.column);
         // A column of its own that every new record would have to fill.
         if (refusal.isEmpty() && !wanted && q.value(4).toBool() && !q.value(5).toBool())
-            refusal = QStringLiteral("la table « %1 » y a une colonne obligatoire "
-                                     "« %2 » que QUORV ne connaît pas")
-                          .arg(table, column);
+            refusal = QStringLiteral("la table %1 y a une colonne obligatoire %2 que QUORV ne "
+                                     "connaît pas")
+                          .arg(quoted(table), quoted(column));
     }
     if (!refusal.isEmpty() || !*present)
         return refusal;
@@ -134,18 +134,16 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
             columns.constFind(QLatin1String(w.table) + QLatin1Char('.') + QLatin1String(w.column));
         const QString table = tableName(QLatin1String(w.table));
         if (found == columns.constEnd())
-            return QStringLiteral("la colonne « %1 » manque à la table "
-                                  "« %2 »")
-                .arg(QLatin1String(w.column), table);
+            return QStringLiteral("la colonne %1 manque à la table %2")
+                .arg(quoted(QLatin1String(w.column)), quoted(table));
         const bool fits = w.number ? (found->type == QLatin1String("integer") ||
                                       found->type == QLatin1String("bigint")) &&
                                          found->fills
                                    : found->type == QLatin1String("text") ||
                                          found->type == QLatin1String("character varying");
         if (!fits)
-            return QStringLiteral("la colonne « %1 » de la table « %2 » est "
-                                  "de type %3, et non %4")
-                .arg(QLatin1String(w.column), table, found->type,
+            return QStringLiteral("la colonne %1 de la table %2 est de type %3, et non %4")
+                .arg(quoted(QLatin1String(w.column)), quoted(table), found->type,
                      w.number ? QStringLiteral("un nombre entier qui se numérote lui-même")
                               : QStringLiteral("du texte"));
     }
@@ -188,8 +186,7 @@ bool isAddress(const QString &text)
 
 QString shown(const QString &text)
 {
-    QString why;
-    if (const std::optional<Address> a = parseAddress(text, &why))
+    if (const Result<Address> a = parseAddress(text))
         return a->display();
     // Only what cannot be a password: the scheme, then the server, the port and
     // the base as far as they read. Whatever comes before the last "@" (a user
@@ -243,20 +240,30 @@ QString shown(const QString &text)
     return result;
 }
 
-std::optional<Address> parseAddress(const QString &text, QString *why)
+namespace
 {
-    auto refuse = [why](const QString &reason) -> std::optional<Address> {
-        *why = reason;
-        return std::nullopt;
-    };
+
+// The server's refusal of a statement, described, with the server's own words as its cause.
+Failure refused(const QSqlError &error)
+{
+    return {describe(error), error.databaseText().isEmpty() ? error.text() : error.databaseText()};
+}
+
+} // namespace
+
+Result<Address> parseAddress(const QString &text)
+{
+    auto refuse = [](const QString &reason) -> Result<Address> { return Failure{reason, {}}; };
     QStringView rest;
     for (const QLatin1StringView scheme : kSchemes)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
             rest = QStringView(text).mid(scheme.size());
     if (rest.isNull())
-        return refuse(QStringLiteral("l'adresse doit commencer par «\u00A0postgresql://\u00A0»"));
+        return refuse(QStringLiteral("l'adresse doit commencer par %1")
+                          .arg(quoted(QStringLiteral("postgresql://"))));
     if (rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
-        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après «\u00A0?\u00A0»"));
+        return refuse(QStringLiteral("l'adresse ne prend pas de paramètres après %1")
+                          .arg(quoted(QStringLiteral("?"))));
 
     // A ":" before an "@" is a password written in the address, whatever
     // characters it holds: it is refused, and never repeated.
@@ -331,33 +338,31 @@ QSqlDatabase addConnection(const Address &address, const QString &connectionName
     return db;
 }
 
-bool startSession(QSqlDatabase &db, bool readOnly, QString *why)
+Result<void> startSession(QSqlDatabase &db, bool readOnly)
 {
     QSqlQuery q(db);
-    for (const char *statement : kSession) {
-        if (!q.exec(QString::fromLatin1(statement))) {
-            *why = describe(q.lastError());
-            return false;
-        }
-    }
-    if (readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only = on"))) {
-        *why = describe(q.lastError());
-        return false;
-    }
-    return true;
+    for (const char *statement : kSession)
+        if (!q.exec(QString::fromLatin1(statement)))
+            return refused(q.lastError());
+    if (readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
+        return refused(q.lastError());
+    return {};
 }
 
-bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
+Result<void> prepareSchema(QSqlDatabase &db, bool create)
 {
-    auto failed = [&](const QSqlError &error) {
-        *why = describe(error);
+    auto failed = [&](const QSqlError &error) -> Result<void> {
+        const Failure failure = refused(error);
         db.rollback();
-        return false;
+        return failure;
     };
-    if (!db.transaction()) {
-        *why = describe(db.lastError());
-        return false;
-    }
+    auto committed = [&]() -> Result<void> {
+        if (db.commit())
+            return {};
+        return failed(db.lastError());
+    };
+    if (!db.transaction())
+        return refused(db.lastError());
     QSqlQuery q(db);
     if (!q.exec(QString::fromLatin1(kSchemaLock)))
         return failed(q.lastError());
@@ -366,38 +371,40 @@ bool prepareSchema(QSqlDatabase &db, bool create, QString *why)
     bool present = false;
     const QString mismatch = catalogueMismatch(q, &present);
     if (present && mismatch.isEmpty())
-        return db.commit() || failed(db.lastError());
+        return committed();
     if (present) {
         // Tables of the catalogue's names that are not the catalogue's: refused
         // before anything is written, rather than failing later in the engine's words.
         db.rollback();
-        *why = QStringLiteral("cette base de données n'est pas un catalogue QUORV tel que QUORV "
-                              "les crée (%1) ; elle n'a pas été modifiée")
-                   .arg(mismatch);
-        return false;
+        return Failure{QStringLiteral("cette base de données n'est pas un catalogue QUORV tel "
+                                      "que QUORV les crée (%1) ; elle n'a pas été modifiée")
+                           .arg(mismatch),
+                       mismatch};
     }
 
     if (!q.exec(QString::fromLatin1(kUserTables)) || !q.next())
         return failed(q.lastError());
     if (!create) {
+        const bool others = q.value(0).toInt() != 0;
         db.rollback();
-        *why = q.value(0).toInt() != 0
-                   ? QStringLiteral("cette base de données contient d'autres tables, ce n'est "
-                                    "pas un catalogue QUORV")
-                   : QStringLiteral("cette base de données est vide, ce n'est pas un catalogue");
-        return false;
+        return Failure{others ? QStringLiteral("cette base de données contient d'autres tables, "
+                                               "ce n'est pas un catalogue QUORV")
+                              : QStringLiteral("cette base de données est vide, ce n'est pas un "
+                                               "catalogue"),
+                       {}};
     }
     if (q.value(0).toInt() != 0) {
         db.rollback();
-        *why = QStringLiteral("cette base de données contient d'autres tables, ce n'est pas un "
-                              "catalogue QUORV (les tables Quorv et Personnages n'y sont pas "
-                              "telles que QUORV les attend) ; elle n'a pas été modifiée");
-        return false;
+        return Failure{QStringLiteral("cette base de données contient d'autres tables, ce n'est "
+                                      "pas un catalogue QUORV (les tables Quorv et Personnages "
+                                      "n'y sont pas telles que QUORV les attend) ; elle n'a pas "
+                                      "été modifiée"),
+                       {}};
     }
     for (const char *statement : kSchema)
         if (!q.exec(QString::fromLatin1(statement)))
             return failed(q.lastError());
-    return db.commit() || failed(db.lastError());
+    return committed();
 }
 
 bool connectionLost(const QSqlError &error)

@@ -8,7 +8,7 @@
 #include <QSqlError>
 #include <QString>
 
-#include <optional>
+#include "store/result.h"
 
 namespace quorv::server
 {
@@ -32,21 +32,20 @@ bool isAddress(const QString &text);
 // but without anything that follows "user:".
 QString shown(const QString &text);
 
-// Reads an address; nullopt with the reason, in French, in *why.
-std::optional<Address> parseAddress(const QString &text, QString *why);
+// Reads an address, or says in French why it is none.
+Result<Address> parseAddress(const QString &text);
 
 // Adds a connection to the server, set up so that nothing waits long: connecting,
 // a lost network and another user's locks all give up within seconds. The password
 // is left to the client library (~/.pgpass, PGPASSFILE, PGPASSWORD).
 QSqlDatabase addConnection(const Address &address, const QString &connectionName);
 
-// Settings of each new session (a read-only one refuses every change); false with
-// the reason in *why.
-bool startSession(QSqlDatabase &db, bool readOnly, QString *why);
+// Settings of each new session (a read-only one refuses every change).
+Result<void> startSession(QSqlDatabase &db, bool readOnly);
 
 // Checks that the database holds a catalogue, or, when `create` allows it, creates
 // the schema in an empty database. A database holding other tables is left untouched.
-bool prepareSchema(QSqlDatabase &db, bool create, QString *why);
+Result<void> prepareSchema(QSqlDatabase &db, bool create);
 
 // The server's refusal, or the lost connection, in words a user can act on.
 QString describe(const QSqlError &error);

@@ -1,52 +1,48 @@
 #include "store/statements.h"
 
-#include <QDir>
-
 namespace quorv
 {
 
 const Dialect kFileDialect{
-    "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))",
-    '[',
-    ']',
-    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
-    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
-    false,
-    nullptr,
-    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
+    .resolve = "SELECT Num, Nom FROM Quorv WHERE Num IN (SELECT value FROM json_each(?))",
+    .arrayOpen = '[',
+    .arrayClose = ']',
+    .addGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
+    .addSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
+    .insertReturnsNumber = false,
+    .lockGames = nullptr,
+    .allCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
     // The AUTOINCREMENT counter of the spell table.
-    "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'",
-    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
-    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
-    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
-    nullptr,
-    false,
+    .highestNumberGiven = "SELECT seq FROM sqlite_sequence WHERE name = 'Quorv'",
+    .raiseNumbering = "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Quorv' AND seq < ?",
+    .startNumbering = "INSERT INTO sqlite_sequence (name, seq) SELECT 'Quorv', ? "
+                      "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
+    .addNumberedSpells = nullptr,
+    .textsWithoutNul = false,
 };
 
 const Dialect kServerDialect{
-    "SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))",
-    '{',
-    '}',
-    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
-    "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
-    true,
-    "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
-    "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
+    .resolve = "SELECT Num, Nom FROM Quorv WHERE Num = ANY (CAST(? AS integer[]))",
+    .arrayOpen = '{',
+    .arrayClose = '}',
+    .addGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
+    .addSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
+    .insertReturnsNumber = true,
+    .lockGames = "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
+    .allCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
     // The sequence that numbers the spells.
-    "SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS "
-    "regclass)), 0)",
-    "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
-    "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
-    nullptr,
-    "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS integer[]), "
-    "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
-    true,
+    .highestNumberGiven =
+        "SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS "
+        "regclass)), 0)",
+    .raiseNumbering =
+        "SELECT setval(pg_get_serial_sequence('quorv', 'num'), ?) WHERE ? > COALESCE("
+        "pg_sequence_last_value(CAST(pg_get_serial_sequence('quorv', 'num') AS regclass)), 0)",
+    .startNumbering = nullptr,
+    .addNumberedSpells =
+        "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS "
+        "integer[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
+    .textsWithoutNul = true,
 };
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 QString diskFullMessage()
 {
@@ -105,12 +101,11 @@ QString describe(const QSqlError &error)
     return QStringLiteral("le moteur de base de données a répondu : %1").arg(text);
 }
 
-void Statement::run(const QSqlDatabase &db, const char *text, const QVariantList &values,
-                    bool withoutNul)
+bool Statement::runOn(const QSqlDatabase &db, bool withoutNul, QSqlQuery &query) const
 {
     query = QSqlQuery(db);
     query.setForwardOnly(true);
-    ok = query.prepare(QString::fromLatin1(text));
+    bool ok = query.prepare(QString::fromLatin1(text));
     for (const QVariant &v : values) {
         // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
         if (v.typeId() == QMetaType::QString && v.toString().isNull())
@@ -120,7 +115,7 @@ void Statement::run(const QSqlDatabase &db, const char *text, const QVariantList
         else
             query.addBindValue(v);
     }
-    ok = ok && query.exec();
+    return ok && query.exec();
 }
 
 } // namespace quorv

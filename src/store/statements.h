@@ -64,9 +64,10 @@ inline constexpr const char *kSchema[] = {
 
 // The statements whose text differs between the file and the server.
 struct Dialect {
-    // Spells of a list of numbers, bound as one array value written between `open` and `close`.
+    // Spells of a list of numbers, bound as one array value written between
+    // `arrayOpen` and `arrayClose`.
     const char *resolve;
-    char open, close;
+    char arrayOpen, arrayClose;
     const char *addGame;
     const char *addSpell;
     // The inserts return the new spell's number as their one row (else: the last insert id).
@@ -95,8 +96,6 @@ struct Dialect {
 extern const Dialect kFileDialect;
 extern const Dialect kServerDialect;
 
-// A catalogue's location as shown in a message.
-QString quoted(const QString &path);
 // The engine's refusal in words a user can act on.
 QString describe(const QSqlError &error);
 // The SQLite result code of an error (SQLITE_IOERR is 10, SQLITE_FULL 13), also
@@ -105,25 +104,27 @@ int primaryCode(const QSqlError &error);
 // What a change refused for want of room says.
 QString diskFullMessage();
 
-// One prepared statement with its values bound in order.
+// One statement of the catalogue with its values, bound in order, and whether it
+// may be run a second time: a read changes nothing, so a read that met a lost
+// server connection is run again on a new one; a change never is, since it may
+// have been done before the connection broke.
 struct Statement {
-    QSqlQuery query;
-    bool ok;
-    Statement(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul)
-    {
-        run(db, text, values, withoutNul);
-    }
-    void run(const QSqlDatabase &db, const char *text, const QVariantList &values, bool withoutNul);
+    const char *text;
+    QVariantList values;
+    bool mayRunAgain;
+
+    // Prepares and runs the statement on db; the query then holds the rows or the error.
+    bool runOn(const QSqlDatabase &db, bool withoutNul, QSqlQuery &query) const;
 };
 
-// Runs a statement of the catalogue on its connection: a read that met a lost
-// server connection is run again once; a failure is recorded as the error.
-#define QUORV_RUN(name, text, ...)                                                                 \
-    const QVariantList name##Values{__VA_ARGS__};                                                  \
-    Statement name(connection(), text, name##Values, m_dialect->textsWithoutNul);                  \
-    if (!name.ok && mayReadAgain(text, name.query.lastError()))                                    \
-        name.run(connection(), text, name##Values, m_dialect->textsWithoutNul);                    \
-    if (!name.ok)                                                                                  \
-        (void)fail(QStringLiteral("Le catalogue"), explain(name.query.lastError()));
+inline Statement readStatement(const char *text, QVariantList values = {})
+{
+    return {text, std::move(values), true};
+}
+
+inline Statement changeStatement(const char *text, QVariantList values = {})
+{
+    return {text, std::move(values), false};
+}
 
 } // namespace quorv

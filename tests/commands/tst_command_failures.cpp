@@ -172,8 +172,8 @@ void TestCommandFailures::gameRenameIsAllOrNothing()
     QCOMPARE(s.dialogs.shown.size(), 2);
     QCOMPARE(s.dialogs.shown[1].kind, Kind::Error);
     QVERIFY(s.dialogs.shown[1].text.contains(QStringLiteral("écriture refusée")));
-    QCOMPARE(s.data.catalogue.spellsOfGame(Dragons).size(), 3);
-    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("WYVERNES")).size(), 0);
+    QCOMPARE(s.data.catalogue.spellsOfGame(Dragons)->size(), 3);
+    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("WYVERNES"))->size(), 0);
     QCOMPARE(s.data.catalogue.games(), (QStringList{Dragons, Reve}));
     QCOMPARE(ui(f).L[0]->text(), Dragons);
 }

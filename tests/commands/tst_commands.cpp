@@ -374,7 +374,7 @@ void TestCommands::newGameHasItsPlaceholder()
     QCOMPARE(ui(f).LS[0]->count(), 1);
     QCOMPARE(ui(f).LS[0]->item(0)->text(), QStringLiteral("<vide>"));
     const std::optional<Spell> placeholder =
-        s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
+        *s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
     QVERIFY(placeholder);
     QCOMPARE(placeholder->game, QStringLiteral("L'ÉPÉE"));
     QCOMPARE(placeholder->name, QStringLiteral("<vide>"));
@@ -662,7 +662,7 @@ void TestCommands::deleteSpellWithEmptyName()
     QCOMPARE(box.kind, Kind::Question);
     QCOMPARE(box.text, QStringLiteral("Voulez-vous vraiment supprimer le Sort :\r\n\r\n") + Nbsp +
                            QLatin1Char('?'));
-    QVERIFY(!s.data.catalogue.spell(nameless));
+    QVERIFY(!s.data.catalogue.spell(nameless)->has_value());
     QCOMPARE(ui(f).LS[0]->count(), 3);
 }
 
@@ -693,7 +693,7 @@ void TestCommands::apostrophesThroughEveryCommand()
                                                                  {"BRUNE", "DRAGONS"},
                                                                  {"CÉLIA", "RÊVE"},
                                                                  {"D'ARTAGNAN", "L'ÉPÉE D'OR"}}));
-    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR")).size(), 1);
+    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR"))->size(), 1);
 
     answer(QStringLiteral("d'artagnan l'aîné"));
     s.press(4);
@@ -708,7 +708,7 @@ void TestCommands::apostrophesThroughEveryCommand()
 
     s.dialogs.questionAnswers.enqueue(true);
     s.press(2);
-    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR")).size(), 0);
+    QCOMPARE(s.data.catalogue.spellsOfGame(QStringLiteral("L'ÉPÉE D'OR"))->size(), 0);
     QCOMPARE(s.names(0), (QStringList{Dragons, Reve}));
 
     // Only the questions were asked: no error on the way.

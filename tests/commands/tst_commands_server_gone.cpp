@@ -28,7 +28,7 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
     // The scene's catalogue goes on this test's own server.
     qputenv("QUORV_TEST_PG", own.folder().toLocal8Bit());
     CommandScene s;
-    QVERIFY2(s.data.opened, qPrintable(s.data.catalogue.lastError()));
+    QVERIFY(s.data.opened);
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
     const QStringList before = s.records();

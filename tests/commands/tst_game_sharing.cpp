@@ -3,6 +3,7 @@
 // checked in the window, in the catalogue and in the files.
 
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "command_scene.h"
 #include "richtext/rtf_reader.h"
 #include "store/game_transfer.h"
@@ -62,10 +63,12 @@ QByteArray fixture(const char *name)
 // The text of the stored description of a spell of the current game.
 QString textOf(CommandScene &s, const QString &name)
 {
-    for (const SpellRef &spell : s.data.catalogue.spellsOfGame(s.window->currentGame()))
+    for (const SpellRef &spell : s.data.catalogue.spellsOfGame(s.window->currentGame()).valueOr({}))
         if (spell.name == name)
-            return RtfReader::plainText(
-                s.data.catalogue.spell(spell.num).value_or(Spell{}).description.toLatin1());
+            return RtfReader::plainText(s.data.catalogue.spell(spell.num)
+                                            .valueOr(std::nullopt)
+                                            .value_or(Spell{})
+                                            .description.toLatin1());
     return QStringLiteral("<pas de sort>");
 }
 
@@ -145,7 +148,8 @@ void TestGameSharing::exportAndImportUnderAnotherName()
         item = item.section(QLatin1Char('#'), 0, 0);
     QCOMPARE(spells, (QStringList{QStringLiteral("Armure"), QStringLiteral("Boule de feu"),
                                   QStringLiteral("Soins")}));
-    const std::optional<QString> chosen = s.data.catalogue.chosenOf(QStringLiteral("ALDO (2)"));
+    const std::optional<QString> chosen =
+        s.data.catalogue.chosenOf(QStringLiteral("ALDO (2)")).valueOr(std::nullopt);
     QVERIFY(chosen);
     QCOMPARE(chosen->size(), 10); // two spells
     QVERIFY(*chosen != s.data.chosen(QStringLiteral("ALDO")));
@@ -187,8 +191,7 @@ void TestGameSharing::importMerging()
     fQUORV &f = s.show();
     s.click(0, Dragons);
     const QString file = s.data.dir.filePath(QStringLiteral("DRAGONS.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Dragons, file, false, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Dragons, file, false));
     s.dialogs.fileAnswers.enqueue(file);
     s.dialogs.choiceAnswers.enqueue(0);
     s.dialogs.choiceAnswers.enqueue(how);
@@ -207,7 +210,7 @@ void TestGameSharing::importMerging()
     for (QString &item : shown)
         item = item.section(QLatin1Char('#'), 0, 0);
     QCOMPARE(shown, spells);
-    QCOMPARE(s.data.catalogue.characters().size(), 3);
+    QCOMPARE(s.data.catalogue.characters()->size(), 3);
 }
 
 void TestGameSharing::cancelledSteps_data()
@@ -231,8 +234,7 @@ void TestGameSharing::cancelledSteps()
     fQUORV &f = s.show();
     s.click(0, Dragons);
     const QString file = s.data.dir.filePath(QStringLiteral("DRAGONS.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Dragons, file, true, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Dragons, file, true));
     const CommandScene::State before = s.state();
     if (fileGiven)
         s.dialogs.fileAnswers.enqueue(file);
@@ -311,8 +313,7 @@ void TestGameSharing::droppedGameFile()
     CommandScene s;
     fQUORV &f = s.show();
     const QString file = s.data.dir.filePath(QStringLiteral("RÊVE.quorv"));
-    QString error;
-    QVERIFY2(exportGame(s.data.catalogue, Reve, file, true, &error), qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(s.data.catalogue, Reve, file, true));
     s.dialogs.choiceAnswers.enqueue(1);
     s.dialogs.inputAnswers.enqueue(QStringLiteral("songe"));
     drop(f, nullptr, {file});
@@ -322,7 +323,7 @@ void TestGameSharing::droppedGameFile()
                             "Personnages : 1 personnage ajouté (dont 1 renommé, un autre portant "
                             "déjà son nom)."));
     QCOMPARE(f.currentGame(), QStringLiteral("SONGE"));
-    QCOMPARE(s.data.catalogue.characters().size(), 4);
+    QCOMPARE(s.data.catalogue.characters()->size(), 4);
 
     // A file that is no game is refused in French, the catalogue left alone.
     s.dialogs.shown.clear();

@@ -58,7 +58,7 @@ struct Harness : quorv::testing::WindowHarness {
 
     int spell(const QString &name, const QString &rtf, const QString &game = Game)
     {
-        return data.catalogue.addSpell(game, name, rtf).value_or(0);
+        return data.catalogue.addSpell(game, name, rtf).valueOr(0);
     }
 
     void chooseGame(const QString &game = Game) { bQuorv::ChargerJeu(*main, services, game); }
@@ -85,31 +85,31 @@ struct Harness : quorv::testing::WindowHarness {
         return QTest::qWaitForWindowExposed(editor.get());
     }
 
-    std::optional<Spell> stored(int num) { return data.catalogue.spell(num); }
+    std::optional<Spell> stored(int num) { return data.catalogue.spell(num).valueOr(std::nullopt); }
 
     // The images of the toolbar shown, by index.
     QString shownImages() const
     {
         QStringList shown;
         for (int i = 0; i < 13; ++i)
-            if (!editor->P[i]->isHidden())
+            if (!ui(*editor).P[i]->isHidden())
                 shown.append(QString::number(i));
         return shown.join(u' ');
     }
 
     void select(int start, int length)
     {
-        editor->R->setSelStart(start);
-        editor->R->setSelLength(length);
+        ui(*editor).R->setSelStart(start);
+        ui(*editor).R->setSelLength(length);
     }
 
     // Selects by document positions in one move, as a drag of the mouse ends.
     void selectAt(int start, int length)
     {
-        QTextCursor c(editor->R->document());
+        QTextCursor c(ui(*editor).R->document());
         c.setPosition(start);
         c.setPosition(start + length, QTextCursor::KeepAnchor);
-        editor->R->setTextCursor(c);
+        ui(*editor).R->setTextCursor(c);
     }
 };
 

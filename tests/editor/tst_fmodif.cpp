@@ -60,30 +60,30 @@ void TestFModif::windowAndControls()
     QVERIFY(e.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(e.font().family(), QStringLiteral("Verdana"));
     QCOMPARE(e.font().pointSizeF(), 8.25);
-    QCOMPARE(e.T->maxLength(), 100);
-    QCOMPARE(e.T->palette().color(QPalette::Base), QColor(247, 233, 170));
-    QCOMPARE(e.R->palette().color(QPalette::Base), QColor(247, 233, 170));
+    QCOMPARE(ui(e).T->maxLength(), 100);
+    QCOMPARE(ui(e).T->palette().color(QPalette::Base), QColor(247, 233, 170));
+    QCOMPARE(ui(e).R->palette().color(QPalette::Base), QColor(247, 233, 170));
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(e.C[i]->palette().color(QPalette::Base), QColor(128, 128, 128));
-        QCOMPARE(e.C[i]->palette().color(QPalette::Text), QColor(Qt::white));
-        QCOMPARE(e.C[i]->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(e.C[i]->font().pointSizeF(), 8.25);
+        QCOMPARE(ui(e).C[i]->palette().color(QPalette::Base), QColor(128, 128, 128));
+        QCOMPARE(ui(e).C[i]->palette().color(QPalette::Text), QColor(Qt::white));
+        QCOMPARE(ui(e).C[i]->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(ui(e).C[i]->font().pointSizeF(), 8.25);
     }
-    QVERIFY(!e.C[0]->isEditable());
-    QVERIFY(e.C[1]->isEditable());
+    QVERIFY(!ui(e).C[0]->isEditable());
+    QVERIFY(ui(e).C[1]->isEditable());
     // Centred by the rule: 300 twips (20 pixels) above the screen's centre.
     const QRect screen = e.screen()->geometry();
     QCOMPARE(e.x(), screen.x() + (screen.width() - 640) / 2);
     QCOMPARE(e.y(), screen.y() + (screen.height() - 480) / 2 - 20);
     // The focus order of the controls that take the focus.
     QList<QWidget *> order;
-    QWidget *w = e.T;
+    QWidget *w = ui(e).T;
     do {
         if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == &e && !w->isHidden())
             order.append(w);
         w = w->nextInFocusChain();
-    } while (w != e.T.data());
-    QCOMPARE(order, (QList<QWidget *>{e.T, e.R, e.C[0], e.C[1]}));
+    } while (w != ui(e).T);
+    QCOMPARE(order, (QList<QWidget *>{ui(e).T, ui(e).R, ui(e).C[0], ui(e).C[1]}));
 }
 
 void TestFModif::controlsStandAtTheirPlaces_data()
@@ -121,20 +121,22 @@ void TestFModif::toolTipsAndPointers()
     Harness h;
     QVERIFY(h.open(-1));
     fModif &e = *h.editor;
-    QCOMPARE(e.B[0]->toolTip(), QStringLiteral(" Ctrl+E "));
-    QCOMPARE(e.B[1]->toolTip(), QStringLiteral(" Echap "));
-    QCOMPARE(e.C[0]->toolTip(), QStringLiteral(" Police (Ctrl+Maj+P) "));
-    QCOMPARE(e.C[1]->toolTip(), QStringLiteral(" Taille de la police (Ctrl+Maj+E) "));
+    QCOMPARE(ui(e).B[0]->toolTip(), QStringLiteral(" Ctrl+E "));
+    QCOMPARE(ui(e).B[1]->toolTip(), QStringLiteral(" Echap "));
+    QCOMPARE(ui(e).C[0]->toolTip(), QStringLiteral(" Police (Ctrl+Maj+P) "));
+    QCOMPARE(ui(e).C[1]->toolTip(), QStringLiteral(" Taille de la police (Ctrl+Maj+E) "));
     const QStringList tips = {u" Gras (Ctrl+G) "_qs,     u" Italique (Ctrl+T) "_qs,
                               u" Souligné (Ctrl+U) "_qs, u" Gauche (Ctrl+L) "_qs,
                               u" Droite (Ctrl+D) "_qs,   u" Centré (Ctrl+C) "_qs};
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(e.P[i]->toolTip(), tips.at(i / 2));
-    QCOMPARE(e.P[12]->toolTip(), QStringLiteral(" Couleur "));
+        QCOMPARE(ui(e).P[i]->toolTip(), tips.at(i / 2));
+    QCOMPARE(ui(e).P[12]->toolTip(), QStringLiteral(" Couleur "));
 
     QCOMPARE(e.cursor().shape(), Qt::SizeAllCursor);
-    QList<QWidget *> arrows = {e.L[0], e.L[1], e.T, e.B[0], e.B[1], e.C[0], e.C[1]};
-    for (auto &p : e.P)
+    const EditorParts parts = ui(e);
+    QList<QWidget *> arrows = {parts.L[0], parts.L[1], parts.T,   parts.B[0],
+                               parts.B[1], parts.C[0], parts.C[1]};
+    for (ToolbarImage *p : parts.P)
         arrows.append(p);
     for (QWidget *w : arrows)
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
@@ -148,15 +150,15 @@ void TestFModif::newSpellStartsEmpty()
     fModif &e = *h.editor;
     QCOMPARE(e.numSort(), QStringLiteral("-1"));
     QCOMPARE(e.nomSauve(), QString());
-    QCOMPARE(e.T->text(), QString());
-    QCOMPARE(e.R->Text(), QString());
-    QCOMPARE(e.rtfSauve(), e.R->TextRTF());
+    QCOMPARE(ui(e).T->text(), QString());
+    QCOMPARE(ui(e).R->Text(), QString());
+    QCOMPARE(e.rtfSauve(), ui(e).R->TextRTF());
     QVERIFY(e.rtfSauve().startsWith(QLatin1String("{\\rtf1")));
-    QCOMPARE(e.focusWidget(), e.T.data());
+    QCOMPARE(e.focusWidget(), ui(e).T);
     // Before the toolbar first follows the selection: off images, no font, no size.
     QCOMPARE(h.shownImages(), QStringLiteral("0 2 4 6 8 10 12"));
-    QCOMPARE(e.C[0]->currentIndex(), -1);
-    QCOMPARE(e.C[1]->currentText(), QString());
+    QCOMPARE(ui(e).C[0]->currentIndex(), -1);
+    QCOMPARE(ui(e).C[1]->currentText(), QString());
     QVERIFY(h.dialogs.shown.isEmpty());
 }
 
@@ -167,13 +169,13 @@ void TestFModif::openingFillsAndFocusesDescription()
     QVERIFY(num);
     fModif &e = *h.editor;
     QCOMPARE(e.windowTitle(), QStringLiteral("Modification de Sort"));
-    QCOMPARE(e.T->text(), QStringLiteral("Boule de feu"));
-    QCOMPARE(e.R->Text(), QStringLiteral("Brûle tout."));
-    QCOMPARE(e.focusWidget(), e.R.data());
+    QCOMPARE(ui(e).T->text(), QStringLiteral("Boule de feu"));
+    QCOMPARE(ui(e).R->Text(), QStringLiteral("Brûle tout."));
+    QCOMPARE(e.focusWidget(), ui(e).R);
     QCOMPARE(e.numSort(), QString::number(num));
     QCOMPARE(e.nomSauve(), QStringLiteral("Boule de feu"));
     // The box's own rendering is kept, not the stored text.
-    QCOMPARE(e.rtfSauve(), e.R->TextRTF());
+    QCOMPARE(e.rtfSauve(), ui(e).R->TextRTF());
 }
 
 void TestFModif::escapeRightAfterOpeningAsksNothing()
@@ -183,7 +185,7 @@ void TestFModif::escapeRightAfterOpeningAsksNothing()
     const int num = h.openStored(QStringLiteral("Lumière"), rtf);
     QVERIFY(num);
     QVERIFY(!h.main->isVisible());
-    QTest::keyClick(h.editor->R, Qt::Key_Escape);
+    QTest::keyClick(ui(*h.editor).R, Qt::Key_Escape);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(!h.editor->isVisible());
     QVERIFY(h.main->isVisible());
@@ -236,16 +238,16 @@ void TestFModif::unchangedWork()
     const int num = h.openStored(QStringLiteral("Boule de feu"), description("Feu."));
     QVERIFY(num);
     fModif &e = *h.editor;
-    e.T->setFocus();
-    e.T->end(false);
-    QTest::keyClicks(e.T, typed);
+    ui(e).T->setFocus();
+    ui(e).T->end(false);
+    QTest::keyClicks(ui(e).T, typed);
     for (int i = 0; i < backspaces; ++i)
-        QTest::keyClick(e.T, Qt::Key_Backspace);
+        QTest::keyClick(ui(e).T, Qt::Key_Backspace);
     if (!newName.isEmpty())
-        e.T->setText(newName);
+        ui(e).T->setText(newName);
     if (!appended.isEmpty()) {
-        e.R->moveCursor(QTextCursor::End);
-        QTest::keyClicks(e.R, appended);
+        ui(e).R->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ui(e).R, appended);
     }
     h.dialogs.questionAnswers.enqueue(true);
     QTest::keyClick(&e, Qt::Key_Escape);
@@ -272,20 +274,20 @@ void TestFModif::answeringNoKeepsEditing()
     const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
     QVERIFY(num);
     fModif &e = *h.editor;
-    e.T->setText(QStringLiteral("Soins légers"));
-    QPointer<RichTextBox> box = e.R.data();
+    ui(e).T->setText(QStringLiteral("Soins légers"));
+    QPointer<RichTextBox> box = ui(e).R;
     for (int round = 1; round <= 2; ++round) {
         h.dialogs.questionAnswers.enqueue(false);
         if (round == 1)
-            QTest::mouseClick(e.B[1], Qt::LeftButton);
+            QTest::mouseClick(ui(e).B[1], Qt::LeftButton);
         else
-            QTest::keyClick(e.T, Qt::Key_Escape);
+            QTest::keyClick(ui(e).T, Qt::Key_Escape);
         QCOMPARE(h.dialogs.shown.size(), round);
         QVERIFY(e.isVisible());
         QVERIFY(!h.main->isVisible());
-        QCOMPARE(e.T->text(), QStringLiteral("Soins légers"));
-        QCOMPARE(e.R.data(), box.data());
-        QCOMPARE(e.R->Text(), QStringLiteral("Soigne."));
+        QCOMPARE(ui(e).T->text(), QStringLiteral("Soins légers"));
+        QCOMPARE(ui(e).R, box.data());
+        QCOMPARE(ui(e).R->Text(), QStringLiteral("Soigne."));
     }
     QCOMPARE(h.stored(num)->name, QStringLiteral("Soins"));
 }
@@ -300,11 +302,11 @@ void TestFModif::saveUpdatesTheRecord()
     h.chooseGame();
     QVERIFY(h.open(num));
     fModif &e = *h.editor;
-    e.T->setText(QStringLiteral("Boule de Feu"));
-    e.R->moveCursor(QTextCursor::End);
-    e.R->insertPlainText(QStringLiteral(" Très chaud."));
-    const QString written = e.R->TextRTF();
-    QTest::mouseClick(e.B[0], Qt::LeftButton);
+    ui(e).T->setText(QStringLiteral("Boule de Feu"));
+    ui(e).R->moveCursor(QTextCursor::End);
+    ui(e).R->insertPlainText(QStringLiteral(" Très chaud."));
+    const QString written = ui(e).R->TextRTF();
+    QTest::mouseClick(ui(e).B[0], Qt::LeftButton);
     QVERIFY(h.dialogs.shown.isEmpty());
     const std::optional<Spell> s = h.stored(num);
     QVERIFY(s);
@@ -339,13 +341,13 @@ void TestFModif::saveOfNewSpell()
     h.chooseGame();
     QVERIFY(h.open(-1));
     fModif &e = *h.editor;
-    e.T->insert(name);
-    e.R->setFocus();
-    QTest::keyClicks(e.R, QStringLiteral("Zap."));
-    QTest::mouseClick(e.B[0], Qt::LeftButton);
+    ui(e).T->insert(name);
+    ui(e).R->setFocus();
+    QTest::keyClicks(ui(e).R, QStringLiteral("Zap."));
+    QTest::mouseClick(ui(e).B[0], Qt::LeftButton);
     QVERIFY(h.dialogs.shown.isEmpty());
     QCOMPARE(h.data.catalogue.spellCount(), 2);
-    const QList<SpellRef> spells = h.data.catalogue.spellsOfGame(Game);
+    const QList<SpellRef> spells = *h.data.catalogue.spellsOfGame(Game);
     QCOMPARE(spells.size(), 2);
     int added = 0;
     for (const SpellRef &s : spells)
@@ -367,8 +369,8 @@ void TestFModif::nameChangeReloadsAtEveryLaterClosing()
     Harness h;
     const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
     QVERIFY(num);
-    h.editor->T->setText(QStringLiteral("Soins majeurs"));
-    QTest::keyClick(h.editor->R, Qt::Key_E, Qt::ControlModifier);
+    ui(*h.editor).T->setText(QStringLiteral("Soins majeurs"));
+    QTest::keyClick(ui(*h.editor).R, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(h.reloads.size(), 1);
     QVERIFY(h.editor->nomChange());
     // Later openings: closed without saving, by Escape and by "sortir"; then a save
@@ -377,10 +379,10 @@ void TestFModif::nameChangeReloadsAtEveryLaterClosing()
     QTest::keyClick(h.editor.get(), Qt::Key_Escape);
     QCOMPARE(h.reloads.size(), 2);
     QVERIFY(h.open(-1));
-    QTest::mouseClick(h.editor->B[1], Qt::LeftButton);
+    QTest::mouseClick(ui(*h.editor).B[1], Qt::LeftButton);
     QCOMPARE(h.reloads.size(), 3);
     QVERIFY(h.open(num));
-    QTest::mouseClick(h.editor->B[0], Qt::LeftButton);
+    QTest::mouseClick(ui(*h.editor).B[0], Qt::LeftButton);
     QCOMPARE(h.reloads.size(), 4);
     QCOMPARE(h.reloads, QStringList(4, Game));
     QVERIFY(h.dialogs.shown.isEmpty());
@@ -403,12 +405,12 @@ void TestFModif::descriptionLimit()
     QVERIFY(num);
     fModif &e = *h.editor;
     // The RTF grows by one character per plain letter: find the text of the length.
-    e.R->setText(QString(1000, u'a'));
-    const int overhead = int(e.R->TextRTF().size()) - 1000;
-    e.R->setText(QString(length - overhead, u'a'));
-    QCOMPARE(int(e.R->TextRTF().size()), length);
-    e.T->setFocus();
-    QTest::mouseClick(e.B[0], Qt::LeftButton);
+    ui(e).R->setText(QString(1000, u'a'));
+    const int overhead = int(ui(e).R->TextRTF().size()) - 1000;
+    ui(e).R->setText(QString(length - overhead, u'a'));
+    QCOMPARE(int(ui(e).R->TextRTF().size()), length);
+    ui(e).T->setFocus();
+    QTest::mouseClick(ui(e).B[0], Qt::LeftButton);
     if (saved) {
         QVERIFY(h.dialogs.shown.isEmpty());
         QCOMPARE(h.stored(num)->description.size(), length);
@@ -422,8 +424,8 @@ void TestFModif::descriptionLimit()
     QCOMPARE(box.title, QStringLiteral("Quorv"));
     QCOMPARE(h.stored(num)->description, description("Court."));
     QVERIFY(e.isVisible());
-    QCOMPARE(e.focusWidget(), e.R.data());
-    QCOMPARE(int(e.R->Text().size()), length - overhead);
+    QCOMPARE(e.focusWidget(), ui(e).R);
+    QCOMPARE(int(ui(e).R->Text().size()), length - overhead);
 }
 
 void TestFModif::stateSurvivesClosingsControlsDoNot()
@@ -431,9 +433,9 @@ void TestFModif::stateSurvivesClosingsControlsDoNot()
     Harness h;
     const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
     QVERIFY(num);
-    QList<QPointer<QWidget>> controls = {h.editor->T.data(),    h.editor->R.data(),
-                                         h.editor->C[0].data(), h.editor->P[3].data(),
-                                         h.editor->B[0].data(), h.editor->L[1].data()};
+    QList<QPointer<QWidget>> controls = {ui(*h.editor).T,    ui(*h.editor).R,
+                                         ui(*h.editor).C[0], ui(*h.editor).P[3],
+                                         ui(*h.editor).B[0], ui(*h.editor).L[1]};
     const QString rtf = h.editor->rtfSauve();
     QTest::keyClick(h.editor.get(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -446,8 +448,8 @@ void TestFModif::stateSurvivesClosingsControlsDoNot()
     QVERIFY(!h.editor->syncEnCours());
     // The next opening starts afresh.
     QVERIFY(h.open(-1));
-    QCOMPARE(h.editor->T->text(), QString());
-    QCOMPARE(h.editor->R->Text(), QString());
+    QCOMPARE(ui(*h.editor).T->text(), QString());
+    QCOMPARE(ui(*h.editor).R->Text(), QString());
     QCOMPARE(h.editor->numSort(), QStringLiteral("-1"));
 }
 
@@ -457,13 +459,13 @@ void TestFModif::longStoredNameIsKept()
     const QString name(130, u'n');
     const int num = h.openStored(name, description("x"));
     QVERIFY(num);
-    QCOMPARE(h.editor->T->text(), name);
-    QTest::mouseClick(h.editor->B[0], Qt::LeftButton);
+    QCOMPARE(ui(*h.editor).T->text(), name);
+    QTest::mouseClick(ui(*h.editor).B[0], Qt::LeftButton);
     QCOMPARE(h.stored(num)->name, name);
     // Typing is still held to 100 characters for a name that is not longer.
     QVERIFY(h.open(-1));
-    QTest::keyClicks(h.editor->T, QString(120, u'x'));
-    QCOMPARE(h.editor->T->text().size(), 100);
+    QTest::keyClicks(ui(*h.editor).T, QString(120, u'x'));
+    QCOMPARE(ui(*h.editor).T->text().size(), 100);
 }
 
 void TestFModif::ctrlEInDescriptionSaves()
@@ -472,15 +474,15 @@ void TestFModif::ctrlEInDescriptionSaves()
     const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
     QVERIFY(num);
     fModif &e = *h.editor;
-    e.R->moveCursor(QTextCursor::End);
-    QTest::keyClicks(e.R, QStringLiteral(" Bien."));
-    const QString written = e.R->TextRTF();
+    ui(e).R->moveCursor(QTextCursor::End);
+    QTest::keyClicks(ui(e).R, QStringLiteral(" Bien."));
+    const QString written = ui(e).R->TextRTF();
     // Released without Ctrl: nothing; with Ctrl and Shift: nothing; with Ctrl: saved.
-    QTest::keyRelease(e.R, Qt::Key_E);
-    QTest::keyRelease(e.R, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(ui(e).R, Qt::Key_E);
+    QTest::keyRelease(ui(e).R, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(e.isVisible());
     QCOMPARE(h.stored(num)->description, description("Soigne."));
-    QTest::keyRelease(e.R, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyRelease(ui(e).R, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(!e.isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
     QCOMPARE(h.stored(num)->description, written);
@@ -492,9 +494,9 @@ void TestFModif::ctrlEInNameBoxDoesNothing()
     Harness h;
     const int num = h.openStored(QStringLiteral("Soins"), description("Soigne."));
     QVERIFY(num);
-    h.editor->T->setFocus();
-    QTest::keyClicks(h.editor->T, QStringLiteral("!"));
-    QTest::keyRelease(h.editor->T, Qt::Key_E, Qt::ControlModifier);
+    ui(*h.editor).T->setFocus();
+    QTest::keyClicks(ui(*h.editor).T, QStringLiteral("!"));
+    QTest::keyRelease(ui(*h.editor).T, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(h.editor->isVisible());
     QCOMPARE(h.stored(num)->name, QStringLiteral("Soins"));
 }
@@ -519,7 +521,7 @@ void TestFModif::windowKeys()
     QWidget *target = focus.isEmpty() ? static_cast<QWidget *>(&e) : e.findChild<QWidget *>(focus);
     QVERIFY(target);
     if (focus == QLatin1String("C1"))
-        target = e.C[1]->lineEdit();
+        target = ui(e).C[1]->lineEdit();
     QTest::keyRelease(target, Qt::Key_F1);
     QCOMPARE(h.help.owners.size(), 1);
     QCOMPARE(h.help.owners.first().data(), &e);
@@ -540,17 +542,17 @@ void TestFModif::escapeThatClosesAListKeepsTheEditor()
     QVERIFY(h.open(-1));
     fModif &e = *h.editor;
     for (int i = 0; i < 2; ++i) {
-        e.C[i]->setFocus();
-        e.C[i]->showPopup();
-        QWidget *list = e.C[i]->view();
+        ui(e).C[i]->setFocus();
+        ui(e).C[i]->showPopup();
+        QWidget *list = ui(e).C[i]->view();
         QTRY_VERIFY(list->isVisible());
         QTest::keyPress(list, Qt::Key_Escape);
         QTRY_VERIFY(!list->isVisible());
-        QTest::keyRelease(e.C[i], Qt::Key_Escape);
+        QTest::keyRelease(ui(e).C[i], Qt::Key_Escape);
         QVERIFY(e.isVisible());
     }
     // The next Escape closes the editor.
-    QTest::keyClick(e.C[1], Qt::Key_Escape);
+    QTest::keyClick(ui(e).C[1], Qt::Key_Escape);
     QVERIFY(!e.isVisible());
     QVERIFY(h.main->isVisible());
 }
@@ -581,8 +583,8 @@ void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor()
     QVERIFY(h.openStored(QStringLiteral("Soins"), description("Soigne.")));
     fModif &e = *h.editor;
     if (changed) {
-        e.R->moveCursor(QTextCursor::End);
-        QTest::keyClicks(e.R, QStringLiteral(" mot"));
+        ui(e).R->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ui(e).R, QStringLiteral(" mot"));
     }
     // The real box, modal over the editor: Escape goes down in it and closes it.
     const auto pressInModal = [] {
@@ -594,7 +596,7 @@ void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor()
         });
     };
     if (pressedIn == QLatin1String("editor")) {
-        QTest::keyPress(e.R, Qt::Key_Escape);
+        QTest::keyPress(ui(e).R, Qt::Key_Escape);
     } else if (pressedIn == QLatin1String("message box")) {
         pressInModal();
         MessageBoxDialogs(&e).error(QStringLiteral("Le description comporte trop de caractères."),
@@ -607,7 +609,7 @@ void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor()
     } else if (pressedIn == QLatin1String("colour dialog")) {
         pressInModal();
         PlatformColourDialog platform;
-        QCOMPARE(bColorDlg::ChoisirCouleur(platform, e.R), -1);
+        QCOMPARE(bColorDlg::ChoisirCouleur(platform, ui(e).R), -1);
     } else {
         QWidget other;
         other.show();
@@ -615,14 +617,14 @@ void TestFModif::escapeActsOnlyWhenItWentDownInTheEditor()
         QTest::keyPress(&other, Qt::Key_Escape);
     }
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QTest::keyRelease(e.R, Qt::Key_Escape);
+    QTest::keyRelease(ui(e).R, Qt::Key_Escape);
     QCOMPARE(!e.isVisible(), closes);
     QCOMPARE(h.main->isVisible(), closes);
     QVERIFY(h.dialogs.shown.isEmpty());
     if (!closes) {
         // The next Escape, pressed and released in the editor, closes it as ever.
         h.dialogs.questionAnswers.enqueue(true);
-        QTest::keyClick(e.R, Qt::Key_Escape);
+        QTest::keyClick(ui(e).R, Qt::Key_Escape);
         QVERIFY(!e.isVisible());
         QCOMPARE(h.dialogs.shown.size(), changed ? 1 : 0);
     }
@@ -675,11 +677,11 @@ void TestFModif::buttonsLookPressedWhileHeld()
     QVERIFY(h.open(-1));
     fModif &e = *h.editor;
     for (int i = 0; i < 2; ++i) {
-        QTest::mousePress(e.B[i], Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(e.B[i]->looksPressed());
+        QTest::mousePress(ui(e).B[i], Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(ui(e).B[i]->looksPressed());
         // Released away from the button: the border comes off and nothing runs.
-        QTest::mouseRelease(e.B[i], Qt::LeftButton, {}, QPoint(300, 300));
-        QVERIFY(!e.B[i]->looksPressed());
+        QTest::mouseRelease(ui(e).B[i], Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(!ui(e).B[i]->looksPressed());
         QVERIFY(e.isVisible());
     }
     QCOMPARE(h.data.catalogue.spellCount(), 0);

@@ -116,7 +116,7 @@ void TestFModifToolbar::boxesAreFilled()
 {
     Harness h;
     QVERIFY(h.open(-1));
-    QComboBox *fonts = h.editor->C[0];
+    QComboBox *fonts = ui(*h.editor).C[0];
     QCOMPARE(fonts->itemText(0), QStringLiteral(" "));
     QStringList shown;
     for (int i = 1; i < fonts->count(); ++i)
@@ -133,7 +133,7 @@ void TestFModifToolbar::boxesAreFilled()
         QVERIFY2(shown.at(i - 1).compare(shown.at(i), Qt::CaseInsensitive) <= 0 ||
                      shown.at(i - 1).localeAwareCompare(shown.at(i)) <= 0,
                  qPrintable(shown.at(i - 1) + " before " + shown.at(i)));
-    QComboBox *sizes = h.editor->C[1];
+    QComboBox *sizes = ui(*h.editor).C[1];
     QStringList sizeTexts;
     for (int i = 0; i < sizes->count(); ++i)
         sizeTexts.append(sizes->itemText(i));
@@ -196,11 +196,11 @@ void TestFModifToolbar::toolbarFollowsSelection()
     Harness h;
     const int num = h.openStored(QStringLiteral("Mélange"), Formatted);
     QVERIFY(num);
-    QCOMPARE(h.editor->R->Text(), QStringLiteral("abcd\r\nefgh\r\nij"));
+    QCOMPARE(ui(*h.editor).R->Text(), QStringLiteral("abcd\r\nefgh\r\nij"));
     h.selectAt(before.x(), before.y());
     h.selectAt(after.x(), after.y());
-    QCOMPARE(h.editor->C[0]->currentText(), font);
-    QCOMPARE(h.editor->C[1]->currentText(), size);
+    QCOMPARE(ui(*h.editor).C[0]->currentText(), font);
+    QCOMPARE(ui(*h.editor).C[1]->currentText(), size);
     QCOMPARE(h.shownImages(), images);
     QVERIFY(!h.editor->syncEnCours());
     QVERIFY(h.dialogs.shown.isEmpty());
@@ -216,16 +216,16 @@ void TestFModifToolbar::fontThatIsNotInstalled()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 5);
-    QCOMPARE(e.C[0]->currentText(), QStringLiteral("Police Introuvable"));
-    QCOMPARE(e.C[1]->currentText(), QStringLiteral("12"));
+    QCOMPARE(ui(e).C[0]->currentText(), QStringLiteral("Police Introuvable"));
+    QCOMPARE(ui(e).C[1]->currentText(), QStringLiteral("12"));
     // The editor goes on working: bold applies and the font name stays in the RTF.
-    QTest::keyRelease(e.R, Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(e.R->SelBold(), std::optional<bool>(true));
-    QVERIFY(e.R->TextRTF().contains(QLatin1String("Police Introuvable;")));
+    QTest::keyRelease(ui(e).R, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(ui(e).R->SelBold(), std::optional<bool>(true));
+    QVERIFY(ui(e).R->TextRTF().contains(QLatin1String("Police Introuvable;")));
     h.select(0, 0);
     h.select(0, 5);
-    QCOMPARE(e.C[0]->findText(QStringLiteral("Police Introuvable")), e.C[0]->currentIndex());
-    QTest::mouseClick(e.B[0], Qt::LeftButton);
+    QCOMPARE(ui(e).C[0]->findText(QStringLiteral("Police Introuvable")), ui(e).C[0]->currentIndex());
+    QTest::mouseClick(ui(e).B[0], Qt::LeftButton);
     QVERIFY(h.stored(num)->description.contains(QLatin1String("Police Introuvable;")));
 }
 
@@ -252,26 +252,26 @@ void TestFModifToolbar::imageClicks()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
-    e.T->setFocus();
-    QTest::mouseClick(e.P[image], Qt::LeftButton);
+    ui(e).T->setFocus();
+    QTest::mouseClick(ui(e).P[image], Qt::LeftButton);
     auto bit = [](std::optional<bool> v) { return v ? QString::number(*v) : QStringLiteral("?"); };
-    const QString got = bit(e.R->SelBold()) + u' ' + bit(e.R->SelItalic()) + u' ' +
-                        bit(e.R->SelUnderline()) + u' ' +
-                        QString::number(e.R->SelAlignment().value_or(-1));
+    const QString got = bit(ui(e).R->SelBold()) + u' ' + bit(ui(e).R->SelItalic()) + u' ' +
+                        bit(ui(e).R->SelUnderline()) + u' ' +
+                        QString::number(ui(e).R->SelAlignment().value_or(-1));
     QCOMPARE(got, expected);
-    QCOMPARE(e.focusWidget(), e.R.data());
+    QCOMPARE(e.focusWidget(), ui(e).R);
     // The toolbar followed: every shown image is the one of the state in force.
     const QStringList bits = expected.split(u' ');
     for (int pair = 0; pair < 3; ++pair)
-        QCOMPARE(!e.P[2 * pair + 1]->isHidden(), bits.at(pair) == QLatin1String("1"));
+        QCOMPARE(!ui(e).P[2 * pair + 1]->isHidden(), bits.at(pair) == QLatin1String("1"));
     const int alignment = bits.at(3).toInt();
     for (int a = 0; a < 3; ++a)
-        QCOMPARE(!e.P[7 + 2 * a]->isHidden(), a == alignment);
+        QCOMPARE(!ui(e).P[7 + 2 * a]->isHidden(), a == alignment);
     // Clicking the on image of bold turns it back off.
     if (image <= 1) {
-        QTest::mouseClick(e.P[1], Qt::LeftButton);
-        QCOMPARE(e.R->SelBold(), std::optional<bool>(false));
-        QVERIFY(!e.P[0]->isHidden());
+        QTest::mouseClick(ui(e).P[1], Qt::LeftButton);
+        QCOMPARE(ui(e).R->SelBold(), std::optional<bool>(false));
+        QVERIFY(!ui(e).P[0]->isHidden());
     }
 }
 
@@ -282,18 +282,18 @@ void TestFModifToolbar::onImageOfAlignmentInForceDoesNothing()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
-    QVERIFY(!e.P[7]->isHidden());
+    QVERIFY(!ui(e).P[7]->isHidden());
     // Bold set behind the toolbar's back: a run of R_SelChange would show P(1).
-    e.R->setSelBold(true);
-    e.T->setFocus();
+    ui(e).R->setSelBold(true);
+    ui(e).T->setFocus();
     for (int on : {7, 9, 11})
         e.P_Click(on);
-    QCOMPARE(e.R->SelAlignment(), std::optional<int>(0));
-    QVERIFY(e.P[1]->isHidden());
-    QCOMPARE(e.focusWidget(), e.T.data());
+    QCOMPARE(ui(e).R->SelAlignment(), std::optional<int>(0));
+    QVERIFY(ui(e).P[1]->isHidden());
+    QCOMPARE(e.focusWidget(), ui(e).T);
     // An off image of another alignment sets it, and the toolbar follows.
-    QTest::mouseClick(e.P[10], Qt::LeftButton);
-    QCOMPARE(e.R->SelAlignment(), std::optional<int>(2));
+    QTest::mouseClick(ui(e).P[10], Qt::LeftButton);
+    QCOMPARE(ui(e).R->SelAlignment(), std::optional<int>(2));
     QCOMPARE(h.shownImages(), QStringLiteral("1 2 4 6 8 11 12"));
 }
 
@@ -317,19 +317,19 @@ void TestFModifToolbar::colourImage()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(8, 2);        // "gh", red
-    e.R->setSelBold(true); // behind the toolbar's back
-    e.T->setFocus();
+    ui(e).R->setSelBold(true); // behind the toolbar's back
+    ui(e).T->setFocus();
     h.colours.answers.enqueue(answer);
-    QTest::mouseClick(e.P[12], Qt::LeftButton);
+    QTest::mouseClick(ui(e).P[12], Qt::LeftButton);
     QCOMPARE(h.colours.requests.size(), 1);
-    QCOMPARE(h.colours.requests.first().owner.data(), e.R.data());
+    QCOMPARE(h.colours.requests.first().owner.data(), ui(e).R);
     for (const QColor &c : h.colours.requests.first().customColours)
         QCOMPARE(c, QColor(Qt::black));
-    QTextCursor c = e.R->textCursor();
+    QTextCursor c = ui(e).R->textCursor();
     QCOMPARE(c.charFormat().foreground().color(), expected);
-    QCOMPARE(e.focusWidget(), e.R.data());
-    QVERIFY(!e.P[1]->isHidden()); // the toolbar was brought in line either way
-    QVERIFY(e.R->TextRTF() != e.rtfSauve());
+    QCOMPARE(e.focusWidget(), ui(e).R);
+    QVERIFY(!ui(e).P[1]->isHidden()); // the toolbar was brought in line either way
+    QVERIFY(ui(e).R->TextRTF() != e.rtfSauve());
 }
 
 void TestFModifToolbar::shortcuts_data()
@@ -376,14 +376,14 @@ void TestFModifToolbar::shortcuts()
     h.select(2, 2); // "cd", bold: the toolbar shows P(1)
     h.select(0, 2); // "ab": P(0)
     // Formats set behind the toolbar's back: only a run of R_SelChange shows them.
-    e.R->setSelFontSize(14);
-    releaseKey(e.R, key, modifiers);
+    ui(e).R->setSelFontSize(14);
+    releaseKey(ui(e).R, key, modifiers);
     auto bit = [](std::optional<bool> v) { return v ? QString::number(*v) : QStringLiteral("?"); };
-    const QString got = bit(e.R->SelBold()) + u' ' + bit(e.R->SelItalic()) + u' ' +
-                        bit(e.R->SelUnderline()) + u' ' +
-                        QString::number(e.R->SelAlignment().value_or(-1));
+    const QString got = bit(ui(e).R->SelBold()) + u' ' + bit(ui(e).R->SelItalic()) + u' ' +
+                        bit(ui(e).R->SelUnderline()) + u' ' +
+                        QString::number(ui(e).R->SelAlignment().value_or(-1));
     QCOMPARE(got, expected);
-    QCOMPARE(e.C[1]->currentText(), follows ? QStringLiteral("14") : QStringLiteral("10"));
+    QCOMPARE(ui(e).C[1]->currentText(), follows ? QStringLiteral("14") : QStringLiteral("10"));
     QVERIFY(e.isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
 }
@@ -411,16 +411,16 @@ void TestFModifToolbar::shortcutPressesKeepTheText()
     h.chooseGame();
     QVERIFY(h.open(num));
     fModif &e = *h.editor;
-    const QString before = e.R->Text();
+    const QString before = ui(e).R->Text();
     h.select(7, 3); // "les"
     QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
-    QCoreApplication::sendEvent(e.R, &press);
-    releaseKey(e.R, key, Qt::ControlModifier);
-    QCOMPARE(e.R->Text(), before);
-    QCOMPARE(e.R->textCursor().selectedText(), QStringLiteral("les"));
+    QCoreApplication::sendEvent(ui(e).R, &press);
+    releaseKey(ui(e).R, key, Qt::ControlModifier);
+    QCOMPARE(ui(e).R->Text(), before);
+    QCOMPARE(ui(e).R->textCursor().selectedText(), QStringLiteral("les"));
     auto bit = [](std::optional<bool> v) { return v ? QString::number(*v) : QStringLiteral("?"); };
-    QCOMPARE(bit(e.R->SelBold()) + u' ' + bit(e.R->SelItalic()) + u' ' + bit(e.R->SelUnderline()) +
-                 u' ' + QString::number(e.R->SelAlignment().value_or(-1)),
+    QCOMPARE(bit(ui(e).R->SelBold()) + u' ' + bit(ui(e).R->SelItalic()) + u' ' + bit(ui(e).R->SelUnderline()) +
+                 u' ' + QString::number(ui(e).R->SelAlignment().value_or(-1)),
              expected);
 }
 
@@ -430,11 +430,11 @@ void TestFModifToolbar::ctrlShiftMovesToTheBoxes()
     QVERIFY(h.open(-1));
     fModif &e = *h.editor;
     QVERIFY(QTest::qWaitForWindowActive(&e));
-    e.R->setFocus();
-    QTest::keyRelease(e.R, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), e.C[0].data());
-    QTest::keyRelease(e.C[0], Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), e.C[1].data());
+    ui(e).R->setFocus();
+    QTest::keyRelease(ui(e).R, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), ui(e).C[0]);
+    QTest::keyRelease(ui(e).C[0], Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), ui(e).C[1]);
     // Ctrl+Maj+E in the size box saves nothing.
     QVERIFY(e.isVisible());
     QVERIFY(h.dialogs.shown.isEmpty());
@@ -474,14 +474,14 @@ void TestFModifToolbar::formattingLetterPressesNeverReachTheBox()
             return false;
         }
     } counter;
-    e.R->installEventFilter(&counter);
+    ui(e).R->installEventFilter(&counter);
     const QString text = key >= 'A' && key <= 'Z' && !(modifiers & Qt::ControlModifier)
                              ? QString(QChar(key).toLower())
                              : QString();
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(e.R, &press);
+    QCoreApplication::sendEvent(ui(e).R, &press);
     QCOMPARE(counter.presses, reaching);
-    e.R->removeEventFilter(&counter);
+    ui(e).R->removeEventFilter(&counter);
 }
 
 void TestFModifToolbar::boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack_data()
@@ -504,20 +504,20 @@ void TestFModifToolbar::boxReachedByShortcutTakesWhatIsTypedAndReturnGoesBack()
     fModif &e = *h.editor;
     QVERIFY(QTest::qWaitForWindowActive(&e));
     h.select(0, 2); // "ab", Arial 10
-    QCOMPARE(e.C[1]->currentText(), QStringLiteral("10"));
-    releaseKey(e.R, key, Qt::ControlModifier | Qt::ShiftModifier);
-    QWidget *box = key == Qt::Key_E ? static_cast<QWidget *>(e.C[1]->lineEdit())
-                                    : static_cast<QWidget *>(e.C[0]);
+    QCOMPARE(ui(e).C[1]->currentText(), QStringLiteral("10"));
+    releaseKey(ui(e).R, key, Qt::ControlModifier | Qt::ShiftModifier);
+    QWidget *box = key == Qt::Key_E ? static_cast<QWidget *>(ui(e).C[1]->lineEdit())
+                                    : static_cast<QWidget *>(ui(e).C[0]);
     QVERIFY(box->hasFocus());
     if (key == Qt::Key_E)
-        QCOMPARE(e.C[1]->lineEdit()->selectedText(), QStringLiteral("10"));
+        QCOMPARE(ui(e).C[1]->lineEdit()->selectedText(), QStringLiteral("10"));
     QTest::keyClicks(box, typed);
-    QCOMPARE(e.R->SelFontSize(), std::optional<double>(size));
+    QCOMPARE(ui(e).R->SelFontSize(), std::optional<double>(size));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), e.R.data());
-    QCOMPARE(e.R->textCursor().selectedText(), QStringLiteral("ab"));
+    QCOMPARE(QApplication::focusWidget(), ui(e).R);
+    QCOMPARE(ui(e).R->textCursor().selectedText(), QStringLiteral("ab"));
     // Escape goes on closing the editor, from the boxes as from everywhere in it.
-    releaseKey(e.R, key, Qt::ControlModifier | Qt::ShiftModifier);
+    releaseKey(ui(e).R, key, Qt::ControlModifier | Qt::ShiftModifier);
     h.dialogs.questionAnswers.enqueue(true);
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!e.isVisible());
@@ -562,16 +562,16 @@ void TestFModifToolbar::fontBoxChoice()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
-    e.C[1]->setEditText(sizeText);
-    const int index = e.C[0]->findText(font);
+    ui(e).C[1]->setEditText(sizeText);
+    const int index = ui(e).C[0]->findText(font);
     QVERIFY(index >= 0);
-    e.C[0]->setCurrentIndex(index);
-    emit e.C[0]->activated(index);
-    QCOMPARE(e.R->SelFontName(), std::optional<QString>(expectedFont));
-    QCOMPARE(e.R->SelFontSize(), std::optional<double>(expectedSize));
+    ui(e).C[0]->setCurrentIndex(index);
+    emit ui(e).C[0]->activated(index);
+    QCOMPARE(ui(e).R->SelFontName(), std::optional<QString>(expectedFont));
+    QCOMPARE(ui(e).R->SelFontSize(), std::optional<double>(expectedSize));
     // The toolbar followed the selection afterwards.
-    QCOMPARE(e.C[0]->currentText(), expectedFont);
-    QCOMPARE(e.C[1]->currentText(), QString::number(int(expectedSize)));
+    QCOMPARE(ui(e).C[0]->currentText(), expectedFont);
+    QCOMPARE(ui(e).C[1]->currentText(), QString::number(int(expectedSize)));
     QVERIFY(h.dialogs.shown.isEmpty());
 }
 
@@ -596,16 +596,16 @@ void TestFModifToolbar::sizeBoxTyping()
     QVERIFY(num);
     fModif &e = *h.editor;
     h.select(0, 2);
-    QLineEdit *edit = e.C[1]->lineEdit();
+    QLineEdit *edit = ui(e).C[1]->lineEdit();
     edit->setFocus();
     edit->clear();
     for (int i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(edit, typed.mid(i, 1));
-        QCOMPARE(e.R->SelFontSize(), std::optional<double>(sizes.at(i)));
+        QCOMPARE(ui(e).R->SelFontSize(), std::optional<double>(sizes.at(i)));
     }
     // The toolbar is not brought in line and the focus stays in the box.
-    QCOMPARE(e.C[1]->currentText(), typed);
-    QCOMPARE(e.focusWidget(), e.C[1].data());
+    QCOMPARE(ui(e).C[1]->currentText(), typed);
+    QCOMPARE(e.focusWidget(), ui(e).C[1]);
     QVERIFY(h.dialogs.shown.isEmpty());
 }
 

@@ -130,16 +130,16 @@ void TestSpellCommands::newSpellLimitAndGame()
     QVERIFY(QTest::qWaitForWindowExposed(h.editor.get()));
     QVERIFY(!f.isVisible());
     QCOMPARE(h.editor->windowTitle(), QStringLiteral("Nouveau Sort"));
-    QCOMPARE(h.editor->T->text(), QString());
-    QCOMPARE(h.editor->R->Text(), QString());
-    QCOMPARE(h.editor->focusWidget(), h.editor->T.data());
+    QCOMPARE(ui(*h.editor).T->text(), QString());
+    QCOMPARE(ui(*h.editor).R->Text(), QString());
+    QCOMPARE(h.editor->focusWidget(), ui(*h.editor).T);
     QCOMPARE(h.editor->numSort(), QStringLiteral("-1"));
 }
 
 void TestSpellCommands::modifyWithoutSelection()
 {
     WindowHarness h;
-    h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit."));
     fQUORV &f = h.show();
     for (bool withGame : {false, true}) {
         if (withGame)
@@ -160,7 +160,7 @@ void TestSpellCommands::modifyOpensTheSelectedSpell()
     WindowHarness h;
     const int num =
         h.data.catalogue.addSpell(Game, QStringLiteral("Lumière"), description("Luit.")).value();
-    h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot\\'e8ge."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot\\'e8ge."));
     fQUORV &f = h.show();
     h.click(0, Game);
     selectSpell(f, QStringLiteral("Lumière"));
@@ -170,11 +170,11 @@ void TestSpellCommands::modifyOpensTheSelectedSpell()
     QVERIFY(!f.isVisible());
     QCOMPARE(h.editor->windowTitle(), QStringLiteral("Modification de Sort"));
     QCOMPARE(h.editor->numSort(), QString::number(num));
-    QCOMPARE(h.editor->T->text(), QStringLiteral("Lumière"));
-    QCOMPARE(h.editor->R->Text(), QStringLiteral("Luit."));
-    QCOMPARE(h.editor->focusWidget(), h.editor->R.data());
+    QCOMPARE(ui(*h.editor).T->text(), QStringLiteral("Lumière"));
+    QCOMPARE(ui(*h.editor).R->Text(), QStringLiteral("Luit."));
+    QCOMPARE(h.editor->focusWidget(), ui(*h.editor).R);
     // Escape: nothing changed, nothing asked, the main window back as it was.
-    QTest::keyClick(h.editor->R, Qt::Key_Escape);
+    QTest::keyClick(ui(*h.editor).R, Qt::Key_Escape);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
     QVERIFY(!h.editor->isVisible());
@@ -192,7 +192,7 @@ void TestSpellCommands::spellWithEmptyNameCanBeModified()
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(h.editor->isVisible());
     QCOMPARE(h.editor->numSort(), QString::number(num));
-    QCOMPARE(h.editor->R->Text(), QStringLiteral("Sans nom."));
+    QCOMPARE(ui(*h.editor).R->Text(), QStringLiteral("Sans nom."));
 }
 
 void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
@@ -210,11 +210,11 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
     selectSpell(f, QStringLiteral("Lumière"));
     h.press(7);
     QVERIFY(h.editor->isVisible());
-    h.editor->T->setText(QStringLiteral("Lumière vive"));
-    QTest::mouseClick(h.editor->B[0], Qt::LeftButton);
+    ui(*h.editor).T->setText(QStringLiteral("Lumière vive"));
+    QTest::mouseClick(ui(*h.editor).B[0], Qt::LeftButton);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
-    QCOMPARE(c.spell(lumiere)->name, QStringLiteral("Lumière vive"));
+    QCOMPARE(c.spell(lumiere).value()->name, QStringLiteral("Lumière vive"));
     // The game's list shows the new name, the character stays current and still
     // knows its spells, under their new names.
     QCOMPARE(itemsOf(ui(f).LS[0]), QStringList({"Armure", "Éclair", "Lumière vive"}));
@@ -231,15 +231,15 @@ void TestSpellCommands::renameKeepsTheCharactersKnownSpells()
 void TestSpellCommands::newSpellIsListedAfterItsSave()
 {
     WindowHarness h;
-    h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot."));
+    (void)h.data.catalogue.addSpell(Game, QStringLiteral("Armure"), description("Prot."));
     fQUORV &f = h.show();
     h.click(0, Game);
     h.press(6);
     QVERIFY(h.editor->isVisible());
-    QTest::keyClicks(h.editor->T, QStringLiteral("Boule de feu"));
-    h.editor->R->setFocus();
-    QTest::keyClicks(h.editor->R, QStringLiteral("Feu partout."));
-    QTest::keyClick(h.editor->R, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClicks(ui(*h.editor).T, QStringLiteral("Boule de feu"));
+    ui(*h.editor).R->setFocus();
+    QTest::keyClicks(ui(*h.editor).R, QStringLiteral("Feu partout."));
+    QTest::keyClick(ui(*h.editor).R, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(h.dialogs.shown.isEmpty());
     QVERIFY(f.isVisible());
     QVERIFY(!h.editor->isVisible());

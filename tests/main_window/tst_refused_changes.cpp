@@ -61,18 +61,18 @@ public:
     {
         {
             Catalogue writer;
-            if (!writer.open(path))
-                qWarning("%s", qPrintable(writer.lastError()));
-            const int feu = writer.addSpell(Ars, QStringLiteral("Feu"), "{\\rtf1 x}").value_or(0);
-            writer.addSpell(Ars, QStringLiteral("Glace"), "{\\rtf1 y}");
-            writer.addCharacter(QStringLiteral("ALDO"), Ars);
-            writer.setChosen(QStringLiteral("ALDO"),
+            if (const Result<void> opened = writer.open(path); !opened)
+                qWarning("%s", qPrintable(opened.message()));
+            const int feu = writer.addSpell(Ars, QStringLiteral("Feu"), "{\\rtf1 x}").valueOr(0);
+            (void)writer.addSpell(Ars, QStringLiteral("Glace"), "{\\rtf1 y}");
+            (void)writer.addCharacter(QStringLiteral("ALDO"), Ars);
+            (void)writer.setChosen(QStringLiteral("ALDO"),
                              QStringLiteral("%1,").arg(feu, 4, 10, QChar('0')));
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         bytes = fileDigest(path);
-        if (!catalogue.open(path))
-            qWarning("%s", qPrintable(catalogue.lastError()));
+        if (const Result<void> opened = catalogue.open(path); !opened)
+            qWarning("%s", qPrintable(opened.message()));
         window = std::make_unique<fQUORV>(session, help);
         installCommands(*window, services);
         window->show();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace quorv;
+using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
 namespace
@@ -31,11 +32,11 @@ public:
     Scene()
     {
         Catalogue &c = data.catalogue;
-        boule = c.addSpell("ALDO", "Boule de feu", rtf("Une sph\\'e8re qui ralentit.")).value_or(0);
-        follet = c.addSpell("ALDO", "Feu follet", rtf("Une boule de lumi\\'e8re.")).value_or(0);
+        boule = c.addSpell("ALDO", "Boule de feu", rtf("Une sph\\'e8re qui ralentit.")).valueOr(0);
+        follet = c.addSpell("ALDO", "Feu follet", rtf("Une boule de lumi\\'e8re.")).valueOr(0);
         eclair = c.addSpell("BRUME", QStringLiteral("ÉCLAIR"), rtf("Lancer un \\'e9clair."))
-                     .value_or(0);
-        brume = c.addSpell("BRUME", "Brume", rtf("Un brouillard \\'e9pais.")).value_or(0);
+                     .valueOr(0);
+        brume = c.addSpell("BRUME", "Brume", rtf("Un brouillard \\'e9pais.")).valueOr(0);
         data.character(QStringLiteral("KAEL"), QStringLiteral("ALDO"));
     }
 
@@ -220,7 +221,7 @@ private slots:
         h.key(Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(h.editor->isVisible());
         QCOMPARE(h.editor->numSort(), QString::number(h.brume));
-        QCOMPARE(h.editor->T->text(), QStringLiteral("Brume"));
+        QCOMPARE(ui(*h.editor).T->text(), QStringLiteral("Brume"));
         QCOMPARE(h.window->currentGame(), QStringLiteral("BRUME"));
         QVERIFY(!s->isVisible());
         QVERIFY(!h.window->isVisible());

@@ -3,6 +3,7 @@
 
 #include "scripted_doubles.h"
 #include "../support/window_harness.h"
+#include "../support/result_testing.h"
 
 #include "commands/bquorv.h"
 
@@ -123,9 +124,9 @@ void TestSelection::clickOnCurrentGameReadsItAfresh()
     QCOMPARE(itemsOf(ui(f).LS[1]), shownBefore);
 
     Catalogue other;
-    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    QUORV_VERIFY_OK(other.open(s.data.location));
     const int added =
-        other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).value_or(0);
+        other.addSpell(Ars, QStringLiteral("Brasier"), QStringLiteral("{\\rtf1 }")).valueOr(0);
     QVERIFY(other.setChosen(QStringLiteral("ALDO"), padded(s.num["Zèle"])));
     s.click(0, Ars);
     QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
@@ -493,7 +494,7 @@ void TestSelection::anotherPlayersChangeIsKept()
     s.click(1, character);
 
     Catalogue other;
-    QVERIFY2(other.open(s.data.location), qPrintable(other.lastError()));
+    QUORV_VERIFY_OK(other.open(s.data.location));
     QList<int> theirs;
     for (const QString &name : otherStores)
         theirs.append(s.num[name]);
@@ -535,9 +536,9 @@ void TestSelection::chargerListeRefills()
     bQuorv::ChargerListe(f, s.services, index);
     QStringList expected;
     if (list == 0) {
-        expected = s.data.catalogue.games();
+        expected = *s.data.catalogue.games();
     } else {
-        for (const CharacterRef &c : s.data.catalogue.characters())
+        for (const CharacterRef &c : *s.data.catalogue.characters())
             expected << c.name + QStringLiteral("\t\t\t\t") + c.game;
     }
     QStringList items;

@@ -68,11 +68,11 @@ void TestCardsCommandLine::initTestCase()
     const QString game = QStringLiteral("ROYAUMES");
     const int soins =
         m_data.catalogue.addSpell(game, QStringLiteral("Soins"), fixture("desc-soins.rtf"))
-            .value_or(0);
+            .valueOr(0);
     const int feu =
         m_data.catalogue
             .addSpell(game, QStringLiteral("Boule de feu"), fixture("desc-boule-de-feu.rtf"))
-            .value_or(0);
+            .valueOr(0);
     QVERIFY(soins && feu);
     QVERIFY(m_data.character(QStringLiteral("ÉLODIE"), game, {soins, feu}));
     QVERIFY(m_data.character(QStringLiteral("CÉLIA"), game));

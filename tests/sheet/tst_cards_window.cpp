@@ -72,7 +72,7 @@ public:
 
     int add(const QString &name, const QString &file)
     {
-        return data.catalogue.addSpell(Game, name, fixture(file)).value_or(0);
+        return data.catalogue.addSpell(Game, name, fixture(file)).valueOr(0);
     }
 
     // The entry of a place's menu named text.

@@ -47,7 +47,7 @@ public:
 
     int add(const QString &game, const QString &name, const QString &file)
     {
-        return data.catalogue.addSpell(game, name, fixture(file)).value_or(0);
+        return data.catalogue.addSpell(game, name, fixture(file)).valueOr(0);
     }
 
     // Shows the window, makes character current and presses the sheet button.

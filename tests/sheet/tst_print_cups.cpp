@@ -56,11 +56,11 @@ public:
         const int feu = data.catalogue
                             .addSpell(QStringLiteral("ROYAUMES"), QStringLiteral("Boule de feu"),
                                       fixture(QStringLiteral("desc-boule-de-feu.rtf")))
-                            .value_or(0);
+                            .valueOr(0);
         const int soins = data.catalogue
                               .addSpell(QStringLiteral("ROYAUMES"), QStringLiteral("Soins"),
                                         fixture(QStringLiteral("desc-soins.rtf")))
-                              .value_or(0);
+                              .valueOr(0);
         data.character(QStringLiteral("ÉLODIE"), QStringLiteral("ROYAUMES"), {soins, feu});
         create(Commands::None);
         installCommands(*window, real);

@@ -1,5 +1,6 @@
 #include "scripted_doubles.h"
 #include "../support/jet3_fixture.h"
+#include "../support/result_testing.h"
 
 #include "../support/main_window_parts.h"
 
@@ -127,7 +128,7 @@ void TestOpenCatalogue::ouiConvertsAndOpens()
     QVERIFY(catalogue.isOpen());
     QCOMPARE(catalogue.games(),
              (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
-    QCOMPARE(catalogue.characters().size(), 4);
+    QCOMPARE(catalogue.characters()->size(), 4);
     QCOMPARE(catalogue.resolve({"0001", "0003"}),
              (QList<SpellRef>{{1, "Boule de feu"}, {3, "Éclair fourchu"}}));
     QCOMPARE(fileDigest(path(backupName)), before);

@@ -61,35 +61,38 @@ int main(int argc, char *argv[])
     }
 
     quorv::Catalogue catalogue;
-    if (!catalogue.open(file))
-        return fail(catalogue.lastError());
-    bool ok = false;
+    if (const quorv::Result<void> opened = catalogue.open(file); !opened)
+        return fail(opened.message());
+    quorv::Result<void> done;
     if (mode == QLatin1String("rename") && args.size() == 4) {
         say("go");
-        ok = catalogue.renameGame(args[2], args[3]);
+        done = catalogue.renameGame(args[2], args[3]);
     } else if (mode == QLatin1String("delete") && args.size() == 3) {
         say("go");
-        ok = catalogue.deleteGame(args[2]);
+        done = catalogue.deleteGame(args[2]);
     } else if (mode == QLatin1String("add") && args.size() == 4) {
         const int count = args[3].toInt();
         int added = 0;
         for (int i = 0; i < count; ++i) {
-            if (catalogue.addSpell(
-                    args[2],
-                    QStringLiteral("Sort %1 de %2").arg(i).arg(QCoreApplication::applicationPid()),
-                    QStringLiteral("{\\rtf1 x}")))
+            const quorv::Result<int> spell = catalogue.addSpell(
+                args[2],
+                QStringLiteral("Sort %1 de %2").arg(i).arg(QCoreApplication::applicationPid()),
+                QStringLiteral("{\\rtf1 x}"));
+            if (spell)
                 ++added;
             else
-                std::fprintf(stderr, "%s\n", qPrintable(catalogue.lastError()));
+                std::fprintf(stderr, "%s\n", qPrintable(spell.message()));
+            done = spell ? quorv::Result<void>() : quorv::Result<void>(spell.failure());
             QThread::msleep(20); // a user's pace, however quick
         }
         say("added " + QByteArray::number(added));
-        ok = added == count;
+        if (added != count && done)
+            return fail(QString());
     } else {
         return fail(QStringLiteral("unknown request"));
     }
-    if (!ok)
-        return fail(catalogue.lastError());
+    if (!done)
+        return fail(done.message());
     say("done");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "../support/jet3_fixture.h"
+#include "../support/result_testing.h"
 
 #include "store/access_catalogue.h"
 #include "store/access_conversion.h"
@@ -27,17 +28,17 @@ namespace
 QStringList dump(CatalogueSource &source)
 {
     QStringList lines;
-    const bool spells = source.readSpells([&](const SpellRecord &s) {
+    const Result<void> spells = source.readSpells([&](const SpellRecord &s) {
         lines << QStringLiteral("sort %1 [%2] [%3] [%4]")
                      .arg(QString::number(s.num), s.game, s.name, s.description);
         return true;
     });
-    const bool characters = source.readCharacters([&](const CharacterRecord &c) {
+    const Result<void> characters = source.readCharacters([&](const CharacterRecord &c) {
         lines << QStringLiteral("perso [%1] [%2] [%3]").arg(c.name, c.game, c.chosen);
         return true;
     });
     if (!spells || !characters)
-        lines << QStringLiteral("ERREUR ") + source.lastError();
+        lines << QStringLiteral("ERREUR ") + (characters ? spells.message() : characters.message());
     return lines;
 }
 
@@ -165,7 +166,7 @@ void TestAccessCatalogue::readsTheExampleCatalogue()
     const QByteArray before = fileDigest(path("quorv.mdb"));
     AccessCatalogue old;
     QVERIFY(AccessCatalogue::isAccessFile(path("quorv.mdb")));
-    QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
+    QUORV_VERIFY_OK(old.open(path("quorv.mdb")));
     const QStringList want = expected(jet3ExampleLayout());
     QCOMPARE(want.size(), 9);
     const QStringList got = dump(old);
@@ -229,7 +230,7 @@ void TestAccessCatalogue::readsEveryValueAsStored()
     QCOMPARE(writeJet3(path("quorv.mdb"), layout), QString());
 
     AccessCatalogue old;
-    QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
+    QUORV_VERIFY_OK(old.open(path("quorv.mdb")));
     const QStringList got = dump(old);
     const QStringList want = expected(layout);
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
@@ -237,8 +238,7 @@ void TestAccessCatalogue::readsEveryValueAsStored()
     // Converted, every value is the same in the new catalogue.
     Catalogue fresh;
     QVERIFY(fresh.open(path("new.mdb")));
-    QString error;
-    QVERIFY2(copyCatalogue(old, fresh, &error), qPrintable(error));
+    QUORV_VERIFY_OK(copyCatalogue(old, fresh));
     const QStringList copied = dump(fresh);
     QVERIFY2(copied == want, qPrintable(firstDifference(copied, want)));
 }
@@ -266,15 +266,15 @@ void TestAccessCatalogue::numbersTheOldProgramGaveAreNeverGivenAgain()
         QCOMPARE(f.write(nine, 4), 4);
     }
     AccessCatalogue old;
-    QVERIFY2(old.open(path("quorv.mdb")), qPrintable(old.lastError()));
+    QUORV_VERIFY_OK(old.open(path("quorv.mdb")));
     QCOMPARE(old.highestNumberGiven(), 9);
 
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
-    QVERIFY2(conversion.ok, qPrintable(conversion.message));
+    QVERIFY2(conversion.ok(), qPrintable(failureOf(conversion)));
     Catalogue fresh;
     QVERIFY(fresh.open(path("quorv.mdb")));
-    QCOMPARE(fresh.addSpell("JEU", "Nouveau", "{\\rtf1 n}"), std::optional<int>(10));
+    QCOMPARE(fresh.addSpell("JEU", "Nouveau", "{\\rtf1 n}"), 10);
 }
 
 void TestAccessCatalogue::otherFilesAreRefusedUntouched_data()
@@ -332,8 +332,9 @@ void TestAccessCatalogue::otherFilesAreRefusedUntouched()
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
     AccessCatalogue old;
-    QVERIFY(!old.open(path("quorv.mdb")));
-    QCOMPARE(old.lastError(), "Impossible de lire le catalogue «\u00A0" +
+    const Result<void> opened = old.open(path("quorv.mdb"));
+    QVERIFY(!opened);
+    QCOMPARE(opened.message(), "Impossible de lire le catalogue «\u00A0" +
                                   QDir::toNativeSeparators(path("quorv.mdb")) + "\u00A0» : " + why +
                                   ".");
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
@@ -368,15 +369,15 @@ void TestAccessCatalogue::tenThousandSpellsAreConvertedWhole()
     QCOMPARE(writeJet3(path("quorv.mdb"), layout), QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), accessBackupPath(path("quorv.mdb")));
-    QVERIFY2(conversion.ok, qPrintable(conversion.message));
-    QCOMPARE(conversion.count.spells, 10000);
-    QCOMPARE(conversion.count.characters, 300);
+    QVERIFY2(conversion.ok(), qPrintable(failureOf(conversion)));
+    QCOMPARE(conversion->count.spells, 10000);
+    QCOMPARE(conversion->count.characters, 300);
     QCOMPARE(fileDigest(path("quorv-access.mdb")), before);
 
     Catalogue fresh;
-    QVERIFY2(fresh.open(path("quorv.mdb")), qPrintable(fresh.lastError()));
+    QUORV_VERIFY_OK(fresh.open(path("quorv.mdb")));
     const QStringList got = dump(fresh);
     const QStringList want = expected(layout);
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
@@ -385,7 +386,7 @@ void TestAccessCatalogue::tenThousandSpellsAreConvertedWhole()
              (QList<SpellRef>{{2, "Sort d'Éole n° 1"}, {4, "Sort d'Éole n° 2"}}));
     QCOMPARE(fresh.spellCount(), 10000);
     // A new spell takes a number no character has ever known.
-    QCOMPARE(fresh.addSpell("JEU 0 D'ÉTÉ", "Nouveau", "{\\rtf1 n}"), std::optional<int>(100000));
+    QCOMPARE(fresh.addSpell("JEU 0 D'ÉTÉ", "Nouveau", "{\\rtf1 n}"), 100000);
 }
 
 void TestAccessCatalogue::conversionKeepsTheOldFileBeside()
@@ -393,22 +394,22 @@ void TestAccessCatalogue::conversionKeepsTheOldFileBeside()
     QCOMPARE(writeJet3Example(path("quorv.mdb")), QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
-    QVERIFY2(conversion.ok, qPrintable(conversion.message));
-    QCOMPARE(conversion.backupPath, path("quorv-access.mdb"));
+    QVERIFY2(conversion.ok(), qPrintable(failureOf(conversion)));
+    QCOMPARE(conversion->backupPath, path("quorv-access.mdb"));
     QCOMPARE(filesInFolder(), (QStringList{"quorv-access.mdb", "quorv.mdb"}));
     QCOMPARE(fileDigest(path("quorv-access.mdb")), before);
     QVERIFY(!AccessCatalogue::isAccessFile(path("quorv.mdb")));
 
     Catalogue fresh;
-    QVERIFY2(fresh.open(path("quorv.mdb")), qPrintable(fresh.lastError()));
+    QUORV_VERIFY_OK(fresh.open(path("quorv.mdb")));
     const QStringList got = dump(fresh);
     const QStringList want = expected(jet3ExampleLayout());
     QVERIFY2(got == want, qPrintable(firstDifference(got, want)));
     QCOMPARE(fresh.games(),
              (QStringList{"Forêt d'Émeraude", "L'ÉPÉE", "Les Chroniques d'Outre-Mer"}));
-    QCOMPARE(fresh.addSpell("L'ÉPÉE", "Nouveau", "{\\rtf1 n}"), std::optional<int>(8));
+    QCOMPARE(fresh.addSpell("L'ÉPÉE", "Nouveau", "{\\rtf1 n}"), 8);
 }
 
 void TestAccessCatalogue::backupNameNeverTakesAnExistingFile_data()
@@ -450,10 +451,10 @@ void TestAccessCatalogue::conversionOfAnotherSchemaChangesNothing()
                       .object()),
         QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
-    QVERIFY(!conversion.ok);
-    QCOMPARE(conversion.message,
+    QVERIFY(!conversion.ok());
+    QCOMPARE(failureOf(conversion),
              "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
                  "\u00A0» n'a pas été converti ; il est resté tel quel.\nImpossible de lire le "
                  "catalogue «\u00A0" +
@@ -473,19 +474,19 @@ void TestAccessCatalogue::diskFullHalfWayLeavesTheOldFileAlone()
              QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
-    AccessConversion conversion;
+    Result<AccessConversion> conversion = Failure{};
     {
         // The new catalogue needs some 800 KB; the disk takes 256 KB of it.
         FileSizeLimit full(256 * 1024);
         QVERIFY(full.ok());
         conversion = convertAccessCatalogue(path("quorv.mdb"), path("quorv-access.mdb"));
     }
-    QVERIFY(!conversion.ok);
+    QVERIFY(!conversion.ok());
     const QString head =
         "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
         "\u00A0» n'a pas été converti ; il est resté tel quel.\nLe catalogue «\u00A0" +
         QDir::toNativeSeparators(path("quorv.mdb")) + "\u00A0» : ";
-    QVERIFY2(conversion.message.startsWith(head), qPrintable(conversion.message));
+    QVERIFY2(failureOf(conversion).startsWith(head), qPrintable(failureOf(conversion)));
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QVERIFY(AccessCatalogue::isAccessFile(path("quorv.mdb")));
@@ -519,7 +520,7 @@ void TestAccessCatalogue::failureDuringTheSwapPutsTheOldFileBack()
     const QByteArray before = fileDigest(path("quorv.mdb"));
     int renames = 0;
     QStringList attempted;
-    const AccessConversion conversion = convertAccessCatalogue(
+    const Result<AccessConversion> conversion = convertAccessCatalogue(
         path("quorv.mdb"), path("quorv-access.mdb"), [&](const QString &from, const QString &to) {
             attempted << QFileInfo(from).fileName().section(u'-', 0, 0) + u'>' +
                              QFileInfo(to).fileName();
@@ -527,13 +528,13 @@ void TestAccessCatalogue::failureDuringTheSwapPutsTheOldFileBack()
                 return false;
             return QFile::rename(from, to);
         });
-    QVERIFY(!conversion.ok);
+    QVERIFY(!conversion.ok());
     QCOMPARE(renames, failing.last() + (failing == QList<int>{2} ? 1 : 0));
-    QVERIFY2(conversion.message.endsWith(
+    QVERIFY2(failureOf(conversion).endsWith(
                  why.contains(QLatin1String("%1"))
                      ? why.arg(QDir::toNativeSeparators(path("quorv-access.mdb")))
                      : why),
-             qPrintable(conversion.message + u'\n' + attempted.join(u' ')));
+             qPrintable(failureOf(conversion) + u'\n' + attempted.join(u' ')));
     QCOMPARE(filesInFolder(), QStringList{oldFileAt});
     QCOMPARE(fileDigest(path(oldFileAt)), before);
     QVERIFY(AccessCatalogue::isAccessFile(path(oldFileAt)));
@@ -550,10 +551,10 @@ void TestAccessCatalogue::readOnlyFolderLeavesTheOldFileAlone()
     const QByteArray before = fileDigest(old);
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 
-    const AccessConversion conversion = convertAccessCatalogue(old, accessBackupPath(old));
+    const Result<AccessConversion> conversion = convertAccessCatalogue(old, accessBackupPath(old));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!conversion.ok);
-    QCOMPARE(conversion.message,
+    QVERIFY(!conversion.ok());
+    QCOMPARE(failureOf(conversion),
              "Le catalogue «\u00A0" + QDir::toNativeSeparators(old) +
                  "\u00A0» n'a pas été converti ; il est resté tel quel.\nSon "
                  "dossier «\u00A0" +
@@ -568,9 +569,9 @@ void TestAccessCatalogue::fileCopyReadsAnAccessSourceUntouched()
 {
     QCOMPARE(writeJet3Example(path("quorv.mdb")), QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
-    const CopyFileResult result = copyCatalogueFile(path("quorv.mdb"), path("copie.mdb"));
-    QVERIFY2(result.ok, qPrintable(result.message));
-    QCOMPARE(result.message, "Catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
+    const Result<QString> result = copyCatalogueFile(path("quorv.mdb"), path("copie.mdb"));
+    QVERIFY2(result.ok(), qPrintable(reportOf(result)));
+    QCOMPARE(reportOf(result), "Catalogue «\u00A0" + QDir::toNativeSeparators(path("quorv.mdb")) +
                                  "\u00A0» copié dans «\u00A0" +
                                  QDir::toNativeSeparators(path("copie.mdb")) +
                                  "\u00A0» : 5 sorts, 4 personnages.");

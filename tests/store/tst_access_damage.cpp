@@ -1,4 +1,5 @@
 #include "../support/jet3_fixture.h"
+#include "../support/result_testing.h"
 
 #include "store/access_catalogue.h"
 #include "store/access_conversion.h"
@@ -291,25 +292,25 @@ void TestAccessDamage::damagedFileIsRefusedNamingTheDamage()
     }
     const QByteArray before = fileDigest(path("quorv.mdb"));
 
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), accessBackupPath(path("quorv.mdb")));
-    QVERIFY(!conversion.ok);
+    QVERIFY(!conversion.ok());
     const QString head = QStringLiteral("Le catalogue «\u00A0%1\u00A0» est endommagé et n'a pas été "
                                         "converti ; il est resté tel quel.\n")
                              .arg(QDir::toNativeSeparators(path("quorv.mdb")));
     // Rows the library makes up from a damaged page read as records: the copy
     // refuses them by their numbers.
     if (what != Damage::RowTableOfADataPageRunsOff)
-        QVERIFY2(conversion.message.startsWith(head), qPrintable(conversion.message));
-    QVERIFY2(conversion.message.contains(named), qPrintable(conversion.message));
+        QVERIFY2(failureOf(conversion).startsWith(head), qPrintable(failureOf(conversion)));
+    QVERIFY2(failureOf(conversion).contains(named), qPrintable(failureOf(conversion)));
     // The old file is as it was, and nothing else is left beside it.
     QCOMPARE(fileDigest(path("quorv.mdb")), before);
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
 
     // The same file copied from the command line's function: refused, nothing written.
-    const CopyFileResult copy = copyCatalogueFile(path("quorv.mdb"), path("copie.mdb"));
-    QVERIFY(!copy.ok);
-    QVERIFY2(copy.message.contains(named), qPrintable(copy.message));
+    const Result<QString> copy = copyCatalogueFile(path("quorv.mdb"), path("copie.mdb"));
+    QVERIFY(!copy.ok());
+    QVERIFY2(reportOf(copy).contains(named), qPrintable(reportOf(copy)));
     QCOMPARE(filesInFolder(), QStringList{"quorv.mdb"});
 }
 
@@ -323,26 +324,29 @@ void TestAccessDamage::readingPastItsMemoryIsRefused()
              QString());
     AccessCatalogue old;
     old.setLimits({10, qint64(1) << 20});
-    bool refused = !old.open(path("quorv.mdb"));
+    const Result<void> opened = old.open(path("quorv.mdb"));
+    bool refused = !opened;
+    QString why = failureOf(opened);
     if (!refused) {
         Catalogue fresh;
         QVERIFY(fresh.open(path("nouveau.mdb")));
-        QString why;
-        refused = !copyCatalogue(old, fresh, &why);
+        const Result<CopyCount> copied = copyCatalogue(old, fresh);
+        refused = !copied;
+        why = failureOf(copied);
     }
     QVERIFY(refused);
     QVERIFY(old.damaged());
     // Whether the allocator stops it at once or it stalls, it ends the same way.
-    QVERIFY2(old.lastError().startsWith(
+    QVERIFY2(why.startsWith(
                  QStringLiteral("Le catalogue «\u00A0%1\u00A0» est endommagé : sa lecture ")
                      .arg(QDir::toNativeSeparators(path("quorv.mdb")))),
-             qPrintable(old.lastError()));
-    QVERIFY2(old.lastError().endsWith(QStringLiteral(", et la lecture a été abandonnée.")),
-             qPrintable(old.lastError()));
+             qPrintable(why));
+    QVERIFY2(why.endsWith(QStringLiteral(", et la lecture a été abandonnée.")),
+             qPrintable(why));
 
     // With the usual limits the same file reads whole.
     AccessCatalogue again;
-    QVERIFY2(again.open(path("quorv.mdb")), qPrintable(again.lastError()));
+    QUORV_VERIFY_OK(again.open(path("quorv.mdb")));
     int described = 0;
     QVERIFY(again.readSpells([&](const SpellRecord &s) {
         described = int(s.description.size());
@@ -391,10 +395,10 @@ void TestAccessDamage::spellNumberTwiceIsRefusedNamingIt()
                                          QStringLiteral("0003,")}})),
              QString());
     const QByteArray before = fileDigest(path("quorv.mdb"));
-    const AccessConversion conversion =
+    const Result<AccessConversion> conversion =
         convertAccessCatalogue(path("quorv.mdb"), accessBackupPath(path("quorv.mdb")));
-    QVERIFY(!conversion.ok);
-    QCOMPARE(conversion.message,
+    QVERIFY(!conversion.ok());
+    QCOMPARE(failureOf(conversion),
              QStringLiteral("Le catalogue «\u00A0%1\u00A0» n'a pas été converti ; il est resté tel "
                             "quel.\nLe sort numéro 3 y figure deux fois ; un catalogue QUORV ne "
                             "donne chaque numéro qu'à un sort.")

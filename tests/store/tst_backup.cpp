@@ -3,6 +3,7 @@
 // once and nothing else changed.
 
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 
@@ -32,9 +33,9 @@ struct Scene {
     Scene()
     {
         QStandardPaths::setTestModeEnabled(true);
-        if (!catalogue.open(path()))
-            qWarning("%s", qPrintable(catalogue.lastError()));
-        catalogue.addGame(QStringLiteral("DRAGONS"), Rtf);
+        if (const Result<void> opened = catalogue.open(path()); !opened)
+            qWarning("%s", qPrintable(opened.message()));
+        (void)catalogue.addGame(QStringLiteral("DRAGONS"), Rtf);
         backup.install();
     }
     QString path() const { return dir.filePath(QStringLiteral("quorv.mdb")); }
@@ -92,14 +93,14 @@ void TestBackup::copyOpensAsACatalogue()
 
     // The copy of the second day holds the catalogue as it was before its first change.
     Catalogue copy;
-    QVERIFY2(copy.open(DailyBackup::copyPath(s.path(), s.today)), qPrintable(copy.lastError()));
+    QUORV_VERIFY_OK(copy.open(DailyBackup::copyPath(s.path(), s.today)));
     QCOMPARE(copy.games(), QStringList{"DRAGONS"});
     QCOMPARE(copy.characters(),
              (QList<CharacterRef>{{QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")}}));
     // A copy holds nothing of the first day's later changes, and is one file.
     Catalogue older;
     QVERIFY(older.open(DailyBackup::copyPath(s.path(), s.today.addDays(-1))));
-    QVERIFY(older.characters().isEmpty());
+    QVERIFY(older.characters()->isEmpty());
     QCOMPARE(s.copies(), (QStringList{"quorv-2026-12-13.mdb", "quorv-2026-12-14.mdb"}));
 }
 
@@ -108,7 +109,7 @@ void TestBackup::onlyDaysWithChangesGetACopy()
     Scene s;
     QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
     s.today = s.today.addDays(1);
-    QCOMPARE(s.catalogue.characters().size(), 1);
+    QCOMPARE(s.catalogue.characters()->size(), 1);
     s.today = s.today.addDays(1);
     QVERIFY(s.catalogue.deleteCharacter(QStringLiteral("ARWEN")));
     QCOMPARE(s.copies(), (QStringList{"quorv-2026-12-13.mdb", "quorv-2026-12-15.mdb"}));
@@ -167,7 +168,7 @@ void TestBackup::copyCutShortEarlierIsMadeAgain()
     QVERIFY(s.catalogue.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
     QCOMPARE(s.copies(), QStringList{"quorv-2026-12-13.mdb"});
     Catalogue c;
-    QVERIFY2(c.open(copy), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(copy));
     QCOMPARE(c.games(), QStringList{"DRAGONS"});
 }
 
@@ -192,7 +193,7 @@ void TestBackup::failureIsSaidOnceAndTheChangesGoOn()
                         "pas touché : vos modifications y sont enregistrées comme d'habitude.")
                         .arg(s.folder())});
     QCOMPARE(s.catalogue.games(), QStringList{"WYVERNES"});
-    QVERIFY(s.catalogue.characters().isEmpty());
+    QVERIFY(s.catalogue.characters()->isEmpty());
     QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"quorv.mdb", "sauvegardes"}));
 }
 

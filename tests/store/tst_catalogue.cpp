@@ -1,4 +1,5 @@
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "store/catalogue.h"
 
 #include "../support/pg_server.h"
@@ -135,12 +136,15 @@ void TestCatalogue::firstStartCreatesAnEmptyCatalogue()
 {
     Catalogue c;
     QVERIFY(!QFile::exists(path()));
-    QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(path()));
     QVERIFY(testing::onServer() || QFile::exists(path()));
-    QVERIFY(c.games().isEmpty());
-    QVERIFY(c.characters().isEmpty());
-    QCOMPARE(c.spellCount(), 0);
-    QVERIFY(c.lastError().isEmpty());
+    const Result<QStringList> games = c.games();
+    const Result<QList<CharacterRef>> characters = c.characters();
+    const Result<int> count = c.spellCount();
+    QVERIFY(games->isEmpty());
+    QVERIFY(characters->isEmpty());
+    QCOMPARE(count, 0);
+    QVERIFY(games.ok() && characters.ok() && count.ok());
 }
 
 void TestCatalogue::firstStartCreatesTheFolder()
@@ -148,7 +152,7 @@ void TestCatalogue::firstStartCreatesTheFolder()
     FILE_ONLY();
     Catalogue c;
     const QString nested = m_dir->filePath(QStringLiteral("a/b/quorv.mdb"));
-    QVERIFY2(c.open(nested), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(nested));
     QVERIFY(QFile::exists(nested));
 }
 
@@ -167,7 +171,7 @@ void TestCatalogue::reopensWhatItWrote()
         QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
     }
     Catalogue again;
-    QVERIFY2(again.open(path()), qPrintable(again.lastError()));
+    QUORV_VERIFY_OK(again.open(path()));
     QCOMPARE(again.games(), QStringList{"DRAGONS"});
     QCOMPARE(again.characters(), (QList<CharacterRef>{{"ARWEN", "DRAGONS"}}));
 }
@@ -222,12 +226,13 @@ void TestCatalogue::badFilesAreRefusedAndLeftAlone()
     const qint64 sizeBefore = QFileInfo(path()).size();
 
     Catalogue c;
-    QVERIFY(!c.open(path()));
+    const Result<void> opened = c.open(path());
+    QVERIFY(!opened);
     QVERIFY(!c.isOpen());
-    QVERIFY2(c.lastError().startsWith(
+    QVERIFY2(opened.message().startsWith(
                  QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0»").arg(path())),
-             qPrintable(c.lastError()));
-    QVERIFY2(c.lastError().contains(cause), qPrintable(c.lastError()));
+             qPrintable(opened.message()));
+    QVERIFY2(opened.message().contains(cause), qPrintable(opened.message()));
     QCOMPARE(QFileInfo(path()).size(), sizeBefore);
     QCOMPARE(fileDigest(path()), before);
     QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
@@ -245,11 +250,12 @@ void TestCatalogue::readOnlyFileReadsButRefusesWrites()
     const QByteArray before = fileDigest(path());
 
     Catalogue c;
-    QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(path()));
     QCOMPARE(c.games(), QStringList{"DRAGONS"});
-    QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")));
-    QVERIFY2(c.lastError().contains(QStringLiteral("lecture seule")), qPrintable(c.lastError()));
-    QVERIFY(c.lastError().contains(path()));
+    const Result<void> added = c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS"));
+    QVERIFY(!added);
+    QVERIFY2(added.message().contains(QStringLiteral("lecture seule")), qPrintable(added.message()));
+    QVERIFY(added.message().contains(path()));
     QVERIFY(!c.deleteGame(QStringLiteral("DRAGONS")));
     QCOMPARE(fileDigest(path()), before);
     QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
@@ -265,8 +271,10 @@ void TestCatalogue::lockedFileRefusesWritesAndStaysIntact()
 
     RawConnection other(path(), QStringLiteral("other-program"));
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    QVERIFY(!c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
-    QVERIFY2(c.lastError().contains(QStringLiteral("verrouillé")), qPrintable(c.lastError()));
+    const Result<void> renamed = c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES"));
+    QVERIFY(!renamed);
+    QVERIFY2(renamed.message().contains(QStringLiteral("verrouillé")),
+             qPrintable(renamed.message()));
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
 
     QCOMPARE(fileDigest(path()), before);
@@ -313,18 +321,19 @@ void TestCatalogue::spellsOfAGameInFrenchOrderWithNumbers()
                                                                    {feu, "Boule de feu"},
                                                                    {feu2, "Boule de feu"},
                                                                    {eclair, "Éclair"}}));
-    QVERIFY(c.spellsOfGame(QStringLiteral("NONE")).isEmpty());
-    QVERIFY(c.lastError().isEmpty());
+    const Result<QList<SpellRef>> none = c.spellsOfGame(QStringLiteral("NONE"));
+    QVERIFY(none->isEmpty());
+    QVERIFY(none.ok());
 }
 
 void TestCatalogue::emptyCatalogueListsNothing()
 {
     Catalogue c;
     QVERIFY(c.open(path()));
-    QVERIFY(c.spellsOfGame(QStringLiteral("X")).isEmpty());
+    QVERIFY(c.spellsOfGame(QStringLiteral("X"))->isEmpty());
     QCOMPARE(c.chosenOf(QStringLiteral("X")), std::nullopt);
-    QVERIFY(c.resolve({"0001"}).isEmpty());
-    QCOMPARE(c.spell(1).has_value(), false);
+    QVERIFY(c.resolve({"0001"})->isEmpty());
+    QCOMPARE(c.spell(1)->has_value(), false);
 }
 
 void TestCatalogue::chosenListIsReadAndWritten()
@@ -343,9 +352,10 @@ void TestCatalogue::setChosenOnMissingCharacterFails()
 {
     Catalogue c;
     QVERIFY(c.open(path()));
-    QVERIFY(!c.setChosen(QStringLiteral("PERSONNE"), QStringLiteral("0001,")));
-    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
-             qPrintable(c.lastError()));
+    const Result<void> set = c.setChosen(QStringLiteral("PERSONNE"), QStringLiteral("0001,"));
+    QVERIFY(!set);
+    QVERIFY2(set.message().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
+             qPrintable(set.message()));
 }
 
 void TestCatalogue::resolveSeeksPiecesAsNumbers_data()
@@ -376,10 +386,10 @@ void TestCatalogue::resolveSeeksPiecesAsNumbers()
         QVERIFY(c.addSpell(QStringLiteral("G"), QString::fromLatin1(name),
                            QStringLiteral("{\\rtf1 }")));
     QList<int> numbers;
-    for (const SpellRef &s : c.resolve(pieces))
+    for (const SpellRef &s : *c.resolve(pieces))
         numbers.append(s.num);
     QCOMPARE(numbers, found);
-    const QList<SpellRef> all = c.resolve({"0001", "0002", "0003"});
+    const QList<SpellRef> all = *c.resolve({"0001", "0002", "0003"});
     QCOMPARE(all, (QList<SpellRef>{{1, "Un"}, {2, "Deux"}, {3, "Trois"}}));
 }
 
@@ -404,7 +414,7 @@ void TestCatalogue::resolveLongListKeepsOrder()
     }
     pieces.insert(600, QStringLiteral("5000"));
     QList<int> got;
-    for (const SpellRef &s : c.resolve(pieces))
+    for (const SpellRef &s : *c.resolve(pieces))
         got.append(s.num);
     QCOMPARE(got, expected);
 }
@@ -422,7 +432,7 @@ void TestCatalogue::spellNumbersAreNeverReused()
         *c.addSpell(QStringLiteral("G"), QStringLiteral("c"), QStringLiteral("{\\rtf1 }"));
     QVERIFY(third > second);
     QVERIFY(second > first);
-    QCOMPARE(c.spell(second).has_value(), false);
+    QCOMPARE(c.spell(second)->has_value(), false);
 }
 
 void TestCatalogue::spellCountCountsPlaceholders()
@@ -432,10 +442,10 @@ void TestCatalogue::spellCountCountsPlaceholders()
     QVERIFY(c.addGame(QStringLiteral("A"), QStringLiteral("{\\rtf1 <vide>}")));
     QVERIFY(c.addSpell(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
     QCOMPARE(c.spellCount(), 2);
-    const QList<SpellRef> spells = c.spellsOfGame(QStringLiteral("A"));
+    const QList<SpellRef> spells = *c.spellsOfGame(QStringLiteral("A"));
     QCOMPARE(spells.size(), 2);
     QCOMPARE(spells.at(0).name, QStringLiteral("<vide>"));
-    QCOMPARE(c.spell(spells.at(0).num)->description, QStringLiteral("{\\rtf1 <vide>}"));
+    QCOMPARE(c.spell(spells.at(0).num).value()->description, QStringLiteral("{\\rtf1 <vide>}"));
 }
 
 void TestCatalogue::existenceTests()
@@ -457,10 +467,11 @@ void TestCatalogue::characterNamesAreUnique()
     QVERIFY(c.open(path()));
     QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("A")));
     QVERIFY(c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("B")));
-    QVERIFY(!c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B")));
-    QVERIFY(c.lastError().startsWith(QStringLiteral("Le catalogue «\u00A0")));
+    const Result<void> twice = c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B"));
+    QVERIFY(!twice);
+    QVERIFY(twice.message().startsWith(QStringLiteral("Le catalogue «\u00A0")));
     QVERIFY(!c.renameCharacter(QStringLiteral("BOROMIR"), QStringLiteral("ARWEN")));
-    QCOMPARE(c.characters().size(), 2);
+    QCOMPARE(c.characters()->size(), 2);
 }
 
 void TestCatalogue::renameCharacterChangesItsRecordOnly()
@@ -486,7 +497,7 @@ void TestCatalogue::renameGameChangesSpellsAndCharacters()
     QVERIFY(c.addCharacter(QStringLiteral("P2"), QStringLiteral("B")));
     QVERIFY(c.renameGame(QStringLiteral("A"), QStringLiteral("C")));
     QCOMPARE(c.games(), (QStringList{"B", "C"}));
-    QCOMPARE(c.spellsOfGame(QStringLiteral("C")).size(), 2);
+    QCOMPARE(c.spellsOfGame(QStringLiteral("C"))->size(), 2);
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"P1", "C"}, {"P2", "B"}}));
 }
 
@@ -513,10 +524,10 @@ void TestCatalogue::deleteCharacterAndSpell()
     QVERIFY(c.addCharacter(QStringLiteral("P1"), QStringLiteral("A")));
     QVERIFY(c.setChosen(QStringLiteral("P1"), QStringLiteral("0001,")));
     QVERIFY(c.deleteCharacter(QStringLiteral("P1")));
-    QVERIFY(c.characters().isEmpty());
+    QVERIFY(c.characters()->isEmpty());
     QVERIFY(c.deleteSpell(only));
     // The game disappears with its last spell.
-    QVERIFY(c.games().isEmpty());
+    QVERIFY(c.games()->isEmpty());
 }
 
 void TestCatalogue::spellIsReadUpdatedAndAdded()
@@ -525,7 +536,7 @@ void TestCatalogue::spellIsReadUpdatedAndAdded()
     QVERIFY(c.open(path()));
     const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252 \\'e9clair\\par\r\n}\r\n");
     const int num = *c.addSpell(QStringLiteral("A"), QStringLiteral("Éclair"), rtf);
-    const std::optional<Spell> s = c.spell(num);
+    const std::optional<Spell> s = *c.spell(num);
     QVERIFY(s);
     QCOMPARE(s->num, num);
     QCOMPARE(s->game, QStringLiteral("A"));
@@ -533,18 +544,19 @@ void TestCatalogue::spellIsReadUpdatedAndAdded()
     QCOMPARE(s->description, rtf);
     QVERIFY(c.updateSpell(num, QStringLiteral("B"), QStringLiteral("Foudre"),
                           QStringLiteral("{\\rtf1 f}")));
-    QCOMPARE(c.spell(num)->game, QStringLiteral("B"));
-    QCOMPARE(c.spell(num)->name, QStringLiteral("Foudre"));
-    QCOMPARE(c.spell(num)->description, QStringLiteral("{\\rtf1 f}"));
+    QCOMPARE(c.spell(num).value()->game, QStringLiteral("B"));
+    QCOMPARE(c.spell(num).value()->name, QStringLiteral("Foudre"));
+    QCOMPARE(c.spell(num).value()->description, QStringLiteral("{\\rtf1 f}"));
 }
 
 void TestCatalogue::updateOfMissingSpellFails()
 {
     Catalogue c;
     QVERIFY(c.open(path()));
-    QVERIFY(
-        !c.updateSpell(42, QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }")));
-    QVERIFY(c.lastError().contains(QStringLiteral("le sort numéro 42 n'y est plus")));
+    const Result<void> updated =
+        c.updateSpell(42, QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("{\\rtf1 }"));
+    QVERIFY(!updated);
+    QVERIFY(updated.message().contains(QStringLiteral("le sort numéro 42 n'y est plus")));
     QCOMPARE(c.spellCount(), 0);
 }
 
@@ -552,9 +564,8 @@ void TestCatalogue::emptySpellNameIsStoredAndListed()
 {
     Catalogue c;
     QVERIFY(c.open(path()));
-    const std::optional<int> num =
-        c.addSpell(QStringLiteral("A"), QString(), QStringLiteral("{\\rtf1 }"));
-    QVERIFY2(num, qPrintable(c.lastError()));
+    const Result<int> num = c.addSpell(QStringLiteral("A"), QString(), QStringLiteral("{\\rtf1 }"));
+    QVERIFY2(num, qPrintable(failureOf(num)));
     QCOMPARE(c.spellsOfGame(QStringLiteral("A")), (QList<SpellRef>{{*num, QString()}}));
 }
 
@@ -565,11 +576,11 @@ void TestCatalogue::descriptionEndingWithNul()
     Catalogue c;
     QVERIFY(c.open(path()));
     const QString rtf = QStringLiteral("{\\rtf1 \\'e9t\\'e9}") + QChar(0);
-    const std::optional<int> num = c.addSpell(QStringLiteral("A"), QStringLiteral("Été"), rtf);
-    QVERIFY2(num, qPrintable(c.lastError()));
-    QCOMPARE(c.spell(*num)->description, testing::onServer() ? rtf.chopped(1) : rtf);
+    const Result<int> num = c.addSpell(QStringLiteral("A"), QStringLiteral("Été"), rtf);
+    QVERIFY2(num, qPrintable(failureOf(num)));
+    QCOMPARE(c.spell(*num).value()->description, testing::onServer() ? rtf.chopped(1) : rtf);
     QVERIFY(c.updateSpell(*num, QStringLiteral("A"), QStringLiteral("Été"), rtf + rtf));
-    QCOMPARE(c.spell(*num)->description.count(QChar(0)), testing::onServer() ? 0 : 2);
+    QCOMPARE(c.spell(*num).value()->description.count(QChar(0)), testing::onServer() ? 0 : 2);
 }
 
 void TestCatalogue::namesWithQuotesWorkEverywhere_data()
@@ -600,18 +611,18 @@ void TestCatalogue::namesWithQuotesWorkEverywhere()
     QCOMPARE(c.gameExists(game), true);
     QVERIFY(c.addCharacter(character, game));
     QCOMPARE(c.characterExists(character), true);
-    const QList<SpellRef> spells = c.spellsOfGame(game);
+    const QList<SpellRef> spells = *c.spellsOfGame(game);
     QCOMPARE(spells.size(), 1);
     QVERIFY(c.setChosen(character,
                         QStringLiteral("%1,").arg(spells.at(0).num, 4, 10, QLatin1Char('0'))));
-    QCOMPARE(c.resolve({c.chosenOf(character)->chopped(1)}), spells);
+    QCOMPARE(c.resolve({c.chosenOf(character).value()->chopped(1)}), spells);
 
     const QString renamedGame = game + QStringLiteral("'");
     const QString renamedCharacter = character + QStringLiteral("'");
     QVERIFY(c.renameGame(game, renamedGame));
     QVERIFY(c.renameCharacter(character, renamedCharacter));
-    QCOMPARE(c.characters().size(), 2);
-    QVERIFY(c.characters().contains(CharacterRef{renamedCharacter, renamedGame}));
+    QCOMPARE(c.characters()->size(), 2);
+    QVERIFY(c.characters()->contains(CharacterRef{renamedCharacter, renamedGame}));
     QVERIFY(c.deleteCharacter(renamedCharacter));
     QVERIFY(c.deleteGame(renamedGame));
     // Nothing else was touched.
@@ -628,11 +639,12 @@ void TestCatalogue::renameGameIsAllOrNothing()
     // The characters' half is refused by the engine, after the spells' half ran.
     QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
                                    QStringLiteral("UPDATE")));
-    QVERIFY(!c.renameGame(QStringLiteral("A"), QStringLiteral("B")));
-    QVERIFY2(c.lastError().contains(QStringLiteral("refusé par le test")),
-             qPrintable(c.lastError()));
+    const Result<void> renamed = c.renameGame(QStringLiteral("A"), QStringLiteral("B"));
+    QVERIFY(!renamed);
+    QVERIFY2(renamed.message().contains(QStringLiteral("refusé par le test")),
+             qPrintable(renamed.message()));
     QCOMPARE(c.games(), QStringList{"A"});
-    QCOMPARE(c.spellsOfGame(QStringLiteral("A")).size(), 1);
+    QCOMPARE(c.spellsOfGame(QStringLiteral("A"))->size(), 1);
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"P1", "A"}}));
 }
 
@@ -647,7 +659,7 @@ void TestCatalogue::deleteGameIsAllOrNothing()
     QVERIFY(!c.deleteGame(QStringLiteral("A")));
     QCOMPARE(c.games(), QStringList{"A"});
     QCOMPARE(c.spellCount(), 1);
-    QCOMPARE(c.characters().size(), 1);
+    QCOMPARE(c.characters()->size(), 1);
 }
 
 void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell_data()
@@ -681,7 +693,7 @@ void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
     QFETCH(QList<int>, expected);
 
     Catalogue first;
-    QVERIFY2(first.open(path()), qPrintable(first.lastError()));
+    QUORV_VERIFY_OK(first.open(path()));
     // Names in the order of the numbers: the list's order is then the numbers' order.
     for (const char *name : {"Armure", "Boule de feu", "Charme"})
         QVERIFY(first.addSpell(QStringLiteral("G"), QString::fromLatin1(name),
@@ -693,10 +705,10 @@ void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
     QVERIFY(first.setChosen(QStringLiteral("ARWEN"), initial));
 
     Catalogue second;
-    QVERIFY2(second.open(path()), qPrintable(second.lastError()));
+    QUORV_VERIFY_OK(second.open(path()));
     // Both windows read the list before either writes.
-    const QString readByFirst = *first.chosenOf(QStringLiteral("ARWEN"));
-    const QString readBySecond = *second.chosenOf(QStringLiteral("ARWEN"));
+    const QString readByFirst = **first.chosenOf(QStringLiteral("ARWEN"));
+    const QString readBySecond = **second.chosenOf(QStringLiteral("ARWEN"));
     QCOMPARE(readBySecond, readByFirst);
 
     auto changeOf = [&](int adds, int removes, Catalogue &c) {
@@ -706,7 +718,7 @@ void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
                 for (const SpellRef &s : known)
                     present = present || s.num == adds;
                 if (!present)
-                    known.append({adds, c.spell(adds)->name});
+                    known.append({adds, c.spell(adds).value()->name});
             } else {
                 known.removeIf([removes](const SpellRef &s) { return s.num == removes; });
             }
@@ -714,10 +726,10 @@ void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
     };
     const auto afterFirst = first.changeKnown(QStringLiteral("ARWEN"), readByFirst,
                                               changeOf(firstAdds, firstRemoves, first));
-    QVERIFY2(afterFirst, qPrintable(first.lastError()));
+    QVERIFY2(afterFirst, qPrintable(failureOf(afterFirst)));
     const auto afterSecond = second.changeKnown(QStringLiteral("ARWEN"), readBySecond,
                                                 changeOf(secondAdds, secondRemoves, second));
-    QVERIFY2(afterSecond, qPrintable(second.lastError()));
+    QVERIFY2(afterSecond, qPrintable(failureOf(afterSecond)));
 
     QString wanted;
     QList<int> shown;
@@ -725,7 +737,7 @@ void TestCatalogue::concurrentChangesOfKnownSpellsKeepEverySpell()
         wanted += QStringLiteral("%1,").arg(n, 4, 10, QLatin1Char('0'));
     for (const SpellRef &s : *afterSecond)
         shown.append(s.num);
-    QCOMPARE(*first.chosenOf(QStringLiteral("ARWEN")), wanted);
+    QCOMPARE(**first.chosenOf(QStringLiteral("ARWEN")), wanted);
     // The second window shows what it wrote: the other player's change too.
     QCOMPARE(shown, expected);
 }
@@ -748,10 +760,11 @@ void TestCatalogue::guardedWriteOfChosenList()
     QCOMPARE(c.replaceChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"), QString()),
              ChosenWrite::Written);
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
-    QCOMPARE(c.replaceChosen(QStringLiteral("PERSONNE"), QString(), QStringLiteral("0001,")),
-             ChosenWrite::Failed);
-    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
-             qPrintable(c.lastError()));
+    const Result<ChosenWrite> missing =
+        c.replaceChosen(QStringLiteral("PERSONNE"), QString(), QStringLiteral("0001,"));
+    QVERIFY(!missing);
+    QVERIFY2(missing.message().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
+             qPrintable(missing.message()));
 }
 
 void TestCatalogue::changeOfKnownSpellsOfMissingCharacterFails()
@@ -759,11 +772,12 @@ void TestCatalogue::changeOfKnownSpellsOfMissingCharacterFails()
     Catalogue c;
     QVERIFY(c.open(path()));
     const int num = *c.addSpell(QStringLiteral("G"), QStringLiteral("x"), QStringLiteral("{}"));
-    QVERIFY(!c.changeKnown(QStringLiteral("PERSONNE"), QString(), [num](QList<SpellRef> &known) {
-        known.append({num, "x"});
-    }));
-    QVERIFY2(c.lastError().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
-             qPrintable(c.lastError()));
+    const Result<QList<SpellRef>> changed =
+        c.changeKnown(QStringLiteral("PERSONNE"), QString(),
+                      [num](QList<SpellRef> &known) { known.append({num, "x"}); });
+    QVERIFY(!changed);
+    QVERIFY2(changed.message().contains(QStringLiteral("«\u00A0PERSONNE\u00A0» n'y est plus")),
+             qPrintable(changed.message()));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

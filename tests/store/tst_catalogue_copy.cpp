@@ -1,4 +1,5 @@
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 
@@ -23,13 +24,13 @@ namespace
 QStringList dump(CatalogueSource &source)
 {
     QStringList lines;
-    source.readSpells([&](const SpellRecord &s) {
+    (void)source.readSpells([&](const SpellRecord &s) {
         lines << QStringLiteral("sort %1 [%2] [%3] [%4]")
                      .arg(s.num)
                      .arg(s.game, s.name, s.description);
         return true;
     });
-    source.readCharacters([&](const CharacterRecord &c) {
+    (void)source.readCharacters([&](const CharacterRecord &c) {
         lines << QStringLiteral("perso [%1] [%2] [%3]").arg(c.name, c.game, c.chosen);
         return true;
     });
@@ -47,33 +48,29 @@ public:
     int failCharactersAfter = -1;
     int highest = 0;
 
-    bool readSpells(const std::function<bool(const SpellRecord &)> &visit) override
+    Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override
     {
         return walk(spells, failSpellsAfter, visit);
     }
-    bool readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override
+    Result<void> readCharacters(const std::function<bool(const CharacterRecord &)> &visit) override
     {
         return walk(characters, failCharactersAfter, visit);
     }
-    int highestNumberGiven() override { return highest; }
-    QString lastError() const override { return m_error; }
+    Result<int> highestNumberGiven() override { return highest; }
 
 private:
     template <typename Record>
-    bool walk(const QList<Record> &records, int failAfter,
-              const std::function<bool(const Record &)> &visit)
+    Result<void> walk(const QList<Record> &records, int failAfter,
+                      const std::function<bool(const Record &)> &visit)
     {
         for (qsizetype i = 0; i < records.size(); ++i) {
-            if (i == failAfter) {
-                m_error = QStringLiteral("Lecture interrompue.");
-                return false;
-            }
+            if (i == failAfter)
+                return Failure{QStringLiteral("Lecture interrompue."), {}};
             if (!visit(records[i]))
-                return false;
+                return {};
         }
-        return true;
+        return {};
     }
-    QString m_error;
 };
 
 QString rtf(const QString &text)
@@ -123,7 +120,7 @@ void TestCatalogueCopy::init()
 void TestCatalogueCopy::writeSample(const QString &file)
 {
     Catalogue c;
-    QVERIFY2(c.open(file), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(file));
     const QString game = QStringLiteral("L'ÉPÉE ET LA HACHE");
     QVERIFY(
         c.addSpell(game, QStringLiteral("Boule de feu"), rtf(QStringLiteral("d\\'e9g\\'e2ts"))));
@@ -145,9 +142,8 @@ void TestCatalogueCopy::everyRecordIsCopiedAsItIs()
     Catalogue to;
     QVERIFY(to.open(path("new.mdb")));
 
-    QString error;
-    const std::optional<CopyCount> count = copyCatalogue(from, to, &error);
-    QVERIFY2(count, qPrintable(error));
+    const Result<CopyCount> count = copyCatalogue(from, to);
+    QVERIFY2(count, qPrintable(failureOf(count)));
     QCOMPARE(count->spells, 3);
     QCOMPARE(count->characters, 2);
 
@@ -198,9 +194,8 @@ void TestCatalogueCopy::newSpellsAreNumberedAfterEveryNumberInUse()
 
     Catalogue to;
     QVERIFY(to.open(path("new.mdb")));
-    QString error;
-    QVERIFY2(copyCatalogue(source, to, &error), qPrintable(error));
-    QCOMPARE(to.addSpell("JEU", "Nouveau", rtf("n")), std::optional<int>(nextNumber));
+    QUORV_VERIFY_OK(copyCatalogue(source, to));
+    QCOMPARE(to.addSpell("JEU", "Nouveau", rtf("n")), nextNumber);
 }
 
 void TestCatalogueCopy::targetHoldingAnythingIsRefusedUntouched_data()
@@ -231,7 +226,9 @@ void TestCatalogueCopy::targetHoldingAnythingIsRefusedUntouched()
     {
         Catalogue to;
         QVERIFY(to.open(path("full.mdb")));
-        QVERIFY(!copyCatalogue(source, to, &error));
+        const Result<CopyCount> copied = copyCatalogue(source, to);
+        QVERIFY(!copied);
+        error = copied.message();
     }
     QCOMPARE(error, "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("full.mdb")) +
                         "\u00A0» n'est pas vide : un catalogue n'est copié que dans un catalogue "
@@ -283,12 +280,12 @@ void TestCatalogueCopy::failureHalfWayWritesNothing()
 
     Catalogue to;
     QVERIFY(to.open(path("new.mdb")));
-    QString why;
-    QVERIFY(!copyCatalogue(source, to, &why));
-    QCOMPARE(why, error);
-    QCOMPARE(to.isEmpty(), std::optional<bool>(true));
+    const Result<CopyCount> copied = copyCatalogue(source, to);
+    QVERIFY(!copied);
+    QCOMPARE(copied.message(), error);
+    QCOMPARE(to.isEmpty(), true);
     // Not even the numbering moved: the catalogue starts from one as a new one does.
-    QCOMPARE(to.addSpell("JEU", "Premier", rtf("p")), std::optional<int>(1));
+    QCOMPARE(to.addSpell("JEU", "Premier", rtf("p")), 1);
 }
 
 void TestCatalogueCopy::fileCopy_data()
@@ -310,9 +307,9 @@ void TestCatalogueCopy::fileCopy()
     }
     const QByteArray before = fileDigest(path("old.mdb"));
 
-    const CopyFileResult result = copyCatalogueFile(path("old.mdb"), path(target));
-    QVERIFY2(result.ok, qPrintable(result.message));
-    QCOMPARE(result.message, "Catalogue «\u00A0" + QDir::toNativeSeparators(path("old.mdb")) +
+    const Result<QString> result = copyCatalogueFile(path("old.mdb"), path(target));
+    QVERIFY2(result.ok(), qPrintable(reportOf(result)));
+    QCOMPARE(reportOf(result), "Catalogue «\u00A0" + QDir::toNativeSeparators(path("old.mdb")) +
                                  "\u00A0» copié dans «\u00A0" +
                                  QDir::toNativeSeparators(path(target)) +
                                  "\u00A0» : 3 sorts, 2 personnages.");
@@ -323,7 +320,7 @@ void TestCatalogueCopy::fileCopy()
     QVERIFY(to.open(path(target)));
     QCOMPARE(dump(to), dump(from));
     // The deleted spell 2, still known by a character, is never given again.
-    QCOMPARE(to.addSpell("JEU", "Nouveau", rtf("n")), std::optional<int>(5));
+    QCOMPARE(to.addSpell("JEU", "Nouveau", rtf("n")), 5);
 }
 
 void TestCatalogueCopy::failedFileCopyLeavesNoNewFile()
@@ -345,9 +342,9 @@ void TestCatalogueCopy::failedFileCopyLeavesNoNewFile()
     QSqlDatabase::removeDatabase("raw");
     const QByteArray before = fileDigest(path("odd.mdb"));
 
-    const CopyFileResult result = copyCatalogueFile(path("odd.mdb"), path("new.mdb"));
-    QVERIFY(!result.ok);
-    QCOMPARE(result.message,
+    const Result<QString> result = copyCatalogueFile(path("odd.mdb"), path("new.mdb"));
+    QVERIFY(!result.ok());
+    QCOMPARE(reportOf(result),
              "Le catalogue «\u00A0" + QDir::toNativeSeparators(path("odd.mdb")) +
                  "\u00A0» n'a pas été copié dans «\u00A0" +
                  QDir::toNativeSeparators(path("new.mdb")) +
@@ -460,17 +457,18 @@ void TestCatalogueCopy::addressSecretIsNeverShown()
     QCOMPARE(Catalogue::shownLocation(address), shown);
 
     Catalogue c;
-    QVERIFY(!c.open(address));
-    QVERIFY2(!secretIn(c.lastError()), qPrintable(c.lastError()));
-    QVERIFY2(c.lastError().contains(shown), qPrintable(c.lastError()));
+    const Result<void> opened = c.open(address);
+    QVERIFY(!opened);
+    QVERIFY2(!secretIn(opened.message()), qPrintable(opened.message()));
+    QVERIFY2(opened.message().contains(shown), qPrintable(opened.message()));
 
     writeSample(path("old.mdb"));
-    const CopyFileResult in = copyCatalogueFile(path("old.mdb"), address);
-    QVERIFY(!in.ok);
-    QVERIFY2(!secretIn(in.message), qPrintable(in.message));
-    const CopyFileResult out = copyCatalogueFile(address, path("new.mdb"));
-    QVERIFY(!out.ok);
-    QVERIFY2(!secretIn(out.message), qPrintable(out.message));
+    const Result<QString> in = copyCatalogueFile(path("old.mdb"), address);
+    QVERIFY(!in.ok());
+    QVERIFY2(!secretIn(reportOf(in)), qPrintable(reportOf(in)));
+    const Result<QString> out = copyCatalogueFile(address, path("new.mdb"));
+    QVERIFY(!out.ok());
+    QVERIFY2(!secretIn(reportOf(out)), qPrintable(reportOf(out)));
     QVERIFY(!QFile::exists(path("new.mdb")));
 
     // The program on the command line, both ways.

@@ -5,6 +5,7 @@
 #include "store/catalogue_copy.h"
 
 #include "../support/pg_server.h"
+#include "../support/result_testing.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -24,13 +25,13 @@ namespace
 QStringList dump(Catalogue &c)
 {
     QStringList lines;
-    c.readSpells([&](const SpellRecord &s) {
+    (void)c.readSpells([&](const SpellRecord &s) {
         lines << QStringLiteral("sort %1 [%2] [%3] [%4]")
                      .arg(s.num, 6, 10, QLatin1Char('0'))
                      .arg(s.game, s.name, s.description);
         return true;
     });
-    c.readCharacters([&](const CharacterRecord &ch) {
+    (void)c.readCharacters([&](const CharacterRecord &ch) {
         lines << QStringLiteral("perso [%1] [%2] [%3]").arg(ch.name, ch.game, ch.chosen);
         return true;
     });
@@ -41,8 +42,8 @@ QStringList dump(Catalogue &c)
 // The number the catalogue gives its next spell (the spell is taken back).
 int nextNumber(Catalogue &c)
 {
-    const int num = c.addSpell(QStringLiteral("X"), QStringLiteral("x"), {}).value_or(-1);
-    c.deleteSpell(num);
+    const int num = c.addSpell(QStringLiteral("X"), QStringLiteral("x"), {}).valueOr(-1);
+    (void)c.deleteSpell(num);
     return num;
 }
 
@@ -97,10 +98,10 @@ void TestCatalogueCopyServer::cleanup()
 void TestCatalogueCopyServer::writeLargeFile(const QString &file)
 {
     Catalogue c;
-    QVERIFY2(c.open(file), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(file));
     QRandomGenerator random(12);
     const QStringList games{"L'ÉPÉE ET LA HACHE", "RÊVE DE DRAGON", "\"GUILLEMETS\" \\ {}"};
-    QVERIFY(c.inTransaction([&] {
+    QVERIFY(c.inTransaction([&]() -> Result<void> {
         for (int i = 0; i < 10003; ++i) {
             const QString name = QStringLiteral("Sort n°%1 d'«\u00A0essai\u00A0» \\%2 {%3}")
                                      .arg(i)
@@ -108,10 +109,10 @@ void TestCatalogueCopyServer::writeLargeFile(const QString &file)
                                      .arg(QChar(u'A' + i % 26));
             const QString rtf =
                 QStringLiteral("{\\rtf1\\ansi\\ansicpg1252 \\'e9t\\'e9 \"%1\"\\par\r\n}").arg(i);
-            if (!c.addSpell(games[i % 3], name, rtf))
-                return false;
+            if (const Result<int> added = c.addSpell(games[i % 3], name, rtf); !added)
+                return added.failure();
         }
-        return true;
+        return {};
     }));
     // Three deleted spells: one known by a character, and the last one given.
     QVERIFY(c.deleteSpell(17));
@@ -128,14 +129,14 @@ void TestCatalogueCopyServer::fileToServerAndBack()
     const QString file = m_dir->filePath(QStringLiteral("quorv.mdb"));
     writeLargeFile(file);
 
-    const CopyFileResult there = copyCatalogueFile(file, m_db->url);
-    QVERIFY2(there.ok, qPrintable(there.message));
+    const Result<QString> there = copyCatalogueFile(file, m_db->url);
+    QVERIFY2(there.ok(), qPrintable(reportOf(there)));
     Catalogue source;
     QVERIFY(source.open(file, Catalogue::OpenMode::ReadOnly));
     Catalogue server;
-    QVERIFY2(server.open(m_db->url), qPrintable(server.lastError()));
+    QUORV_VERIFY_OK(server.open(m_db->url));
     QCOMPARE(
-        there.message,
+        reportOf(there),
         QStringLiteral("Catalogue «\u00A0%1\u00A0» copié dans «\u00A0%2\u00A0» : 10000 sorts, 2 "
                        "personnages.")
             .arg(file, server.path()));
@@ -143,12 +144,12 @@ void TestCatalogueCopyServer::fileToServerAndBack()
     QCOMPARE(expected.size(), 10002);
     QCOMPARE(dump(server), expected);
     // The characters keep their spells, and new numbers go after every one given.
-    QCOMPARE(server.resolve({"0001", "0017", "9999"}).size(), 2);
+    QCOMPARE(server.resolve({"0001", "0017", "9999"})->size(), 2);
     QCOMPARE(nextNumber(server), 10004);
 
     const QString back = m_dir->filePath(QStringLiteral("retour.mdb"));
-    const CopyFileResult returned = copyCatalogueFile(m_db->url, back);
-    QVERIFY2(returned.ok, qPrintable(returned.message));
+    const Result<QString> returned = copyCatalogueFile(m_db->url, back);
+    QVERIFY2(returned.ok(), qPrintable(reportOf(returned)));
     Catalogue copy;
     QVERIFY(copy.open(back));
     QCOMPARE(dump(copy), expected);
@@ -176,12 +177,14 @@ void TestCatalogueCopyServer::newSpellIsNumberedAfterTheHighestCopied()
     const QString file = m_dir->filePath(QStringLiteral("quorv.mdb"));
     {
         Catalogue c;
-        QVERIFY2(c.open(file), qPrintable(c.lastError()));
-        QVERIFY(c.inTransaction([&] {
+        QUORV_VERIFY_OK(c.open(file));
+        QVERIFY(c.inTransaction([&]() -> Result<void> {
             for (int i = 1; i <= 40; ++i)
-                if (!c.addSpell(QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i), {}))
-                    return false;
-            return true;
+                if (const Result<int> added =
+                        c.addSpell(QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i), {});
+                    !added)
+                    return added.failure();
+            return {};
         }));
         QVERIFY(c.addCharacter(QStringLiteral("ALDO"), QStringLiteral("JEU")));
         if (!chosen.isEmpty())
@@ -192,10 +195,10 @@ void TestCatalogueCopyServer::newSpellIsNumberedAfterTheHighestCopied()
                                .arg(counter)));
         QCOMPARE(c.highestNumberGiven(), counter);
     }
-    const CopyFileResult there = copyCatalogueFile(file, m_db->url);
-    QVERIFY2(there.ok, qPrintable(there.message));
+    const Result<QString> there = copyCatalogueFile(file, m_db->url);
+    QVERIFY2(there.ok(), qPrintable(reportOf(there)));
     Catalogue server;
-    QVERIFY2(server.open(m_db->url), qPrintable(server.lastError()));
+    QUORV_VERIFY_OK(server.open(m_db->url));
     QCOMPARE(nextNumber(server), next);
 }
 
@@ -211,9 +214,9 @@ void TestCatalogueCopyServer::nonEmptyServerIsRefusedUntouched()
     QVERIFY(server.open(m_db->url));
     QVERIFY(server.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("B")));
 
-    const CopyFileResult result = copyCatalogueFile(file, m_db->url);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.message,
+    const Result<QString> result = copyCatalogueFile(file, m_db->url);
+    QVERIFY(!result.ok());
+    QCOMPARE(reportOf(result),
              QStringLiteral(
                  "Le catalogue «\u00A0%1\u00A0» n'a pas été copié dans «\u00A0%2\u00A0».\n"
                  "Le catalogue «\u00A0%2\u00A0» n'est pas vide : un catalogue n'est copié que "
@@ -233,14 +236,14 @@ void TestCatalogueCopyServer::failureHalfWayLeavesTheServerEmpty()
         QVERIFY(testing::refuseChanges(server.database(), QStringLiteral("Personnages"),
                                        QStringLiteral("INSERT")));
     }
-    const CopyFileResult result = copyCatalogueFile(file, m_db->url);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.message.contains(QStringLiteral("refusé par le test")),
-             qPrintable(result.message));
+    const Result<QString> result = copyCatalogueFile(file, m_db->url);
+    QVERIFY(!result.ok());
+    QVERIFY2(reportOf(result).contains(QStringLiteral("refusé par le test")),
+             qPrintable(reportOf(result)));
     Catalogue server;
     QVERIFY(server.open(m_db->url));
     QCOMPARE(server.spellCount(), 0);
-    QVERIFY(server.characters().isEmpty());
+    QVERIFY(server.characters()->isEmpty());
 }
 
 void TestCatalogueCopyServer::commandLine_data()

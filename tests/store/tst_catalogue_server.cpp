@@ -5,6 +5,7 @@
 #include "store/server.h"
 
 #include "../support/pg_server.h"
+#include "../support/result_testing.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -153,17 +154,18 @@ void TestCatalogueServer::addressesAreReadSafely()
     QFETCH(QString, refusal);
 
     QVERIFY(Catalogue::isServerLocation(text));
-    QString why;
-    const std::optional<server::Address> a = server::parseAddress(text, &why);
+    const Result<server::Address> a = server::parseAddress(text);
+    const QString why = failureOf(a);
     if (!refusal.isEmpty()) {
         QVERIFY(!a);
         QCOMPARE(why, refusal);
         // The store says the same, naming the address without what followed "user:".
         Catalogue c;
-        QVERIFY(!c.open(text));
-        QVERIFY2(c.lastError().endsWith(QStringLiteral(" : ") + refusal + QLatin1Char('.')),
-                 qPrintable(c.lastError()));
-        QVERIFY(!c.lastError().contains(QStringLiteral("secret")));
+        const Result<void> opened = c.open(text);
+        QVERIFY(!opened);
+        QVERIFY2(opened.message().endsWith(QStringLiteral(" : ") + refusal + QLatin1Char('.')),
+                 qPrintable(opened.message()));
+        QVERIFY(!opened.message().contains(QStringLiteral("secret")));
         return;
     }
     QVERIFY2(a, qPrintable(why));
@@ -178,7 +180,7 @@ void TestCatalogueServer::firstConnectionCreatesTablesAndIndexes()
     ServerDatabase db;
     QVERIFY2(db.ok, qPrintable(db.error));
     Catalogue c;
-    QVERIFY2(c.open(db.url), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(db.url));
     QVERIFY(c.path().startsWith(QStringLiteral("postgresql://postgres@/tmp/")));
     QVERIFY(c.path().endsWith(QLatin1Char('/') + db.name));
 
@@ -204,11 +206,11 @@ void TestCatalogueServer::existingCatalogueIsOpenedAsItIs()
         Catalogue c;
         QVERIFY(c.open(db.url));
         num = c.addSpell(QStringLiteral("G"), QStringLiteral("Éclair"), QStringLiteral("{\\rtf1 }"))
-                  .value_or(0);
+                  .valueOr(0);
         QVERIFY(num > 0);
     }
     Catalogue again;
-    QVERIFY2(again.open(db.url), qPrintable(again.lastError()));
+    QUORV_VERIFY_OK(again.open(db.url));
     QCOMPARE(again.spellsOfGame(QStringLiteral("G")), (QList<SpellRef>{{num, "Éclair"}}));
     // Numbering goes on from where it was.
     QVERIFY(*again.addSpell(QStringLiteral("G"), QStringLiteral("b"), QStringLiteral("{}")) > num);
@@ -224,10 +226,11 @@ void TestCatalogueServer::databaseWithOtherTablesIsRefusedUntouched()
         QVERIFY(raw.exec(QStringLiteral("INSERT INTO clients VALUES (1, 'Dupont')")));
     }
     Catalogue c;
-    QVERIFY(!c.open(db.url));
+    const Result<void> opened = c.open(db.url);
+    QVERIFY(!opened);
     QVERIFY(!c.isOpen());
     QCOMPARE(
-        c.lastError(),
+        opened.message(),
         QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : cette base de données "
                        "contient d'autres tables, ce n'est pas un catalogue QUORV (les "
                        "tables Quorv et Personnages n'y sont pas telles que QUORV les "
@@ -303,11 +306,12 @@ void TestCatalogueServer::lookalikeTablesAreRefusedUntouched()
     }
     for (const auto mode : {Catalogue::OpenMode::ReadWrite, Catalogue::OpenMode::ReadOnly}) {
         Catalogue c;
-        QVERIFY(!c.open(db.url, mode));
+        const Result<void> opened = c.open(db.url, mode);
+        QVERIFY(!opened);
         QVERIFY(!c.isOpen());
-        QVERIFY2(c.lastError().contains(named), qPrintable(c.lastError()));
-        QVERIFY2(c.lastError().endsWith(QStringLiteral("; elle n'a pas été modifiée.")),
-                 qPrintable(c.lastError()));
+        QVERIFY2(opened.message().contains(named), qPrintable(opened.message()));
+        QVERIFY2(opened.message().endsWith(QStringLiteral("; elle n'a pas été modifiée.")),
+                 qPrintable(opened.message()));
     }
     RawServerConnection raw(db.url, QStringLiteral("look"));
     QCOMPARE(column(raw, look), before);
@@ -341,13 +345,14 @@ void TestCatalogueServer::unreachableServerIsNamedWithTheCause()
     QFETCH(QString, address);
     QFETCH(QString, cause);
     Catalogue c;
-    QVERIFY(!c.open(address));
+    const Result<void> opened = c.open(address);
+    QVERIFY(!opened);
     QVERIFY(!c.isOpen());
     const QString expected =
         QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : %2 (")
             .arg(c.path(), cause);
-    QVERIFY2(c.lastError().startsWith(expected), qPrintable(c.lastError()));
-    QVERIFY(c.lastError().endsWith(QStringLiteral(").")));
+    QVERIFY2(opened.message().startsWith(expected), qPrintable(opened.message()));
+    QVERIFY(opened.message().endsWith(QStringLiteral(").")));
 }
 
 void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
@@ -371,14 +376,15 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
 
     {
         Catalogue c;
-        QVERIFY(!c.open(address));
-        QVERIFY2(c.lastError().startsWith(
+        const Result<void> opened = c.open(address);
+        QVERIFY(!opened);
+        QVERIFY2(opened.message().startsWith(
                      QStringLiteral(
                          "Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : le serveur demande "
                          "un mot de passe : mettez-le dans le fichier de mots de passe "
                          "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD (")
                          .arg(c.path())),
-                 qPrintable(c.lastError()));
+                 qPrintable(opened.message()));
     }
     {
         QFile f(passFile);
@@ -387,9 +393,10 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         Catalogue c;
-        QVERIFY(!c.open(address));
-        QVERIFY2(c.lastError().contains(QStringLiteral(" : le serveur refuse le mot de passe (")),
-                 qPrintable(c.lastError()));
+        const Result<void> opened = c.open(address);
+        QVERIFY(!opened);
+        QVERIFY2(opened.message().contains(QStringLiteral(" : le serveur refuse le mot de passe (")),
+                 qPrintable(opened.message()));
     }
     {
         QFile f(passFile);
@@ -397,15 +404,15 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
         f.write(QStringLiteral("*:*:*:quorv_mdp:sésame\n").toUtf8());
         f.close();
         Catalogue c;
-        QVERIFY2(c.open(address), qPrintable(c.lastError()));
+        QUORV_VERIFY_OK(c.open(address));
         QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
     }
     qunsetenv("PGPASSFILE");
     qputenv("PGPASSWORD", QStringLiteral("sésame").toUtf8());
     {
         Catalogue c;
-        QVERIFY2(c.open(address), qPrintable(c.lastError()));
-        QCOMPARE(c.characters().size(), 1);
+        QUORV_VERIFY_OK(c.open(address));
+        QCOMPARE(c.characters()->size(), 1);
     }
     qunsetenv("PGPASSWORD");
     RawServerConnection admin(m_server + QStringLiteral("postgres"), QStringLiteral("admin2"));
@@ -424,15 +431,15 @@ void TestCatalogueServer::anotherUsersLockIsWaitedForBriefly()
     QVERIFY(other.exec(QStringLiteral("BEGIN")));
     QVERIFY(other.exec(QStringLiteral("SELECT * FROM Personnages FOR UPDATE")));
     // Another program holds the record: the write gives up after a few seconds.
-    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
-    QVERIFY2(c.lastError().startsWith(
+    const Result<void> set = c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"));
+    QVERIFY(!set);
+    QVERIFY2(set.message().startsWith(
                  QStringLiteral("Le catalogue «\u00A0%1\u00A0» : un autre utilisateur modifie ces "
                                 "enregistrements ; réessayez dans un instant (")
                      .arg(c.path())),
-             qPrintable(c.lastError()));
+             qPrintable(set.message()));
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
-    QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
-             qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
 }
 
 void TestCatalogueServer::gameRenamedWhileAnotherUserAddsASpell()
@@ -455,12 +462,13 @@ void TestCatalogueServer::gameRenamedWhileAnotherUserAddsASpell()
     QString error;
     std::thread renamer([&] {
         Catalogue c;
-        if (!c.open(db.url)) {
-            error = c.lastError();
+        if (const Result<void> opened = c.open(db.url); !opened) {
+            error = opened.message();
             return;
         }
-        renamed = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
-        error = c.lastError();
+        const Result<void> done = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
+        renamed = done.ok();
+        error = failureOf(done);
     });
     // The rename waits for the addition to end, rather than missing its spell.
     const bool waited = waitForSession(
@@ -473,7 +481,7 @@ void TestCatalogueServer::gameRenamedWhileAnotherUserAddsASpell()
     Catalogue c;
     QVERIFY(c.open(db.url));
     QCOMPARE(c.games(), QStringList{"NOUVEAU"});
-    QCOMPARE(c.spellsOfGame(QStringLiteral("NOUVEAU")).size(), 2);
+    QCOMPARE(c.spellsOfGame(QStringLiteral("NOUVEAU"))->size(), 2);
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "NOUVEAU"}}));
 }
 
@@ -483,7 +491,7 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
     QVERIFY2(own.ok, qPrintable(own.output));
     const QString url = own.url() + QStringLiteral("postgres");
     Catalogue c;
-    QVERIFY2(c.open(url), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(url));
     QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("a"), QStringLiteral("{}")));
     QVERIFY(c.addSpell(QStringLiteral("ANCIEN"), QStringLiteral("b"), QStringLiteral("{}")));
     QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("ANCIEN")));
@@ -495,28 +503,29 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
         if (waitForSession(url, QStringLiteral("wait_event = 'PgSleep'")))
             halted = own.halt();
     });
-    const bool renamed = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
+    const Result<void> renamed = c.renameGame(QStringLiteral("ANCIEN"), QStringLiteral("NOUVEAU"));
     stopper.join();
     QVERIFY2(halted, qPrintable(own.output));
     QVERIFY(!renamed);
     QVERIFY2(
-        c.lastError().startsWith(
+        renamed.message().startsWith(
             QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
                 .arg(c.path())),
-        qPrintable(c.lastError()));
+        qPrintable(renamed.message()));
 
     // While the server is down, every operation says so and nothing waits long.
-    QVERIFY(c.games().isEmpty());
-    QVERIFY2(c.lastError().contains(
+    const Result<QStringList> whileDown = c.games();
+    QVERIFY(!whileDown);
+    QVERIFY2(whileDown.message().contains(
                  QStringLiteral(" : aucun serveur ne répond à cette adresse : il est arrêté")),
-             qPrintable(c.lastError()));
+             qPrintable(whileDown.message()));
 
     // Back up: the same catalogue goes on, and nothing of the rename was written.
     QVERIFY2(own.resume(), qPrintable(own.output));
-    const QStringList games = c.games();
-    QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+    const Result<QStringList> games = c.games();
+    QVERIFY2(games.ok(), qPrintable(failureOf(games)));
     QCOMPARE(games, QStringList{"ANCIEN"});
-    QCOMPARE(c.spellsOfGame(QStringLiteral("ANCIEN")).size(), 2);
+    QCOMPARE(c.spellsOfGame(QStringLiteral("ANCIEN"))->size(), 2);
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "ANCIEN"}}));
 }
 
@@ -526,31 +535,32 @@ void TestCatalogueServer::serverRestartedWhileIdleIsConnectedToAgain()
     QVERIFY2(own.ok, qPrintable(own.output));
     const QString url = own.url() + QStringLiteral("postgres");
     Catalogue c;
-    QVERIFY2(c.open(url), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(url));
     QVERIFY(c.addSpell(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("{}")));
     QVERIFY(c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("G")));
 
     // A read finds the connection gone: it connects again and reads, unnoticed.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
-    QCOMPARE(c.games(), QStringList{"G"});
-    QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+    const Result<QStringList> games = c.games();
+    QCOMPARE(games, QStringList{"G"});
+    QVERIFY2(games.ok(), qPrintable(failureOf(games)));
 
     // So does a change of a whole game, which had not begun.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
-    QVERIFY2(c.renameGame(QStringLiteral("G"), QStringLiteral("H")), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.renameGame(QStringLiteral("G"), QStringLiteral("H")));
     QCOMPARE(c.characters(), (QList<CharacterRef>{{"ARWEN", "H"}}));
 
     // A single change is not sent twice: the user is told, and the next one works.
     QVERIFY2(own.halt() && own.resume(), qPrintable(own.output));
-    QVERIFY(!c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
+    const Result<void> set = c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,"));
+    QVERIFY(!set);
     QVERIFY2(
-        c.lastError().startsWith(
+        set.message().startsWith(
             QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
                 .arg(c.path())),
-        qPrintable(c.lastError()));
+        qPrintable(set.message()));
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QString());
-    QVERIFY2(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")),
-             qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.setChosen(QStringLiteral("ARWEN"), QStringLiteral("0001,")));
     QCOMPARE(c.chosenOf(QStringLiteral("ARWEN")), QStringLiteral("0001,"));
 }
 

@@ -1,4 +1,5 @@
 #include "../support/catalogue_fixture.h"
+#include "../support/result_testing.h"
 #include "../support/file_digest.h"
 #include "../support/jet3_fixture.h"
 #include "store/catalogue.h"
@@ -42,18 +43,19 @@ QString fixtureRtf(const char *name)
 QStringList spellsOf(Catalogue &c, const QString &game)
 {
     QStringList lines;
-    for (const SpellRef &s : c.spellsOfGame(game))
-        lines << s.name + QStringLiteral(" = ") + c.spell(s.num).value_or(Spell{}).description;
+    for (const SpellRef &s : c.spellsOfGame(game).valueOr({}))
+        lines << s.name + QStringLiteral(" = ") +
+                     c.spell(s.num).valueOr(std::nullopt).value_or(Spell{}).description;
     return lines;
 }
 
 // The names of the spells a character knows, in the lists' order.
 QStringList knownBy(Catalogue &c, const QString &character)
 {
-    const std::optional<QString> chosen = c.chosenOf(character);
+    const std::optional<QString> chosen = c.chosenOf(character).valueOr(std::nullopt);
     if (!chosen)
         return {QStringLiteral("<pas de personnage>")};
-    QList<SpellRef> known = c.resolve(bQuorv::Decouper(*chosen, QStringLiteral(",")));
+    QList<SpellRef> known = c.resolve(bQuorv::Decouper(*chosen, QStringLiteral(","))).valueOr({});
     sortByName(known);
     QStringList names;
     for (const SpellRef &s : known)
@@ -65,26 +67,25 @@ QStringList knownBy(Catalogue &c, const QString &character)
 QStringList dump(Catalogue &c)
 {
     QStringList lines;
-    c.readSpells([&](const SpellRecord &s) {
+    (void)c.readSpells([&](const SpellRecord &s) {
         lines << QStringLiteral("sort %1 [%2] [%3] [%4]")
                      .arg(s.num)
                      .arg(s.game, s.name, s.description);
         return true;
     });
-    c.readCharacters([&](const CharacterRecord &ch) {
+    (void)c.readCharacters([&](const CharacterRecord &ch) {
         lines << QStringLiteral("perso [%1] [%2] [%3]").arg(ch.name, ch.game, ch.chosen);
         return true;
     });
     return lines;
 }
 
-std::optional<ImportReport> importFile(const QString &file, Catalogue &to,
-                                       const ImportChoice &choice, QString *error)
+Result<ImportReport> importFile(const QString &file, Catalogue &to, const ImportChoice &choice)
 {
-    const std::unique_ptr<GameSource> source = openGameSource(file, error);
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
     if (!source)
-        return std::nullopt;
-    return importGame(*source, to, choice, error);
+        return source.failure();
+    return importGame(**source, to, choice);
 }
 
 // A SQLite file written by the test's own statements, as a foreign program could.
@@ -260,7 +261,7 @@ void tst_GameTransfer::exportThenImportKeepsEverything()
     };
     QHash<QString, int> num;
     for (auto it = descriptions.begin(); it != descriptions.end(); ++it)
-        num.insert(it.key(), c.addSpell(QStringLiteral("ADD"), it.key(), it.value()).value_or(0));
+        num.insert(it.key(), c.addSpell(QStringLiteral("ADD"), it.key(), it.value()).valueOr(0));
     const int other = from.spell(QStringLiteral("RQ"), QStringLiteral("Ailleurs"));
     QVERIFY(!descriptions.value(QStringLiteral("Soins")).isEmpty() && other > 0);
     QVERIFY(from.character(
@@ -270,19 +271,17 @@ void tst_GameTransfer::exportThenImportKeepsEverything()
     QVERIFY(from.character(QStringLiteral("ZORN"), QStringLiteral("RQ"), {other}));
 
     const QString file = m_dir.filePath(QStringLiteral("ADD.quorv"));
-    QString error;
-    const std::optional<ExportCount> exported =
-        exportGame(c, QStringLiteral("ADD"), file, true, &error);
-    QVERIFY2(exported, qPrintable(error));
+    const Result<ExportCount> exported = exportGame(c, QStringLiteral("ADD"), file, true);
+    QUORV_VERIFY_OK(exported);
     QCOMPARE(exported->spells, 5);
     QCOMPARE(exported->characters, 2);
 
     CatalogueFixture to;
     QVERIFY(to.opened);
     const QByteArray digest = fileDigest(file);
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")}, &error);
-    QVERIFY2(report, qPrintable(error));
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    QUORV_VERIFY_OK(report);
     QCOMPARE(fileDigest(file), digest);
     QCOMPARE(report->spellsAdded, 5);
     QCOMPARE(report->charactersAdded, 2);
@@ -313,13 +312,11 @@ void tst_GameTransfer::exportedFileHoldsOnlyTheGame()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older export that is replaced");
     old.close();
-    QString error;
-    QVERIFY2(exportGame(from.catalogue, QStringLiteral("ADD"), file, false, &error),
-             qPrintable(error));
+    QUORV_VERIFY_OK(exportGame(from.catalogue, QStringLiteral("ADD"), file, false));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".partiel")));
 
     Catalogue shared;
-    QVERIFY2(shared.open(file, Catalogue::OpenMode::ReadOnly), qPrintable(shared.lastError()));
+    QUORV_VERIFY_OK(shared.open(file, Catalogue::OpenMode::ReadOnly));
     QCOMPARE(shared.games(), QStringList{QStringLiteral("ADD")});
     QCOMPARE(shared.characters(), QList<CharacterRef>());
     QCOMPARE(shared.spellsOfGame(QStringLiteral("ADD")),
@@ -327,8 +324,9 @@ void tst_GameTransfer::exportedFileHoldsOnlyTheGame()
 
     // A game that is not there writes nothing.
     const QString none = m_dir.filePath(QStringLiteral("rien.quorv"));
-    QVERIFY(!exportGame(from.catalogue, QStringLiteral("NUL"), none, false, &error));
-    QCOMPARE(error,
+    const Result<ExportCount> refused = exportGame(from.catalogue, QStringLiteral("NUL"), none, false);
+    QVERIFY(!refused);
+    QCOMPARE(refused.message(),
              QStringLiteral("Le jeu «\u00A0NUL\u00A0» n'a pas été exporté dans «\u00A0%1\u00A0»."
                             "\nCe jeu n'est pas dans le catalogue.")
                  .arg(none));
@@ -397,17 +395,17 @@ void tst_GameTransfer::conflicts()
     Catalogue &c = to.catalogue;
     const int a = *c.addSpell(QStringLiteral("ADD"), QStringLiteral("Boule de feu"),
                               rtf(QStringLiteral("A")));
-    c.addSpell(QStringLiteral("ADD"), QStringLiteral("Éclair"), rtf(QStringLiteral("E")));
+    (void)c.addSpell(QStringLiteral("ADD"), QStringLiteral("Éclair"), rtf(QStringLiteral("E")));
     QVERIFY(to.character(QStringLiteral("ALDO"), QStringLiteral("ADD"), {a}));
 
-    QString error;
-    QVERIFY(!importFile(file, c, {.game = QStringLiteral("ADD")}, &error));
-    QCOMPARE(error, QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le catalogue "
+    const Result<ImportReport> refused = importFile(file, c, {.game = QStringLiteral("ADD")});
+    QVERIFY(!refused);
+    QCOMPARE(refused.message(), QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le catalogue "
                                    "n'a pas changé.\nLe jeu «\u00A0ADD\u00A0» existe déjà dans "
                                    "le catalogue."));
-    const std::optional<ImportReport> report = importFile(
-        file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how}, &error);
-    QVERIFY2(report, qPrintable(error));
+    const Result<ImportReport> report =
+        importFile(file, c, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how});
+    QUORV_VERIFY_OK(report);
     QCOMPARE(spellsOf(c, QStringLiteral("ADD")), spells);
     QCOMPARE(knownBy(c, QStringLiteral("ALDO")), aldo);
     QCOMPARE(knownBy(c, QStringLiteral("ALDO (2)")), aldo2);
@@ -443,30 +441,29 @@ void tst_GameTransfer::importUnderAnotherName()
     const int s = from.spell(QStringLiteral("ADD"), QStringLiteral("Soins"));
     QVERIFY(from.character(QStringLiteral("ALDO"), QStringLiteral("ADD"), {s}));
     const QString file = m_dir.filePath(QStringLiteral("nom.quorv"));
-    QString why;
-    QVERIFY2(exportGame(from.catalogue, QStringLiteral("ADD"), file, true, &why), qPrintable(why));
+    QUORV_VERIFY_OK(exportGame(from.catalogue, QStringLiteral("ADD"), file, true));
 
     CatalogueFixture to;
     QVERIFY(to.opened);
     to.spell(QStringLiteral("ADD"), QStringLiteral("Soins"));
     to.spell(QStringLiteral("RQ"), QStringLiteral("Autre"));
     const QStringList before = dump(to.catalogue);
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .as = as}, &why);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .as = as});
     if (!error.isEmpty()) {
         QVERIFY(!report);
-        QCOMPARE(why, QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
+        QCOMPARE(report.message(), QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
                                      "catalogue n'a pas changé.\n") +
                           error);
         QCOMPARE(dump(to.catalogue), before);
         return;
     }
-    QVERIFY2(report, qPrintable(why));
+    QUORV_VERIFY_OK(report);
     const QString game = as.toUpper();
     QCOMPARE(report->game, game);
     QCOMPARE(to.catalogue.games(),
              (QStringList{QStringLiteral("ADD"), game, QStringLiteral("RQ")}));
-    QCOMPARE(to.catalogue.spellsOfGame(game).size(), 1);
+    QCOMPARE(to.catalogue.spellsOfGame(game)->size(), 1);
     QCOMPARE(to.catalogue.characters(), (QList<CharacterRef>{{QStringLiteral("ALDO"), game}}));
     QCOMPARE(knownBy(to.catalogue, QStringLiteral("ALDO")), QStringList{QStringLiteral("Soins")});
 }
@@ -488,14 +485,12 @@ void tst_GameTransfer::wholeCatalogueSource()
             {QStringLiteral("ALDO"), QStringLiteral("ADD"), buildChosenList({d})}));
     }
     const QByteArray digest = fileDigest(file);
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error);
-    QVERIFY2(source, qPrintable(error));
-    QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
+    QUORV_VERIFY_OK(source);
+    QCOMPARE((*source)->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
     CatalogueFixture to;
     QVERIFY(to.opened);
-    QVERIFY2(importGame(*source, to.catalogue, {.game = QStringLiteral("RQ")}, &error),
-             qPrintable(error));
+    QUORV_VERIFY_OK(importGame(**source, to.catalogue, {.game = QStringLiteral("RQ")}));
     QCOMPARE(to.catalogue.games(), QStringList{QStringLiteral("RQ")});
     QCOMPARE(to.catalogue.characters(),
              (QList<CharacterRef>{{QStringLiteral("ULF"), QStringLiteral("RQ")}}));
@@ -520,13 +515,11 @@ void tst_GameTransfer::accessSource()
     const QByteArray digest = fileDigest(file);
     CatalogueFixture to;
     QVERIFY(to.opened);
-    QString error;
-    const std::unique_ptr<GameSource> source = openGameSource(file, &error);
-    QVERIFY2(source, qPrintable(error));
-    QCOMPARE(source->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
-    QVERIFY2(importGame(*source, to.catalogue,
-                        {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")}, &error),
-             qPrintable(error));
+    const Result<std::unique_ptr<GameSource>> source = openGameSource(file);
+    QUORV_VERIFY_OK(source);
+    QCOMPARE((*source)->games(), (QStringList{QStringLiteral("ADD"), QStringLiteral("RQ")}));
+    QUORV_VERIFY_OK(importGame(**source, to.catalogue,
+                               {.game = QStringLiteral("ADD"), .as = QStringLiteral("Vieux ADD")}));
     QCOMPARE(spellsOf(to.catalogue, QStringLiteral("VIEUX ADD")),
              (QStringList{QStringLiteral("Boule de feu = ") + feu,
                           QStringLiteral("Soins = {\\rtf1 Soins}")}));
@@ -622,9 +615,9 @@ void tst_GameTransfer::hostileFiles()
     QVERIFY(to.opened);
     to.spell(QStringLiteral("RQ"), QStringLiteral("Déjà là"));
     const QStringList before = dump(to.catalogue);
-    QString error;
-    const std::optional<ImportReport> report =
-        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")}, &error);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    const QString error = failureOf(report);
     QCOMPARE(fileDigest(file), digest);
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
     if (!refusal.isEmpty()) {
@@ -659,9 +652,10 @@ void tst_GameTransfer::failureHalfWayLeavesCatalogueAsItWas()
     QVERIFY(to.opened);
     to.spell(QStringLiteral("ADD"), QStringLiteral("Un"));
     const QStringList before = dump(to.catalogue);
-    QString error;
-    QVERIFY(
-        !importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true}, &error));
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true});
+    QVERIFY(!report);
+    const QString error = report.message();
     QVERIFY2(error.startsWith(QStringLiteral("Le jeu «\u00A0ADD\u00A0» n'a pas été importé ; le "
                                              "catalogue n'a pas changé.\nLe fichier «\u00A0")),
              qPrintable(error));

@@ -4,6 +4,7 @@
 #include "store/search_text.h"
 
 #include "../support/catalogue_fixture.h"
+#include "../support/result_testing.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,7 +27,7 @@ QString rtf(const QString &text)
     return QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par}").arg(body);
 }
 
-QStringList names(const std::optional<QList<SearchHit>> &hits)
+QStringList names(const Result<QList<SearchHit>> &hits)
 {
     QStringList list;
     if (!hits)
@@ -53,19 +54,19 @@ struct Spells {
     {
         boule = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Boule de feu"),
                            rtf(QStringLiteral("Une sphère de flammes qui ralentit les ennemis.")))
-                    .value_or(0);
+                    .valueOr(0);
         oeil = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Œil du mage"),
                           rtf(QStringLiteral("Voir à travers les murs.")))
-                   .value_or(0);
+                   .valueOr(0);
         eclair = c.addSpell(QStringLiteral("BRUME"), QStringLiteral("ÉCLAIR"),
                             rtf(QStringLiteral("Lancer un éclair ; l'épée de D'ARTAGNAN brille.")))
-                     .value_or(0);
+                     .valueOr(0);
         ralenti = c.addSpell(QStringLiteral("BRUME"), QStringLiteral("Ralentissement"),
                              rtf(QStringLiteral("Les ennemis avancent moins vite.")))
-                      .value_or(0);
+                      .valueOr(0);
         follet = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
                             rtf(QStringLiteral("Une boule de lumière qui danse.")))
-                     .value_or(0);
+                     .valueOr(0);
     }
     bool ok() const { return boule && oeil && eclair && ralenti && follet; }
 };
@@ -92,18 +93,20 @@ private slots:
                 ~Restore() { Catalogue::setDescriptionText(plainTextOfRtf); }
             } restore;
             Catalogue::setDescriptionText({});
-            QCOMPARE(f.catalogue.addSpell(QStringLiteral("ALDO"), QStringLiteral("Ralentir le temps"),
-                                          rtf(QStringLiteral("Tout ralentit."))),
-                     std::nullopt);
-            QVERIFY(!f.catalogue.lastError().isEmpty());
+            const Result<int> refused =
+                f.catalogue.addSpell(QStringLiteral("ALDO"), QStringLiteral("Ralentir le temps"),
+                                     rtf(QStringLiteral("Tout ralentit.")));
+            QVERIFY(!refused);
+            QVERIFY(!refused.message().isEmpty());
             // The index already made is still searched; the refused spell is in neither.
             QCOMPARE(names(f.catalogue.search(QStringLiteral("ralent"))),
                      (QStringList{"Ralentissement", "Boule de feu"}));
             // Another opening cannot check the index against the spells without the reader.
             Catalogue other;
             QVERIFY(other.open(f.location));
-            QVERIFY(!other.prepareSearch());
-            QVERIFY(!other.lastError().isEmpty());
+            const Result<void> prepared = other.prepareSearch();
+            QVERIFY(!prepared);
+            QVERIFY(!prepared.message().isEmpty());
         }
         QCOMPARE(names(f.catalogue.search(QStringLiteral("ralent"))),
                  (QStringList{"Ralentissement", "Boule de feu"}));
@@ -397,7 +400,7 @@ private slots:
             many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
                          rtf(QStringLiteral("texte commun"))});
         QVERIFY(f.catalogue.prepareSearch());
-        QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
         const auto hits = f.catalogue.search(QStringLiteral("commun"));
         QVERIFY(hits);
         QCOMPARE(hits->size(), kMaxSearchHits);
@@ -421,7 +424,7 @@ private slots:
         for (int i = 39; i >= 0; --i) {
             const QString name = QStringLiteral("Bouée %1").arg(i, 2, 10, QLatin1Char('0'));
             const auto num = c.addSpell(QStringLiteral("ALDO"), name, rtf(QStringLiteral("Flotte.")));
-            QVERIFY2(num, qPrintable(c.lastError()));
+            QVERIFY2(num, qPrintable(failureOf(num)));
             last = *num;
             expected.prepend(name);
         }
@@ -453,7 +456,7 @@ private slots:
             many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
                          rtf(QStringLiteral("motif%1 commun").arg(i))});
         QVERIFY(f.catalogue.prepareSearch());
-        QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
         for (const QString &query : {QStringLiteral("moti"), QStringLiteral("motif"),
                                     QStringLiteral("motif commun")}) {
             const auto hits = f.catalogue.search(query);
@@ -512,12 +515,14 @@ private slots:
         QVERIFY(s.ok());
         QVERIFY(c.prepareSearch());
         QVERIFY(!names(c.search(QStringLiteral("boule"))).isEmpty());
-        bool done = false;
+        Result<void> done;
         switch (change) {
         case 0:
-            done = c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Tempête"),
-                              rtf(QStringLiteral("Une pluie de grêle.")))
-                       .has_value();
+            if (const Result<int> added =
+                    c.addSpell(QStringLiteral("ALDO"), QStringLiteral("Tempête"),
+                               rtf(QStringLiteral("Une pluie de grêle.")));
+                !added)
+                done = added.failure();
             break;
         case 1:
             done = c.updateSpell(s.follet, QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
@@ -537,7 +542,9 @@ private slots:
             done = c.deleteGame(QStringLiteral("ALDO"));
             break;
         case 6:
-            done = c.addGame(QStringLiteral("NEUF"), rtf(QStringLiteral("<vide>"))).has_value();
+            if (const Result<int> added = c.addGame(QStringLiteral("NEUF"), rtf(QStringLiteral("<vide>")));
+                !added)
+                done = added.failure();
             break;
         case 7:
             done = c.addNumberedSpells(
@@ -547,7 +554,7 @@ private slots:
                   rtf(QStringLiteral("rien"))}});
             break;
         }
-        QVERIFY2(done, qPrintable(c.lastError()));
+        QUORV_VERIFY_OK(done);
         QCOMPARE(names(c.search(query, game)), found);
 
         // What another program opening the catalogue finds: the index is whole.
@@ -577,13 +584,13 @@ private slots:
         QVERIFY(c.prepareSearch());
         const QStringList before = names(c.search(QStringLiteral("boule"), QStringLiteral("ALDO")));
         QCOMPARE(before, (QStringList{"Boule de feu", "Feu follet"}));
-        bool done = true;
+        Result<void> done;
         switch (change) {
         case 0:
             QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
                                            QStringLiteral("UPDATE")));
             done = c.renameGame(QStringLiteral("ALDO"), QStringLiteral("ZED"));
-            QVERIFY(!c.lastError().isEmpty());
+            QVERIFY(!done.message().isEmpty());
             QCOMPARE(names(c.search(QStringLiteral("boule"), QStringLiteral("ZED"))),
                      QStringList{});
             break;
@@ -591,7 +598,7 @@ private slots:
             QVERIFY(testing::refuseChanges(c.database(), QStringLiteral("Personnages"),
                                            QStringLiteral("DELETE")));
             done = c.deleteGame(QStringLiteral("ALDO"));
-            QVERIFY(!c.lastError().isEmpty());
+            QVERIFY(!done.message().isEmpty());
             break;
         case 2:
             // The spell's row is written, then the index refuses: the spell is unchanged.
@@ -604,8 +611,8 @@ private slots:
             done = c.updateSpell(s.follet, QStringLiteral("ALDO"), QStringLiteral("Feu follet"),
                                  rtf(QStringLiteral("Une étincelle qui ne tient pas dans "
                                                     "l'index.")));
-            QVERIFY(!c.lastError().isEmpty());
-            QCOMPARE(c.spell(s.follet)->description,
+            QVERIFY(!done.message().isEmpty());
+            QCOMPARE(c.spell(s.follet)->value().description,
                      rtf(QStringLiteral("Une boule de lumière qui danse.")));
             QCOMPARE(names(c.search(QStringLiteral("etincelle"))), QStringList{});
             break;
@@ -660,10 +667,10 @@ private slots:
         for (int i = 1; i <= 450; ++i)
             many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 3, 10, QLatin1Char('0')),
                          rtf(QStringLiteral("texte commun marque%1").arg(i))});
-        QVERIFY2(f.catalogue.addNumberedSpells(many), qPrintable(f.catalogue.lastError()));
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
         Catalogue reopened;
         QVERIFY(reopened.open(f.location));
-        QVERIFY2(reopened.prepareSearch(), qPrintable(reopened.lastError()));
+        QUORV_VERIFY_OK(reopened.prepareSearch());
         QCOMPARE(reopened.searchNotice(), QString());
         QCOMPARE(names(reopened.search(QStringLiteral("marque450"))), QStringList{"Sort 450"});
         QCOMPARE(names(reopened.search(QStringLiteral("marque4"))).size(), 1 + 10 + 51);
@@ -717,7 +724,7 @@ private slots:
 
         Catalogue reopened;
         QVERIFY(reopened.open(f.location));
-        QVERIFY2(reopened.prepareSearch(), qPrintable(reopened.lastError()));
+        QUORV_VERIFY_OK(reopened.prepareSearch());
         const bool renamed = damage.contains(QLatin1String("UPDATE Quorv"));
         const bool added = damage.contains(QLatin1String("INSERT INTO Quorv"));
         QCOMPARE(names(reopened.search(QStringLiteral("ralent"))),

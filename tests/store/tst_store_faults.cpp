@@ -4,6 +4,7 @@
 // machine allows it, a small file system mounted for the test.
 
 #include "../support/file_digest.h"
+#include "../support/result_testing.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/statements.h"
@@ -195,7 +196,7 @@ bool makeCatalogue(const QString &path, int spells)
                    .arg(spells)) &&
            c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")) &&
            c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("DRAGONS")) &&
-           c.addGame(QStringLiteral("ELFES"), rtf(0)).has_value() &&
+           c.addGame(QStringLiteral("ELFES"), rtf(0)).ok() &&
            c.addCharacter(QStringLiteral("LEGOLAS"), QStringLiteral("ELFES")) && db.commit();
 }
 
@@ -218,28 +219,37 @@ QString fullMessage(const QString &path)
 QString contentOf(Catalogue &c)
 {
     QStringList lines;
-    for (const QString &game : c.games()) {
+    for (const QString &game : c.games().valueOr({})) {
         lines << QStringLiteral("jeu ") + game;
-        for (const SpellRef &s : c.spellsOfGame(game)) {
-            const auto spell = c.spell(s.num);
+        for (const SpellRef &s : c.spellsOfGame(game).valueOr({})) {
+            const auto spell = c.spell(s.num).valueOr(std::nullopt);
             lines << QStringLiteral("  %1 %2 %3")
                          .arg(s.num)
                          .arg(s.name, spell ? spell->description : QStringLiteral("?"));
         }
     }
-    for (const CharacterRef &ch : c.characters())
+    for (const CharacterRef &ch : c.characters().valueOr({}))
         lines << QStringLiteral("perso %1 %2 %3")
-                     .arg(ch.name, ch.game, c.chosenOf(ch.name).value_or(QStringLiteral("?")));
+                     .arg(ch.name, ch.game,
+                          c.chosenOf(ch.name).valueOr(std::nullopt).value_or(QStringLiteral("?")));
     return lines.join(QLatin1Char('\n'));
 }
 
-using Change = std::function<bool(Catalogue &)>;
+using Change = std::function<Result<void>(Catalogue &)>;
+
+// A change that gives a number, as done or not.
+Result<void> done(const Result<int> &result)
+{
+    if (!result)
+        return result.failure();
+    return {};
+}
 
 // Every change the program can ask of the store, by name.
 const QList<QPair<const char *, Change>> &everyChange()
 {
     static const QList<QPair<const char *, Change>> changes{
-        {"new game", [](Catalogue &c) { return c.addGame("GOBELINS", rtf(0)).has_value(); }},
+        {"new game", [](Catalogue &c) { return done(c.addGame("GOBELINS", rtf(0))); }},
         {"new character", [](Catalogue &c) { return c.addCharacter("GIMLI", "ELFES"); }},
         {"rename game", [](Catalogue &c) { return c.renameGame("DRAGONS", "WYVERNES"); }},
         {"rename character", [](Catalogue &c) { return c.renameCharacter("ARWEN", "ARAGORN"); }},
@@ -247,7 +257,7 @@ const QList<QPair<const char *, Change>> &everyChange()
         {"delete character", [](Catalogue &c) { return c.deleteCharacter("ARWEN"); }},
         {"delete spell", [](Catalogue &c) { return c.deleteSpell(1); }},
         {"new spell",
-         [](Catalogue &c) { return c.addSpell("DRAGONS", "Feu", rtf(1)).has_value(); }},
+         [](Catalogue &c) { return done(c.addSpell("DRAGONS", "Feu", rtf(1))); }},
         {"save spell", [](Catalogue &c) { return c.updateSpell(1, "DRAGONS", "Feu", rtf(2)); }},
         {"teach spell", [](Catalogue &c) { return c.setChosen("ARWEN", "0001,0002,"); }},
     };
@@ -327,13 +337,13 @@ void TestStoreFaults::catalogueLeftInWalModeComesBackToOneFile()
     }
     {
         Catalogue c;
-        QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+        QUORV_VERIFY_OK(c.open(path()));
         QVERIFY(c.addCharacter(QStringLiteral("GIMLI"), QStringLiteral("ELFES")));
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"quorv.mdb"});
     Catalogue c;
     QVERIFY(c.open(path()));
-    QVERIFY(c.characterExists(QStringLiteral("GIMLI")).value_or(false));
+    QVERIFY(c.characterExists(QStringLiteral("GIMLI")).valueOr(false));
 }
 
 void TestStoreFaults::twoCopiesWritingTogetherBothSucceed()
@@ -341,25 +351,25 @@ void TestStoreFaults::twoCopiesWritingTogetherBothSucceed()
     QVERIFY(makeCatalogue(path(), 10));
     Catalogue mine;
     QVERIFY(mine.open(path()));
-    const int before = mine.spellCount();
+    const int before = *mine.spellCount();
 
     Worker first({QStringLiteral("add"), path(), QStringLiteral("DRAGONS"), QStringLiteral("60")});
     Worker second({QStringLiteral("add"), path(), QStringLiteral("ELFES"), QStringLiteral("60")});
     int mineAdded = 0;
     for (int i = 0; i < 60; ++i) {
-        QVERIFY2(mine.addSpell(QStringLiteral("ELFES"), QStringLiteral("Mien %1").arg(i), rtf(i)),
-                 qPrintable(mine.lastError()));
+        QUORV_VERIFY_OK(
+            mine.addSpell(QStringLiteral("ELFES"), QStringLiteral("Mien %1").arg(i), rtf(i)));
         ++mineAdded;
-        QVERIFY2(mine.setChosen(QStringLiteral("LEGOLAS"), QStringLiteral("%1,").arg(i)),
-                 qPrintable(mine.lastError()));
+        QUORV_VERIFY_OK(mine.setChosen(QStringLiteral("LEGOLAS"), QStringLiteral("%1,").arg(i)));
         QThread::msleep(20);
     }
     QVERIFY2(first.finishedWell(), qPrintable(first.errors()));
     QVERIFY2(second.finishedWell(), qPrintable(second.errors()));
 
     QCOMPARE(mine.spellCount(), before + 3 * 60);
-    QCOMPARE(mine.spellsOfGame(QStringLiteral("DRAGONS")).size(), 10 + 60);
-    QCOMPARE(mine.chosenOf(QStringLiteral("LEGOLAS")).value_or(QString()), QStringLiteral("59,"));
+    QCOMPARE(mine.spellsOfGame(QStringLiteral("DRAGONS"))->size(), 10 + 60);
+    QCOMPARE(mine.chosenOf(QStringLiteral("LEGOLAS")).valueOr(std::nullopt).value_or(QString()),
+             QStringLiteral("59,"));
     QCOMPARE(RawConnection(path()).value(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
 }
@@ -373,8 +383,7 @@ void TestStoreFaults::writeMeetingAShortLockWaitsAndSucceeds()
     QVERIFY(other.waitFor("locked"));
 
     // The other copy holds the write lock now: this write waits for it.
-    QVERIFY2(c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")),
-             qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
     QVERIFY2(other.finishedWell(), qPrintable(other.errors()));
     QCOMPARE(c.games(), (QStringList{"ELFES", "WYVERNES"}));
 }
@@ -388,17 +397,18 @@ void TestStoreFaults::writeMeetingALongLockSaysSoAndChangesNothing()
     Worker other({QStringLiteral("hold"), path(), QStringLiteral("60000")});
     QVERIFY(other.waitFor("locked"));
 
-    QVERIFY(!c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
-    QCOMPARE(c.lastError(), lockedMessage(path()));
-    QVERIFY(!c.addSpell(QStringLiteral("DRAGONS"), QStringLiteral("Feu"), rtf(1)));
-    QCOMPARE(c.lastError(), lockedMessage(path()));
+    const Result<void> renamed = c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES"));
+    QVERIFY(!renamed);
+    QCOMPARE(renamed.message(), lockedMessage(path()));
+    const Result<int> added = c.addSpell(QStringLiteral("DRAGONS"), QStringLiteral("Feu"), rtf(1));
+    QVERIFY(!added);
+    QCOMPARE(added.message(), lockedMessage(path()));
     // Reading goes on while the other copy holds its lock.
     QCOMPARE(contentOf(c), before);
 
     // Once the other copy is gone, the same change goes through.
     other.killNow();
-    QVERIFY2(c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")),
-             qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.renameGame(QStringLiteral("DRAGONS"), QStringLiteral("WYVERNES")));
     QCOMPARE(c.games(), (QStringList{"ELFES", "WYVERNES"}));
 }
 
@@ -419,16 +429,17 @@ void TestStoreFaults::readOnlyMediumOpensForReadingAndRefusesEveryChange()
     const QByteArray bytes = fileDigest(path());
 
     Catalogue c;
-    QVERIFY2(c.open(path()), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.open(path()));
     int hookRuns = 0;
     c.setBeforeChange([&hookRuns] { ++hookRuns; });
     QCOMPARE(c.readOnlyReason(), QStringLiteral("il se trouve sur un support en lecture seule"));
     const QString before = contentOf(c);
     QVERIFY(before.contains(QStringLiteral("perso ARWEN DRAGONS")));
 
-    QVERIFY(!everyChange()[change].second(c));
+    const Result<void> changed = everyChange()[change].second(c);
+    QVERIFY(!changed);
     QCOMPARE(
-        c.lastError(),
+        changed.message(),
         QStringLiteral("Modification impossible : le catalogue «\u00A0%1\u00A0» ne peut être que "
                        "consulté, car il se trouve sur un support en lecture seule.")
             .arg(path()));
@@ -457,15 +468,16 @@ void TestStoreFaults::fullDiskRefusesTheSaveAndKeepsTheCatalogue()
     QVERIFY(fillDisk(path(QStringLiteral("remplissage"))));
     const QByteArray bytes = fileDigest(path());
 
-    QVERIFY(!everyChange()[change].second(c));
-    QCOMPARE(c.lastError(), fullMessage(path()));
+    const Result<void> changed = everyChange()[change].second(c);
+    QVERIFY(!changed);
+    QCOMPARE(changed.message(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
     QCOMPARE(fileDigest(path()), bytes);
     QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
 
     // With room again, the same change is written.
     QVERIFY(QFile::remove(path(QStringLiteral("remplissage"))));
-    QVERIFY2(everyChange()[change].second(c), qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(everyChange()[change].second(c));
     QVERIFY(contentOf(c) != before);
     QCOMPARE(RawConnection(path()).value(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
@@ -485,9 +497,11 @@ void TestStoreFaults::fullCatalogueLimitRefusesTheSaveAndKeepsTheCatalogue()
     limit.finish();
     const QByteArray bytes = fileDigest(path());
 
-    QVERIFY(!c.addSpell(QStringLiteral("DRAGONS"), QStringLiteral("Feu"),
-                        QStringLiteral("{\\rtf1 %1}").arg(QString(60000, QLatin1Char('x')))));
-    QCOMPARE(c.lastError(), fullMessage(path()));
+    const Result<int> added =
+        c.addSpell(QStringLiteral("DRAGONS"), QStringLiteral("Feu"),
+                   QStringLiteral("{\\rtf1 %1}").arg(QString(60000, QLatin1Char('x'))));
+    QVERIFY(!added);
+    QCOMPARE(added.message(), fullMessage(path()));
     QCOMPARE(contentOf(c), before);
     QCOMPARE(fileDigest(path()), bytes);
 }
@@ -542,10 +556,8 @@ void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()
     QVERIFY(fillDisk(filler));
     QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 96 * 1024));
 
-    QVERIFY2(c.addCharacter(QStringLiteral("GIMLI"), QStringLiteral("ELFES")),
-             qPrintable(c.lastError()));
-    QVERIFY2(c.renameCharacter(QStringLiteral("GIMLI"), QStringLiteral("GLOIN")),
-             qPrintable(c.lastError()));
+    QUORV_VERIFY_OK(c.addCharacter(QStringLiteral("GIMLI"), QStringLiteral("ELFES")));
+    QUORV_VERIFY_OK(c.renameCharacter(QStringLiteral("GIMLI"), QStringLiteral("GLOIN")));
     QCOMPARE(reports,
              QStringList{QStringLiteral(
                              "La sauvegarde du jour du catalogue n'a pas pu être faite "
@@ -553,7 +565,7 @@ void TestStoreFaults::dailyCopyOnANearlyFullDiskFailsAloneAndOnce()
                              "n'est pas touché : vos modifications y sont enregistrées "
                              "comme d'habitude.")
                              .arg(path(QStringLiteral("sauvegardes")))});
-    QVERIFY(c.characterExists(QStringLiteral("GLOIN")).value_or(false));
+    QVERIFY(c.characterExists(QStringLiteral("GLOIN")).valueOr(false));
     // No copy cut short is left to take room or to be mistaken for a copy.
     QCOMPARE(QDir(path(QStringLiteral("sauvegardes"))).entryList(QDir::Files), QStringList{});
 }
@@ -612,13 +624,13 @@ void TestStoreFaults::killedDuringAGameCommandLeavesItWhollyDoneOrNot()
         const bool interrupted = QFile::exists(path() + QStringLiteral("-journal"));
 
         Catalogue c;
-        QVERIFY2(c.open(path()), qPrintable(c.lastError()));
-        const QString games = c.games().join(QLatin1Char(','));
+        QUORV_VERIFY_OK(c.open(path()));
+        const QString games = c.games().valueOr({}).join(QLatin1Char(','));
         QStringList characters;
-        for (const CharacterRef &ch : c.characters())
+        for (const CharacterRef &ch : c.characters().valueOr({}))
             characters << ch.name + QLatin1Char(':') + ch.game;
         const QString people = characters.join(QLatin1Char(','));
-        const int spells = c.spellCount();
+        const int spells = c.spellCount().valueOr(-1);
         if (games == doneGames) {
             ++done;
             QCOMPARE(people, doneCharacters);
@@ -628,7 +640,7 @@ void TestStoreFaults::killedDuringAGameCommandLeavesItWhollyDoneOrNot()
             QCOMPARE(games, notDoneGames);
             QCOMPARE(people, notDoneCharacters);
             QCOMPARE(spells, 10001);
-            QCOMPARE(c.spellsOfGame(QStringLiteral("DRAGONS")).size(), 10000);
+            QCOMPARE(c.spellsOfGame(QStringLiteral("DRAGONS"))->size(), 10000);
         }
         hotJournals += interrupted ? 1 : 0;
         QCOMPARE(RawConnection(path()).value(QStringLiteral("PRAGMA integrity_check")).toString(),

@@ -9,6 +9,7 @@
 #include "store/chosen_list.h"
 
 #include "pg_server.h"
+#include "result_testing.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,16 +32,19 @@ public:
         } else {
             location = dir.filePath(QStringLiteral("quorv.mdb"));
         }
-        opened = dir.isValid() && (!server || server->ok) && catalogue.open(location);
+        if (!dir.isValid() || (server && !server->ok))
+            return;
+        const Result<void> opening = catalogue.open(location);
+        opened = opening.ok();
         if (!opened)
-            qWarning("catalogue not opened: %s", qPrintable(catalogue.lastError()));
+            qWarning("catalogue not opened: %s", qPrintable(opening.message()));
     }
 
     // Adds a spell and returns its number (0 on failure, which the test sees).
     int spell(const QString &game, const QString &name)
     {
         return catalogue.addSpell(game, name, QStringLiteral("{\\rtf1 ") + name + QLatin1Char('}'))
-            .value_or(0);
+            .valueOr(0);
     }
 
     bool character(const QString &name, const QString &game, const QList<int> &known = {})
@@ -51,7 +55,7 @@ public:
 
     QString chosen(const QString &name)
     {
-        return catalogue.chosenOf(name).value_or(QStringLiteral("<none>"));
+        return catalogue.chosenOf(name).valueOr(std::nullopt).value_or(QStringLiteral("<none>"));
     }
 
     QTemporaryDir dir;

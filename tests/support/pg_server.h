@@ -5,6 +5,7 @@
 // QUORV_TEST_PG names its folder, whose file "url" holds its address. A test program
 // run with QUORV_TEST_PG set keeps its catalogue on that server. Header only.
 
+#include "store/result.h"
 #include "store/server.h"
 
 #include <QCoreApplication>
@@ -53,11 +54,10 @@ class RawServerConnection
 public:
     RawServerConnection(const QString &url, const QString &connectionName) : m_name(connectionName)
     {
-        QString why;
-        const std::optional<server::Address> a = server::parseAddress(url, &why);
+        const Result<server::Address> a = server::parseAddress(url);
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         if (!a) {
-            error = why;
+            error = a.message();
             return;
         }
         db.setHostName(a->host);

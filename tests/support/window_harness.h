@@ -6,6 +6,7 @@
 
 #include "scripted_doubles.h"
 #include "catalogue_fixture.h"
+#include "editor_parts.h"
 #include "main_window_parts.h"
 
 #include "commands/install_commands.h"
