@@ -204,10 +204,13 @@ void fChercher::open(const QString &currentGame)
     m_currentGame = currentGame;
     refreshToggle();
     if (QWidget *owner = parentWidget(); owner && !isVisible()) {
-        // Over the right part of the main window, leaving the names of the game's
-        // spell list, where a chosen result is shown, in view.
+        // Over the right part of the main window, its right edge on the main
+        // window's, leaving the names of the game's spell list, where a chosen
+        // result is shown, in view; never past the main window's edges.
         const QRect o = owner->frameGeometry();
-        move(o.left() + 300, o.top() + 48);
+        const QSize size = frameGeometry().size();
+        move(o.left() + qMax(0, o.width() - size.width()),
+             o.top() + qBound(0, 48, qMax(0, o.height() - size.height())));
     }
     show();
     raise();

@@ -252,6 +252,7 @@ private:
         QByteArray key;
         QString game;
         qint64 size = 0;
+        QString plain; // the description's plain text, when made already
     };
     using IndexPlaces = QHash<int, IndexPlace>;
     // fresh: into tables just made, which hold none of these rows yet, at the

@@ -1,4 +1,5 @@
 #include "store/catalogue.h"
+#include "store/search_tokenizer.h"
 
 #include "store/file_safety.h"
 #include "store/locations.h"
@@ -325,6 +326,8 @@ Result<void> Catalogue::openFile(bool creating, bool readOnly)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
+    // The search index's words are cut by the engine with QUORV's own folding.
+    (void)registerSearchTokenizer(db);
     if (!readOnly) {
         // A rollback journal: at rest the catalogue is one file that users can copy.
         QSqlQuery journal(db);

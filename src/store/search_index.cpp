@@ -8,12 +8,17 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <limits>
+#include <thread>
 
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
-// On a file it is an FTS5 table with prefix indexes; on a server, a tsvector with
-// a GIN index. Either way each row also holds the spell's place in the French
+// On a file it is an FTS5 table whose words the engine cuts and folds with QUORV's
+// tokenizer (a typed word is looked up among the words it holds); on a server, a
+// tsvector with a GIN index. Either way each row also holds the spell's place in the French
 // order (frenchOrderKey), its game, its name and the size of the description it
 // was made from, so that a search is one indexed statement and an index that no
 // longer matches its spells is found out when the catalogue opens.
@@ -27,7 +32,8 @@ namespace
 // Bumped when what the index holds changes: an index of another version is rebuilt.
 // 2: on a file, a row of the word table is numbered by the spell's place in the
 // French order, not by the spell's number.
-constexpr const char *kIndexFormat = "2";
+// 3: on a file, the engine cuts and folds the name and the plain text itself.
+constexpr const char *kIndexFormat = "3";
 constexpr int kBatch = 200;
 
 struct SearchSql {
@@ -70,12 +76,17 @@ const SearchSql kFileSearch{
     {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheOrdre",
      "DROP TABLE IF EXISTS RechercheEtat"},
     {// No positions are kept: the search asks which words a row holds, never where.
-     "CREATE VIRTUAL TABLE RechercheMots USING fts5(nom, texte, clair UNINDEXED, "
-     "prefix='1 2', detail=column, tokenize='unicode61 remove_diacritics 0')",
+     // The words are those of the name and of the plain text, cut and folded by
+     // QUORV's tokenizer (registered on the connection when the catalogue opens).
+     "CREATE VIRTUAL TABLE RechercheMots USING fts5(nom, clair, "
+     "detail=column, columnsize=0, tokenize='quorv_mots')",
      "CREATE TABLE RechercheOrdre (Rang INTEGER PRIMARY KEY, Num INTEGER NOT NULL UNIQUE, "
      "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
      "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
-     "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)"},
+     "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)",
+     // The words of a whole catalogue gathered in memory and written out once at the
+     // end, rather than in many small pieces merged again and again.
+     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('hashsize', 33554432)"},
     "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
@@ -115,8 +126,6 @@ const char *const kTermsFrom =
     "SELECT term FROM temp.RechercheTermes WHERE term >= ? AND term < ? LIMIT ?";
 // A typed word that begins more words than this is matched as a prefix by the engine.
 constexpr int kMaxTermsOfWord = 128;
-// Shorter typed words have their own prefix index (prefix='1 2').
-constexpr int kPrefixIndexed = 2;
 
 const SearchSql kServerSearch{
     "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass('rechercheetat')",
@@ -169,15 +178,14 @@ const char *const kServerWriteRows =
     "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
     "Mots = EXCLUDED.Mots";
 const char *const kFileWriteWords =
-    "INSERT INTO RechercheMots (rowid, nom, texte, clair) VALUES (?, ?, ?, ?)";
+    "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
 const char *const kFileWriteOrder =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
     "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
 const char *const kFileWriteOrderAs =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
-const char *const kReadNames = "SELECT Num, Nom FROM Quorv";
-const char *const kReadToIndex =
-    "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv WHERE Num = ?";
+const char *const kReadAllToIndex =
+    "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv";
 const char *const kReadPageForIndex =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome =
@@ -199,8 +207,8 @@ QString indexVersion()
 struct IndexRow {
     int num = 0;
     QByteArray key;
-    QString name;  // folded
-    QString words; // folded
+    QString name;  // folded (on a server)
+    QString words; // folded (on a server)
     QString plain;
 };
 
@@ -219,15 +227,46 @@ QString plainTextOf(const QString &description)
     return descriptionText()(description);
 }
 
-IndexRow indexRow(int num, const QString &name, const QString &description,
+// The engine reads a text as whole code points: a surrogate without its other half
+// would take the letter after it along. It stands for nothing, as the fold reads it.
+QString wholeCodePoints(QString text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The text a file's index is made from: the description's plain text, whole.
+QString indexedText(const QString &description)
+{
+    QString plain = plainTextOf(description);
+    plain.remove(QChar(0));
+    return wholeCodePoints(std::move(plain));
+}
+
+// foldHere: whether the folded words are made here (on a server); on a file the
+// engine's tokenizer makes them from the name and the plain text.
+IndexRow indexRow(int num, const QString &name, const QString &description, bool foldHere,
                   const QByteArray *key = nullptr)
 {
     IndexRow row;
     row.num = num;
     row.key = key ? *key : frenchOrderKey(name);
-    row.name = searchFold(name);
+    if (!foldHere) {
+        row.plain = indexedText(description);
+        return row;
+    }
     row.plain = plainTextOf(description);
     row.plain.remove(QChar(0));
+    row.name = searchFold(name);
     // Each word once: a search asks whether a spell holds a word, never how often.
     const QString folded = searchFold(row.plain);
     QSet<QStringView> seen;
@@ -345,7 +384,7 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
     if (m_server) {
         QString nums, keys, names, words, plains;
         for (const IndexRowSource &s : spells) {
-            const IndexRow r = indexRow(s.num, s.name, s.description);
+            const IndexRow r = indexRow(s.num, s.name, s.description, true);
             nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(r.num);
             appendArrayText(keys, QString::fromLatin1(r.key.toHex()));
             appendArrayText(names, r.name);
@@ -388,7 +427,15 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
                                    .arg(s.num));
             place = &*found;
         }
-        const IndexRow r = indexRow(s.num, s.name, s.description, place ? &place->key : nullptr);
+        IndexRow r;
+        if (place && !place->plain.isNull()) {
+            // Made already, while the rows before it were written.
+            r.num = s.num;
+            r.key = place->key;
+            r.plain = place->plain;
+        } else {
+            r = indexRow(s.num, s.name, s.description, false, place ? &place->key : nullptr);
+        }
         if (place) {
             rank = place->rank;
         } else {
@@ -421,9 +468,8 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
             }
         }
         words.bindValue(0, rank);
-        words.bindValue(1, r.name);
-        words.bindValue(2, r.words);
-        words.bindValue(3, r.plain);
+        words.bindValue(1, wholeCodePoints(s.name));
+        words.bindValue(2, r.plain);
         if (place) {
             order.bindValue(0, rank);
             order.bindValue(1, s.num);
@@ -501,6 +547,9 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
     auto flush = [&]() -> Result<void> {
         if (Result<void> written = writeIndexRows(batch, &places); !written)
             return written;
+        for (const IndexRowSource &written : batch)
+            if (const auto place = places.find(written.num); place != places.end())
+                place->plain = QString();
         done += int(batch.size());
         batch.clear();
         if (progress)
@@ -530,23 +579,31 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
                 return flushed;
         }
     } else {
-        // On a file, every spell's rank first: its place in the order of the names.
+        // On a file, every spell read once, in one pass over the table; then each
+        // one's rank: its place in the order of the names.
         struct Named {
             int num;
             QByteArray key;
             QByteArray name; // compared as the engine compares texts
+            QString text;    // the spell's name
+            QString description;
+            QString game;
+            qint64 size;
+            QString plain;
         };
         std::vector<Named> named;
         named.reserve(size_t(total));
         {
-            Result<QSqlQuery> names = run(readStatement(kReadNames));
-            if (!names)
-                return names.failure();
-            while (names->next()) {
-                const QString name = names->value(1).toString();
-                named.push_back({names->value(0).toInt(), frenchOrderKey(name), name.toUtf8()});
+            Result<QSqlQuery> all = run(readStatement(kReadAllToIndex));
+            if (!all)
+                return all.failure();
+            while (all->next()) {
+                const QString name = all->value(1).toString();
+                named.push_back({all->value(0).toInt(), frenchOrderKey(name), name.toUtf8(), name,
+                                 all->value(2).toString(), all->value(3).toString(),
+                                 all->value(4).toLongLong(), QString()});
             }
-            if (Result<void> end = readToTheEnd(*names); !end)
+            if (Result<void> end = readToTheEnd(*all); !end)
                 return end;
         }
         std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
@@ -559,24 +616,31 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
         places.reserve(qsizetype(named.size()));
         qint64 rank = 0;
         for (const Named &n : named)
-            places.insert(n.num, {rank += kRankGap, n.key, QString(), 0});
-        // Then the rows in rank order: the engine writes its word lists in one go
-        // only while the row numbers rise.
-        QSqlQuery one(connection());
-        one.setForwardOnly(true);
-        if (!one.prepare(QString::fromLatin1(kReadToIndex)))
-            return failure(QStringLiteral("Le catalogue"), explain(one.lastError()));
-        for (const Named &n : named) {
-            one.bindValue(0, n.num);
-            if (!one.exec())
-                return failure(QStringLiteral("Le catalogue"), explain(one.lastError()));
-            if (one.next()) {
-                batch.append({n.num, one.value(1).toString(), one.value(2).toString()});
-                IndexPlace &place = places[n.num];
-                place.game = one.value(3).toString();
-                place.size = one.value(4).toLongLong();
+            places.insert(n.num, {rank += kRankGap, n.key, n.game, n.size, QString()});
+        // The descriptions' plain texts are made on a second thread, in rank order,
+        // while this one writes the rows made already: the rows go in rank order, as
+        // the engine writes its word lists in one go only while the row numbers rise.
+        std::atomic<size_t> made{0};
+        std::atomic<bool> stop{false};
+        std::thread maker([&named, &made, &stop] {
+            for (size_t i = 0; i < named.size() && !stop.load(std::memory_order_relaxed); ++i) {
+                named[i].plain = indexedText(named[i].description);
+                named[i].description = QString();
+                made.store(i + 1, std::memory_order_release);
+                made.notify_one();
             }
-            one.finish();
+        });
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            maker.join();
+        });
+        for (size_t i = 0; i < named.size(); ++i) {
+            for (size_t now = made.load(std::memory_order_acquire); now <= i;
+                 now = made.load(std::memory_order_acquire))
+                made.wait(now, std::memory_order_acquire);
+            Named &n = named[i];
+            places[n.num].plain = std::move(n.plain);
+            batch.append({n.num, std::move(n.text), QString()});
             if (batch.size() >= kBatch) {
                 if (Result<void> flushed = flush(); !flushed)
                     return flushed;
@@ -734,7 +798,7 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
             return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
         for (const QString &w : words) {
             QStringList begun;
-            if (w.size() > kPrefixIndexed && plainAscii(w)) {
+            if (plainAscii(w)) {
                 QString end = w;
                 end.back() = QChar(char16_t(end.back().unicode() + 1));
                 from.bindValue(0, w);

@@ -144,15 +144,28 @@ bool beginsAWord(QStringView folded, QStringView word)
     }
 }
 
-bool wordMatches(QStringView foldedWord, const QStringList &words)
+// Which of the (first 32) words begin a folded word: bit i for words[i].
+quint32 wordsBegun(QStringView foldedWord, const QStringList &words)
 {
-    for (const QString &w : words)
-        if (foldedWord.startsWith(w))
-            return true;
-    return false;
+    quint32 begun = 0;
+    const qsizetype n = qMin<qsizetype>(words.size(), 32);
+    for (qsizetype i = 0; i < n; ++i)
+        if (!words[i].isEmpty() && foldedWord.startsWith(words[i]))
+            begun |= quint32(1) << i;
+    return begun;
 }
 
 } // namespace
+
+void appendSearchFoldedLetter(char32_t c, QString &out)
+{
+    appendLetter(c, out);
+}
+
+bool isSearchMark(char32_t c)
+{
+    return isMark(c);
+}
 
 QString searchFold(QStringView text)
 {
@@ -215,11 +228,20 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
 {
     struct Span {
         qsizetype start, end;
-        bool found;
+        quint32 found; // the searched words that begin it
     };
-    // The words of the text, each folded alone, until the window is filled.
+    length = qMax(length, 1);
+    // The words of the text, each folded alone, until every searched word is found
+    // and the window of the last one filled.
     std::vector<Span> spans;
-    qsizetype firstFound = -1;
+    // The first word found of each searched word, in the order of the text: the
+    // places the snippet shows.
+    std::vector<size_t> anchors;
+    quint32 wanted = 0;
+    for (qsizetype i = 0; i < qMin<qsizetype>(words.size(), 32); ++i)
+        if (!words[i].isEmpty())
+            wanted |= quint32(1) << i;
+    quint32 seen = 0;
     qsizetype wordStart = -1;
     qsizetype windowEnd = -1;
     // A word that begins with a letter of ASCII folds to that letter in lower case:
@@ -228,21 +250,37 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     for (const QString &w : words)
         if (!w.isEmpty())
             firstLetters += w.front();
+    QString ascii; // a word of ASCII letters, folded
     auto closeWord = [&](qsizetype end) {
         const char16_t first = plain[wordStart].unicode();
-        bool found = false;
+        quint32 found = 0;
         if (first >= 0x80 ||
             firstLetters.contains(QChar(first >= 'A' && first <= 'Z' ? first + 32 : first))) {
-            const QString folded = searchFold(plain.mid(wordStart, end - wordStart));
-            found = wordMatches(QStringView(folded).trimmed(), words);
+            ascii.resize(0);
+            qsizetype k = wordStart;
+            for (; k < end; ++k) {
+                const char16_t u = plain[k].unicode();
+                if (u >= 0x80)
+                    break;
+                ascii += QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 32 : u));
+            }
+            if (k == end) {
+                found = wordsBegun(ascii, words);
+            } else {
+                const QString folded = searchFold(plain.mid(wordStart, end - wordStart));
+                found = wordsBegun(QStringView(folded).trimmed(), words);
+            }
         }
         spans.push_back({wordStart, end, found});
-        if (found && firstFound < 0) {
-            firstFound = qsizetype(spans.size()) - 1;
-            windowEnd = qMax<qsizetype>(wordStart, 0) + length;
+        if (found & ~seen) {
+            anchors.push_back(spans.size() - 1);
+            seen |= found;
+            windowEnd = wordStart + length;
         }
         wordStart = -1;
     };
+    // Words far in a text are not looked for.
+    constexpr qsizetype kLookedAt = 200000;
     bool done = false;
     forEachCodePoint(plain, [&](char32_t c, qsizetype start, qsizetype) {
         if (done)
@@ -254,49 +292,99 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
         }
         if (wordStart >= 0)
             closeWord(start);
-        // Past the end of the widest window the first found word can open.
-        if ((windowEnd >= 0 && start > windowEnd) || (firstFound < 0 && start > 200000))
+        // Past the end of the widest window the last place shown can open.
+        if ((seen == wanted && windowEnd >= 0 && start > windowEnd) ||
+            start > kLookedAt + length || (anchors.empty() && start > kLookedAt))
             done = true;
     });
     if (!done && wordStart >= 0)
         closeWord(plain.size());
 
-    // The window: a quarter of its length before the first found word.
-    qsizetype begin = 0;
-    if (firstFound > 0) {
-        const qsizetype want = spans[size_t(firstFound)].start - length / 4;
+    // The parts shown: one around the first found word, a quarter of its length
+    // before it, holding as many other places as it can; the places it cannot hold
+    // get parts of their own, the length shared between them.
+    struct Part {
+        qsizetype begin, end;
+        bool joined; // follows the part before it without a word left out
+    };
+    auto firstSpanFrom = [&](qsizetype from) -> qsizetype {
         for (const Span &s : spans)
-            if (s.start >= want) {
-                begin = s.start;
-                break;
+            if (s.start >= from)
+                return s.start;
+        return -1;
+    };
+    auto partEnd = [&](qsizetype begin, qsizetype partLength, qsizetype atLeast) {
+        qsizetype end = qMin<qsizetype>(plain.size(), begin + partLength);
+        if (end < plain.size()) {
+            // Cut after the last whole word of the window.
+            qsizetype cut = begin;
+            for (const Span &s : spans)
+                if (s.start >= begin && s.end <= end)
+                    cut = s.end;
+            end = cut > begin ? cut : end;
+        }
+        return qMax(end, atLeast);
+    };
+    std::vector<Part> parts;
+    if (anchors.empty()) {
+        parts.push_back({0, partEnd(0, length, 0), false});
+    } else {
+        for (size_t count = 1; count <= anchors.size(); ++count) {
+            const qsizetype partLength = qMax<qsizetype>(1, length / qsizetype(count));
+            parts.clear();
+            bool fits = true;
+            for (const size_t a : anchors) {
+                const Span &anchor = spans[a];
+                if (!parts.empty() && anchor.end <= parts.back().end)
+                    continue;
+                if (parts.size() == count) {
+                    fits = false;
+                    break;
+                }
+                const qsizetype previousEnd = parts.empty() ? 0 : parts.back().end;
+                qsizetype begin = 0;
+                bool joined = false;
+                if (a > 0 || !parts.empty()) {
+                    const qsizetype want = anchor.start - partLength / 4;
+                    joined = !parts.empty() && want <= previousEnd;
+                    begin = firstSpanFrom(qMax(want, previousEnd));
+                    if (begin < 0 || begin > anchor.start)
+                        begin = anchor.start;
+                }
+                parts.push_back({begin, partEnd(begin, partLength, anchor.end), joined});
             }
-    }
-    qsizetype end = qMin<qsizetype>(plain.size(), begin + length);
-    if (end < plain.size()) {
-        // Cut after the last whole word of the window.
-        qsizetype cut = begin;
-        for (const Span &s : spans)
-            if (s.start >= begin && s.end <= end)
-                cut = s.end;
-        end = cut > begin ? cut : end;
+            if (fits)
+                break;
+        }
     }
 
     SearchSnippet snippet;
-    const bool cutBefore = begin > 0;
-    if (cutBefore)
+    auto show = [&](QStringView text) {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            snippet.text += (u == '\n' || u == '\r' || u == '\t' || u == 0x2028 || u == 0x2029)
+                                ? QLatin1Char(' ')
+                                : c;
+        }
+    };
+    if (parts.front().begin > 0)
         snippet.text = QStringLiteral("…");
-    const qsizetype offset = snippet.text.size() - begin;
-    for (const QChar c : plain.mid(begin, end - begin)) {
-        const char16_t u = c.unicode();
-        snippet.text += (u == '\n' || u == '\r' || u == '\t' || u == 0x2028 || u == 0x2029)
-                            ? QLatin1Char(' ')
-                            : c;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part &part = parts[i];
+        if (i > 0) {
+            if (part.joined)
+                show(plain.mid(parts[i - 1].end, part.begin - parts[i - 1].end));
+            else
+                snippet.text += QStringLiteral(" … ");
+        }
+        const qsizetype offset = snippet.text.size() - part.begin;
+        show(plain.mid(part.begin, part.end - part.begin));
+        for (const Span &s : spans)
+            if (s.found && s.start >= part.begin && s.end <= part.end)
+                snippet.marks.append({int(s.start + offset), int(s.end - s.start)});
     }
-    if (end < plain.size())
+    if (parts.back().end < plain.size())
         snippet.text += QStringLiteral("…");
-    for (const Span &s : spans)
-        if (s.found && s.start >= begin && s.end <= end)
-            snippet.marks.append({int(s.start + offset), int(s.end - s.start)});
     return snippet;
 }
 

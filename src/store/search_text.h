@@ -17,6 +17,12 @@ namespace quorv
 // a digit (spaces, apostrophes, hyphens, punctuation) only separates words.
 QString searchFold(QStringView text);
 
+// How searchFold writes a letter or digit outside ASCII (a code point for which
+// QChar::isLetterOrNumber holds), and whether a code point is an accent that
+// belongs to the letter before it and weighs nothing.
+void appendSearchFoldedLetter(char32_t c, QString &out);
+bool isSearchMark(char32_t c);
+
 // The words of what the user typed, folded, without repeats; at most
 // kMaxSearchWords words of at most kMaxSearchWordLength letters are kept.
 inline constexpr int kMaxSearchWords = 12;
@@ -40,7 +46,9 @@ struct SearchSnippet {
 // The part of `plain` around the first word that one of `words` begins, about
 // `length` characters long, cut at word ends, with "…" where it is cut and
 // every found word in it marked; the start of the text when no word is found.
-// Line ends become spaces.
+// A searched word found only farther than that part reaches gets a part of its
+// own, after " … ", the length shared between the parts: every searched word the
+// text holds is shown marked. Line ends become spaces.
 SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int length = 140);
 
 } // namespace quorv

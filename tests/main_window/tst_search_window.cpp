@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(s->status(), QStringLiteral("Aucun sort trouvé"));
     }
 
+    // The search window sits on the main window, within its edges, its right edge
+    // on the main window's, wherever the main window is.
+    void opensWithinTheMainWindow_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("main window at the top left") << QPoint(0, 0);
+        QTest::newRow("main window moved") << QPoint(137, 61);
+    }
+    void opensWithinTheMainWindow()
+    {
+        QFETCH(QPoint, at);
+        Scene h;
+        h.show();
+        h.window->move(at);
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        const QRect main = h.window->frameGeometry();
+        const QRect search = s->frameGeometry();
+        QVERIFY2(main.contains(search), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                                       .arg(search.x()).arg(search.y())
+                                                       .arg(search.width()).arg(search.height())
+                                                       .arg(main.x()).arg(main.y())
+                                                       .arg(main.width()).arg(main.height())));
+        QCOMPARE(search.right(), main.right());
+    }
+
     void menuEntryOfTheSpellLists_data()
     {
         QTest::addColumn<fQUORV::Place>("place");

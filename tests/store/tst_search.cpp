@@ -6,6 +6,7 @@
 #include "../support/catalogue_fixture.h"
 #include "../support/result_testing.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -139,6 +140,59 @@ private slots:
         QCOMPARE(searchFold(text), folded);
     }
 
+    // On a file the engine cuts and folds the words of the index itself: it must
+    // give the words of the fold, each once, from any text (and a text twice over).
+    void engineCutsAsTheFold_data()
+    {
+        fold_data();
+        QTest::newRow("a letter beyond the first plane") << "\U0001D400bc d" << "abc d ";
+        QTest::newRow("Greek, folded by case") << "\u2126MEGA \u03A9mega" << "\u03C9mega \u03C9mega ";
+        QTest::newRow("a replacement character separates") << "ab\uFFFDcd" << "ab cd ";
+        QTest::newRow("a long word") << QString(300, QLatin1Char('Z')) + " é"
+                                     << QString(300, QLatin1Char('z')) + " e ";
+    }
+    void engineCutsAsTheFold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(searchFold(text), folded);
+        if (testing::onServer())
+            QSKIP("a server folds the words before they reach the engine");
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(exec(f.catalogue, QStringLiteral("CREATE VIRTUAL TABLE temp.Essai USING fts5(t, "
+                                                 "tokenize='quorv_mots')")));
+        QVERIFY(exec(f.catalogue, QStringLiteral("CREATE VIRTUAL TABLE temp.EssaiMots USING "
+                                                 "fts5vocab(temp, 'Essai', 'row')")));
+        QSqlQuery q(f.catalogue.database());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO temp.Essai (t) VALUES (?)")));
+        q.addBindValue(text + QLatin1Char(' ') + text);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("SELECT term, doc, cnt FROM temp.EssaiMots ORDER BY term")));
+        QStringList engine;
+        while (q.next()) {
+            engine.append(q.value(0).toString());
+            QCOMPARE(q.value(1).toInt(), 1);
+            QCOMPARE(q.value(2).toInt(), 1); // each word once
+        }
+        QStringList words = folded.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        words.removeDuplicates();
+        std::sort(words.begin(), words.end(), [](const QString &a, const QString &b) {
+            return a.toUtf8() < b.toUtf8();
+        });
+        QCOMPARE(engine, words);
+        // And each word, typed in any case or accents, finds the row.
+        for (const QString &w : words) {
+            QVERIFY(q.prepare(QStringLiteral("SELECT count(*) FROM temp.Essai WHERE Essai MATCH ?")));
+            q.addBindValue(QLatin1Char('"') + w.toUpper() + QLatin1Char('"'));
+            QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        // The engine's own check of the index agrees with what it holds.
+        QVERIFY(exec(f.catalogue, QStringLiteral("INSERT INTO temp.Essai (Essai, rank) VALUES "
+                                                 "('integrity-check', 1)")));
+    }
+
     // A word typed finds what the lists' type-ahead finds from the same letters.
     void foldMatchesLikeTypeAhead_data()
     {
@@ -212,6 +266,34 @@ private slots:
             << "…" + QString("mot ").repeated(8) + "cible " + QString("fin ").repeated(24) +
                    "fin…"
             << QStringList{"cible"};
+        QTest::newRow("two words far apart: a part for each, every one marked")
+            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
+                   QString("fin ").repeated(50)
+            << "ralent ennem"
+            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
+                   QString(" fin").repeated(11) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("parts in the order of the text, not of the query")
+            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
+                   QString("fin ").repeated(50)
+            << "ennem ralent"
+            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
+                   QString(" fin").repeated(11) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("three words far apart, the last at the end")
+            << "alpha " + QString("mot ").repeated(60) + "beta " + QString("mot ").repeated(60) +
+                   "gamma"
+            << "gamma beta alpha"
+            << "alpha" + QString(" mot").repeated(10) + " … mot mot beta" +
+                   QString(" mot").repeated(8) + " … mot mot gamma"
+            << QStringList{"alpha", "beta", "gamma"};
+        QTest::newRow("words close together: one part, found again later unmarked")
+            << "ralentit les ennemis " + QString("mot ").repeated(100) + "ralentit ennemis"
+            << "ralent ennem" << "ralentit les ennemis" + QString(" mot").repeated(30) + "…"
+            << QStringList{"ralentit", "ennemis"};
+        QTest::newRow("a word only the name holds: the text's words marked")
+            << "Une sphère qui ralentit." << "ralent boule" << "Une sphère qui ralentit."
+            << QStringList{"ralentit"};
     }
     void snippet()
     {

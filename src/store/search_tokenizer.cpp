@@ -1,0 +1,302 @@
+#include "store/search_tokenizer.h"
+
+#include "store/search_text.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quorv
+{
+
+namespace
+{
+
+// One tokenizer per table the engine opens; its buffers serve every text it cuts.
+class Tokenizer
+{
+public:
+    int tokenize(void *context, int flags, const char *text, int size,
+                 int (*token)(void *, int, const char *, int, int, int))
+    {
+        if (!text || size <= 0)
+            return SQLITE_OK;
+        // A row's text is asked whether it holds a word, never how often or where:
+        // each word of a column is given once. A query's words are given as typed.
+        const bool once = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
+        if (once)
+            startText(size);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        int start = -1; // where the word being read begins
+        m_word.clear();
+        auto close = [&](int end) {
+            int rc = SQLITE_OK;
+            if (!m_word.empty() && (!once || firstTime()))
+                rc = token(context, 0, m_word.data(), int(m_word.size()), start, end);
+            m_word.clear();
+            start = -1;
+            return rc;
+        };
+        int i = 0;
+        while (i < size) {
+            const int at = i;
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                ++i;
+                if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+                    if (start < 0)
+                        start = at;
+                    m_word.push_back(char(b));
+                } else if (b >= 'A' && b <= 'Z') {
+                    if (start < 0)
+                        start = at;
+                    m_word.push_back(char(b + 32));
+                } else if (start >= 0) {
+                    if (const int rc = close(at); rc != SQLITE_OK)
+                        return rc;
+                }
+                continue;
+            }
+            const char32_t c = decode(bytes, size, &i);
+            const Letter letter = c < kLatinEnd ? latin()[c] : letterOf(c);
+            // An accent belongs to its letter and weighs nothing.
+            if (letter.kind == Letter::Mark)
+                continue;
+            if (letter.kind == Letter::Separator) {
+                if (start >= 0) {
+                    if (const int rc = close(at); rc != SQLITE_OK)
+                        return rc;
+                }
+                continue;
+            }
+            if (start < 0)
+                start = at;
+            if (letter.length > 0)
+                m_word.append(letter.folded, letter.length);
+            else
+                appendFolded(c);
+        }
+        if (start >= 0)
+            return close(size);
+        return SQLITE_OK;
+    }
+
+private:
+    // What a code point outside ASCII is to the folding, and how a letter folds
+    // (in UTF-8) when it folds short.
+    struct Letter {
+        enum Kind : unsigned char { Separator, Mark, Word } kind = Separator;
+        unsigned char length = 0; // 0 for a letter: folded each time
+        char folded[14] = {};
+    };
+    // The letters of French texts and their neighbours, folded once.
+    static constexpr char32_t kLatinEnd = 0x250;
+
+    static Letter letterOf(char32_t c)
+    {
+        Letter letter;
+        if (c == kNotUtf8)
+            return letter;
+        if (isSearchMark(c)) {
+            letter.kind = Letter::Mark;
+        } else if (QChar::isLetterOrNumber(c)) {
+            letter.kind = Letter::Word;
+            if (c < kLatinEnd) {
+                QString folded;
+                appendSearchFoldedLetter(c, folded);
+                const QByteArray utf8 = folded.toUtf8();
+                if (utf8.size() > 0 && utf8.size() <= qsizetype(sizeof letter.folded)) {
+                    std::memcpy(letter.folded, utf8.constData(), size_t(utf8.size()));
+                    letter.length = static_cast<unsigned char>(utf8.size());
+                }
+            }
+        }
+        return letter;
+    }
+
+    static const std::vector<Letter> &latin()
+    {
+        static const std::vector<Letter> table = [] {
+            std::vector<Letter> letters(kLatinEnd);
+            for (char32_t c = 0x80; c < kLatinEnd; ++c)
+                letters[c] = letterOf(c);
+            return letters;
+        }();
+        return table;
+    }
+
+    void appendFolded(char32_t c)
+    {
+        m_letter.clear();
+        appendSearchFoldedLetter(c, m_letter);
+        for (qsizetype k = 0; k < m_letter.size(); ++k) {
+            char32_t u = m_letter[k].unicode();
+            if (m_letter[k].isHighSurrogate() && k + 1 < m_letter.size() &&
+                m_letter[k + 1].isLowSurrogate()) {
+                u = QChar::surrogateToUcs4(m_letter[k], m_letter[k + 1]);
+                ++k;
+            }
+            appendUtf8(u);
+        }
+    }
+
+    // What a byte that begins no code point of UTF-8 is read as: not a letter.
+    static constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+    // The code point at *i (advanced past it); kNotUtf8 for a byte that begins none.
+    static char32_t decode(const unsigned char *s, int size, int *i)
+    {
+        const unsigned char b = s[*i];
+        int length = 0;
+        char32_t c = 0;
+        if (b >= 0xF0 && b < 0xF5) {
+            length = 4;
+            c = b & 0x07;
+        } else if (b >= 0xE0) {
+            length = b < 0xF0 ? 3 : 0;
+            c = b & 0x0F;
+        } else if (b >= 0xC2) {
+            length = 2;
+            c = b & 0x1F;
+        }
+        if (length == 0 || *i + length > size) {
+            ++*i;
+            return kNotUtf8;
+        }
+        for (int k = 1; k < length; ++k) {
+            const unsigned char n = s[*i + k];
+            if ((n & 0xC0) != 0x80) {
+                ++*i;
+                return kNotUtf8;
+            }
+            c = (c << 6) | (n & 0x3F);
+        }
+        *i += length;
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return kNotUtf8;
+        return c;
+    }
+
+    void appendUtf8(char32_t u)
+    {
+        if (u < 0x80) {
+            m_word.push_back(char(u));
+        } else if (u < 0x800) {
+            m_word.push_back(char(0xC0 | (u >> 6)));
+            m_word.push_back(char(0x80 | (u & 0x3F)));
+        } else if (u < 0x10000) {
+            m_word.push_back(char(0xE0 | (u >> 12)));
+            m_word.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+            m_word.push_back(char(0x80 | (u & 0x3F)));
+        } else {
+            m_word.push_back(char(0xF0 | (u >> 18)));
+            m_word.push_back(char(0x80 | ((u >> 12) & 0x3F)));
+            m_word.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+            m_word.push_back(char(0x80 | (u & 0x3F)));
+        }
+    }
+
+    // The words met in the text being cut: an open table of their places in m_seen.
+    void startText(int size)
+    {
+        size_t wanted = 64;
+        // At most one word for every two bytes; the table is kept at most half full.
+        while (wanted < size_t(size) + 2)
+            wanted *= 2;
+        if (m_slots.size() < wanted || ++m_text == 0) {
+            m_slots.assign(qMax(wanted, m_slots.size()), Slot{});
+            m_text = 1;
+        }
+        m_seen.clear();
+    }
+
+    bool firstTime()
+    {
+        std::uint32_t hash = 2166136261u;
+        for (const char ch : m_word)
+            hash = (hash ^ std::uint8_t(ch)) * 16777619u;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = hash & mask;; k = (k + 1) & mask) {
+            Slot &slot = m_slots[k];
+            if (slot.text != m_text) {
+                slot.text = m_text;
+                slot.offset = std::uint32_t(m_seen.size());
+                slot.length = std::uint32_t(m_word.size());
+                m_seen += m_word;
+                return true;
+            }
+            if (slot.length == m_word.size() &&
+                std::memcmp(m_seen.data() + slot.offset, m_word.data(), m_word.size()) == 0)
+                return false;
+        }
+    }
+
+    struct Slot {
+        std::uint32_t text = 0; // the text it was filled for; another's is empty
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::uint32_t m_text = 0;
+    std::string m_word;
+    QString m_letter;
+    std::string m_seen;
+    std::vector<Slot> m_slots;
+};
+
+int createTokenizer(void *, const char **, int argc, Fts5Tokenizer **out)
+{
+    if (argc != 0)
+        return SQLITE_ERROR;
+    *out = reinterpret_cast<Fts5Tokenizer *>(new (std::nothrow) Tokenizer);
+    return *out ? SQLITE_OK : SQLITE_NOMEM;
+}
+
+void deleteTokenizer(Fts5Tokenizer *tokenizer)
+{
+    delete reinterpret_cast<Tokenizer *>(tokenizer);
+}
+
+int tokenize(Fts5Tokenizer *tokenizer, void *context, int flags, const char *text, int size,
+             int (*token)(void *, int, const char *, int, int, int))
+{
+    return reinterpret_cast<Tokenizer *>(tokenizer)->tokenize(context, flags, text, size, token);
+}
+
+fts5_api *fts5Of(sqlite3 *db)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, reinterpret_cast<void *>(&api), "fts5_api_ptr", nullptr);
+    (void)sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api && api->iVersion >= 2 ? api : nullptr;
+}
+
+} // namespace
+
+bool registerSearchTokenizer(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        return false;
+    fts5_api *api = fts5Of(connection);
+    if (!api)
+        return false;
+    fts5_tokenizer methods{createTokenizer, deleteTokenizer, tokenize};
+    return api->xCreateTokenizer(api, kSearchTokenizer, nullptr, &methods, nullptr) == SQLITE_OK;
+}
+
+} // namespace quorv
