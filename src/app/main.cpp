@@ -174,6 +174,24 @@ private:
     std::function<void()> m_task;
 };
 
+// The catalogue a command-line form works on: the one named by --catalogue, else
+// the one the program would open. False, with the reason on the error output, when
+// it cannot be opened.
+bool openForCommand(quorv::Catalogue &catalogue, const QCommandLineParser &parser,
+                    const Options &options, quorv::Catalogue::OpenMode mode)
+{
+    quorv::CatalogueChoice choice(quorv::programSettings());
+    const std::optional<QString> named = parser.isSet(options.catalogue)
+                                             ? std::optional(parser.value(options.catalogue))
+                                             : std::nullopt;
+    if (const quorv::Result<void> opened = catalogue.open(choice.location(named), mode);
+        !opened) {
+        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
+        return false;
+    }
+    return true;
+}
+
 // Exporting and importing a game work on the catalogue the program would open.
 int gameTransferMain(const QCommandLineParser &parser, const Options &options)
 {
@@ -207,19 +225,11 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
         }
     }
 
-    quorv::CatalogueChoice choice(quorv::programSettings());
-    const std::optional<QString> named = parser.isSet(options.catalogue)
-                                             ? std::optional(parser.value(options.catalogue))
-                                             : std::nullopt;
     quorv::Catalogue catalogue;
-    if (const quorv::Result<void> opened =
-            catalogue.open(choice.location(named), exporting
-                                                       ? quorv::Catalogue::OpenMode::ReadOnly
-                                                       : quorv::Catalogue::OpenMode::ReadWrite);
-        !opened) {
-        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
+    if (!openForCommand(catalogue, parser, options,
+                        exporting ? quorv::Catalogue::OpenMode::ReadOnly
+                                  : quorv::Catalogue::OpenMode::ReadWrite))
         return 1;
-    }
     quorv::DailyBackup backup(catalogue, [](const QString &message) {
         std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
     });
@@ -244,17 +254,9 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
                    stderr);
         return 2;
     }
-    quorv::CatalogueChoice choice(quorv::programSettings());
-    const std::optional<QString> named = parser.isSet(options.catalogue)
-                                             ? std::optional(parser.value(options.catalogue))
-                                             : std::nullopt;
     quorv::Catalogue catalogue;
-    if (const quorv::Result<void> opened =
-            catalogue.open(choice.location(named), quorv::Catalogue::OpenMode::ReadOnly);
-        !opened) {
-        std::fputs(qPrintable(opened.message() + QLatin1Char('\n')), stderr);
+    if (!openForCommand(catalogue, parser, options, quorv::Catalogue::OpenMode::ReadOnly))
         return 1;
-    }
     const quorv::Result<void> written = quorv::bQuorv::writePdfOf(
         catalogue, cards ? quorv::bQuorv::PdfOf::Cards : quorv::bQuorv::PdfOf::Sheet, rest[0],
         rest[1], rest[2]);

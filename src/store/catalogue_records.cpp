@@ -89,22 +89,12 @@ Result<void> Catalogue::addNumberedSpells(const QList<SpellRecord> &spells)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     // The whole batch in one statement: four bound arrays, one element per spell.
-    auto textArray = [](QString &array, const QString &value) {
-        array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-        array += QLatin1Char('"');
-        for (const QChar c : value) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                array += QLatin1Char('\\');
-            array += c;
-        }
-        array += QLatin1Char('"');
-    };
     QString nums, games, names, descriptions;
     for (const SpellRecord &spell : spells) {
         nums += (nums.isEmpty() ? QLatin1Char('{') : QLatin1Char(',')) + QString::number(spell.num);
-        textArray(games, spell.game);
-        textArray(names, spell.name);
-        textArray(descriptions, spell.description);
+        appendArrayText(games, spell.game);
+        appendArrayText(names, spell.name);
+        appendArrayText(descriptions, spell.description);
     }
     if (spells.isEmpty())
         return {};

@@ -282,18 +282,6 @@ IndexRow indexRow(int num, const QString &name, const QString &description, bool
     return row;
 }
 
-void appendArrayText(QString &array, const QString &value)
-{
-    array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-    array += QLatin1Char('"');
-    for (const QChar c : value) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            array += QLatin1Char('\\');
-        array += c;
-    }
-    array += QLatin1Char('"');
-}
-
 QString quotedWord(const QString &word, QChar quote)
 {
     QString q = word;

@@ -50,6 +50,18 @@ QString diskFullMessage()
                           "recommencez");
 }
 
+void appendArrayText(QString &array, const QString &value)
+{
+    array += array.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+    array += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            array += QLatin1Char('\\');
+        array += c;
+    }
+    array += QLatin1Char('"');
+}
+
 int primaryCode(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();

@@ -102,6 +102,10 @@ struct Dialect {
 extern const Dialect kFileDialect;
 extern const Dialect kServerDialect;
 
+// Appends a text to a server array literal being built ("{" before the first
+// element): quoted, with its quotes and backslashes escaped. Close it with "}".
+void appendArrayText(QString &array, const QString &value);
+
 // The engine's refusal in words a user can act on.
 QString describe(const QSqlError &error);
 // The SQLite result code of an error (SQLITE_IOERR is 10, SQLITE_FULL 13), also
