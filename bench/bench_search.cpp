@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfStoredRtf);
     benchmark::Initialize(&argc, argv);
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -108,7 +108,7 @@ BENCHMARK(searchOnServer)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfStoredRtf);
     const int result = [&] {
         return quorv::bench::ratioMain(argc, argv,
                                        {{"searchOnServer/repeats:5_median", "bareIndexedQuery/repeats:5_median"}}, 3.0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the first inputs of the fuzzers that read text a user brings:
   write-text-seeds.py spell DIR    spell files as they are dropped (.txt and .rtf bytes)
-  write-text-seeds.py address DIR  catalogue addresses as they are typed"""
+  write-text-seeds.py address DIR  catalogue addresses as they are typed
+  write-text-seeds.py words DIR    texts cut into the search index's words"""
 import os
 import sys
 
@@ -35,12 +36,22 @@ ADDRESSES = {
     "file.txt": "/home/mj/catalogue.quorv",
 }
 
+WORDS = {
+    "french.txt": "Une sphère de flammes qui ralentit les ennemis ; l'épée de D'ARTAGNAN.",
+    "ligatures.txt": "Œil cœur Cæsar ÆTHER Straße l’Œuvre",
+    "marks.txt": "e\u0301clair \u2126MEGA \u03a9mega 3d6 dégâts",
+    "separators.txt": "a\u00a0b\nc\u2028d … ! ? arc-en-ciel",
+    "planes.txt": "\U0001d400bc d ab\ufffdcd \U0001f525feu",
+    "repeated.txt": "feu Feu FEU fëu feu",
+}
+
 
 def main():
     kind, folder = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
+    texts = WORDS if kind == "words" else ADDRESSES
     seeds = SPELLS if kind == "spell" else {
-        name: text.encode("utf-8") for name, text in ADDRESSES.items()}
+        name: text.encode("utf-8") for name, text in texts.items()}
     for name, data in seeds.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -272,7 +272,7 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
 int main(int argc, char *argv[])
 {
     // The store keeps its search index from the descriptions' text, read by the codec.
-    quorv::Catalogue::setDescriptionText(quorv::plainTextOfRtf);
+    quorv::Catalogue::setDescriptionText(quorv::plainTextOfStoredRtf);
     if (asksForPdf(argc, argv)) {
         // Fonts come from the system; no window is shown, so no screen is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

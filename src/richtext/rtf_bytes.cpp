@@ -4,6 +4,8 @@
 #include "richtext/rtf_escape.h"
 #include "richtext/rtf_reader.h"
 
+#include <algorithm>
+
 namespace quorv
 {
 
@@ -25,9 +27,14 @@ QByteArray toRtfBytes(QStringView rtf)
     return out;
 }
 
-QString plainTextOfRtf(QStringView rtf)
+QString plainTextOfStoredRtf(QByteArrayView utf8)
 {
-    return RtfReader::plainText(toRtfBytes(rtf));
+    // RTF as RichEdit and QUORV write it is ASCII: its UTF-8 is its bytes already.
+    const auto ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return RtfReader::plainText(utf8);
+    return RtfReader::plainText(toRtfBytes(QString::fromUtf8(utf8)));
 }
 
 } // namespace quorv

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -196,11 +195,12 @@ public:
     QString searchNotice() const { return m_searchNotice; }
 
     // The text of a stored description without its RTF formatting, which the search
-    // index is made of. The store does not read RTF itself: the program gives it the
-    // codec's reader (plainTextOfRtf) once, before any catalogue keeps an index.
-    // Without it, a catalogue with an index refuses changes of spells and searches
-    // (the index would no longer match the spells).
-    using DescriptionText = std::function<QString(QStringView description)>;
+    // index is made of, from the description as the engine keeps it (UTF-8). The
+    // store does not read RTF itself: the program gives it the codec's reader
+    // (plainTextOfStoredRtf) once, before any catalogue keeps an index. Without it,
+    // a catalogue with an index refuses changes of spells and searches (the index
+    // would no longer match the spells).
+    using DescriptionText = std::function<QString(QByteArrayView utf8)>;
     static void setDescriptionText(DescriptionText reader);
 
 private:
@@ -244,23 +244,11 @@ private:
         QString name;
         QString description;
     };
-    // Where a spell's row goes in a file's index: its rank and its order key; and
-    // what the row says of the spell besides its words (its game, the size of its
-    // description as the engine counts it).
-    struct IndexPlace {
-        qint64 rank = 0;
-        QByteArray key;
-        QString game;
-        qint64 size = 0;
-        QString plain; // the description's plain text, when made already
-    };
-    using IndexPlaces = QHash<int, IndexPlace>;
-    // fresh: into tables just made, which hold none of these rows yet, at the
-    // places given for their numbers (the file's; the server needs none).
-    Result<void> writeIndexRows(const QList<IndexRowSource> &spells,
-                                const IndexPlaces *fresh = nullptr);
+    Result<void> writeIndexRows(const QList<IndexRowSource> &spells);
     // Makes the index anew from the spells, in the transaction under way.
     Result<void> fillSearchIndex(const std::function<void(int, int)> &progress);
+    // A file's index made anew from its total spells, in one pass over them.
+    Result<void> fillFileSearchIndex(int total, const std::function<void(int, int)> &progress);
     // Removes the index's rows of what key names, by the statements given (a null
     // one is skipped).
     Result<void> unindex(const char *const (&statements)[2], const QVariant &key);

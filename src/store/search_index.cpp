@@ -2,17 +2,24 @@
 
 #include "store/french_order.h"
 #include "store/search_index.h"
+#include "store/search_tokenizer.h"
+#include "store/sqlite_handle.h"
 #include "store/statements.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
-#include <QScopeGuard>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
@@ -84,9 +91,10 @@ const SearchSql kFileSearch{
      "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
      "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
      "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)",
-     // The words of a whole catalogue gathered in memory and written out once at the
-     // end, rather than in many small pieces merged again and again.
-     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('hashsize', 33554432)"},
+     // The words gathered in memory and written out in a few large pieces: some
+     // while the rest are still being made, rather than all at the end or in many
+     // small pieces merged again and again.
+     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('hashsize', 4194304)"},
     "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
     "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
@@ -184,8 +192,11 @@ const char *const kFileWriteOrder =
     "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
 const char *const kFileWriteOrderAs =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
+// The texts as the engine keeps them (UTF-8), so that the rows written from them
+// hold the very same bytes.
 const char *const kReadAllToIndex =
-    "SELECT Num, Nom, Description, Jeu, length(Description) FROM Quorv";
+    "SELECT Num, CAST(Nom AS BLOB), CAST(Description AS BLOB), CAST(Jeu AS BLOB), "
+    "length(Description) FROM Quorv";
 const char *const kReadPageForIndex =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome =
@@ -224,7 +235,7 @@ Catalogue::DescriptionText &descriptionText()
 
 QString plainTextOf(const QString &description)
 {
-    return descriptionText()(description);
+    return descriptionText()(description.toUtf8());
 }
 
 // The engine reads a text as whole code points: a surrogate without its other half
@@ -245,23 +256,21 @@ QString wholeCodePoints(QString text)
 }
 
 // The text a file's index is made from: the description's plain text, whole.
-QString indexedText(const QString &description)
+QString indexedText(QString plain)
 {
-    QString plain = plainTextOf(description);
     plain.remove(QChar(0));
     return wholeCodePoints(std::move(plain));
 }
 
 // foldHere: whether the folded words are made here (on a server); on a file the
 // engine's tokenizer makes them from the name and the plain text.
-IndexRow indexRow(int num, const QString &name, const QString &description, bool foldHere,
-                  const QByteArray *key = nullptr)
+IndexRow indexRow(int num, const QString &name, const QString &description, bool foldHere)
 {
     IndexRow row;
     row.num = num;
-    row.key = key ? *key : frenchOrderKey(name);
+    row.key = frenchOrderKey(name);
     if (!foldHere) {
-        row.plain = indexedText(description);
+        row.plain = indexedText(plainTextOf(description));
         return row;
     }
     row.plain = plainTextOf(description);
@@ -362,8 +371,7 @@ bool Catalogue::indexKept()
     return present;
 }
 
-Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
-                                       const IndexPlaces *fresh)
+Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
 {
     if (spells.isEmpty() || !indexKept())
         return {};
@@ -390,10 +398,9 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
     QSqlDatabase db = connection();
     // Prepared once for all the rows.
     QSqlQuery words(db), order(db), before(db), after(db);
-    for (auto [query, text] : {std::pair{&words, kFileWriteWords},
-                               std::pair{&order, fresh ? kFileWriteOrderAs : kFileWriteOrder},
-                               std::pair{&before, kRankBefore},
-                               std::pair{&after, kRankAfter}}) {
+    for (auto [query, text] :
+         {std::pair{&words, kFileWriteWords}, std::pair{&order, kFileWriteOrder},
+          std::pair{&before, kRankBefore}, std::pair{&after, kRankAfter}}) {
         query->setForwardOnly(true);
         if (!query->prepare(QString::fromLatin1(text)))
             return failure(QStringLiteral("Le catalogue"), explain(query->lastError()));
@@ -404,72 +411,41 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells,
         return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     };
     for (const IndexRowSource &s : spells) {
+        const IndexRow r = indexRow(s.num, s.name, s.description, false);
+        // Its row of words and its row of order, made from what it was.
+        if (Result<void> unindexed = unindexSpell(s.num); !unindexed)
+            return unindexed;
+        // Between the ranks of its neighbours in the order; after the last one with
+        // a whole gap.
+        qint64 low = 0, high = -1;
+        for (QSqlQuery *q : {&before, &after}) {
+            q->bindValue(0, r.key);
+            q->bindValue(1, s.name);
+            q->bindValue(2, s.num);
+            if (Result<void> ran = exec(*q); !ran)
+                return ran;
+            if (q->next())
+                (q == &before ? low : high) = q->value(0).toLongLong();
+            q->finish();
+        }
         qint64 rank = 0;
-        const IndexPlace *place = nullptr;
-        if (fresh) {
-            const auto found = fresh->constFind(s.num);
-            if (found == fresh->constEnd())
-                return failure(QStringLiteral("Le catalogue"),
-                               QStringLiteral("le sort %1 est apparu pendant la construction de "
-                                              "l'index de recherche")
-                                   .arg(s.num));
-            place = &*found;
-        }
-        IndexRow r;
-        if (place && !place->plain.isNull()) {
-            // Made already, while the rows before it were written.
-            r.num = s.num;
-            r.key = place->key;
-            r.plain = place->plain;
+        if (high < 0) {
+            rank = low + kRankGap;
+        } else if (high - low >= 2) {
+            rank = low + (high - low) / 2;
         } else {
-            r = indexRow(s.num, s.name, s.description, false, place ? &place->key : nullptr);
-        }
-        if (place) {
-            rank = place->rank;
-        } else {
-            // Its row of words and its row of order, made from what it was.
-            if (Result<void> unindexed = unindexSpell(s.num); !unindexed)
-                return unindexed;
-            // Between the ranks of its neighbours in the order; after the last one
-            // with a whole gap.
-            qint64 low = 0, high = -1;
-            for (QSqlQuery *q : {&before, &after}) {
-                q->bindValue(0, r.key);
-                q->bindValue(1, s.name);
-                q->bindValue(2, s.num);
-                if (Result<void> ran = exec(*q); !ran)
-                    return ran;
-                if (q->next())
-                    (q == &before ? low : high) = q->value(0).toLongLong();
-                q->finish();
-            }
-            if (high < 0) {
-                rank = low + kRankGap;
-            } else if (high - low >= 2) {
-                rank = low + (high - low) / 2;
-            } else {
-                // No room left here: every row is numbered again, these ones with them
-                // (their spells are written already).
-                for (QSqlQuery *q : {&words, &order, &before, &after})
-                    q->clear();
-                return fillSearchIndex({});
-            }
+            // No room left here: every row is numbered again, these ones with them
+            // (their spells are written already).
+            for (QSqlQuery *q : {&words, &order, &before, &after})
+                q->clear();
+            return fillSearchIndex({});
         }
         words.bindValue(0, rank);
         words.bindValue(1, wholeCodePoints(s.name));
         words.bindValue(2, r.plain);
-        if (place) {
-            order.bindValue(0, rank);
-            order.bindValue(1, s.num);
-            order.bindValue(2, place->game);
-            order.bindValue(3, s.name);
-            order.bindValue(4, r.key);
-            order.bindValue(5, place->size);
-        } else {
-            order.bindValue(0, rank);
-            order.bindValue(1, r.key);
-            order.bindValue(2, s.num);
-        }
+        order.bindValue(0, rank);
+        order.bindValue(1, r.key);
+        order.bindValue(2, s.num);
         if (Result<void> ran = exec(words); !ran)
             return ran;
         if (Result<void> ran = exec(order); !ran)
@@ -527,27 +503,17 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
     for (const char *statement : sql.create)
         if (statement && !q.exec(QString::fromLatin1(statement)))
             return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
-    QList<IndexRowSource> batch;
-    int done = 0;
     if (progress)
         progress(0, total);
-    IndexPlaces places;
-    auto flush = [&]() -> Result<void> {
-        if (Result<void> written = writeIndexRows(batch, &places); !written)
-            return written;
-        for (const IndexRowSource &written : batch)
-            if (const auto place = places.find(written.num); place != places.end())
-                place->plain = QString();
-        done += int(batch.size());
-        batch.clear();
-        if (progress)
-            progress(qMin(done, total), total);
-        return {};
-    };
-    if (m_server) {
+    if (!m_server) {
+        if (Result<void> filled = fillFileSearchIndex(total, progress); !filled)
+            return filled;
+    } else {
         // A page of spells read whole before its rows are written: a server
         // connection runs one statement at a time, and a read left open beside a
         // write loses its rows.
+        QList<IndexRowSource> batch;
+        int done = 0;
         int after = std::numeric_limits<int>::min();
         for (;;) {
             {
@@ -563,79 +529,13 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
             }
             if (batch.isEmpty())
                 break;
-            if (Result<void> flushed = flush(); !flushed)
-                return flushed;
+            if (Result<void> written = writeIndexRows(batch); !written)
+                return written;
+            done += int(batch.size());
+            batch.clear();
+            if (progress)
+                progress(qMin(done, total), total);
         }
-    } else {
-        // On a file, every spell read once, in one pass over the table; then each
-        // one's rank: its place in the order of the names.
-        struct Named {
-            int num;
-            QByteArray key;
-            QByteArray name; // compared as the engine compares texts
-            QString text;    // the spell's name
-            QString description;
-            QString game;
-            qint64 size;
-            QString plain;
-        };
-        std::vector<Named> named;
-        named.reserve(size_t(total));
-        {
-            Result<QSqlQuery> all = run(readStatement(kReadAllToIndex));
-            if (!all)
-                return all.failure();
-            while (all->next()) {
-                const QString name = all->value(1).toString();
-                named.push_back({all->value(0).toInt(), frenchOrderKey(name), name.toUtf8(), name,
-                                 all->value(2).toString(), all->value(3).toString(),
-                                 all->value(4).toLongLong(), QString()});
-            }
-            if (Result<void> end = readToTheEnd(*all); !end)
-                return end;
-        }
-        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
-            if (const int c = a.key.compare(b.key))
-                return c < 0;
-            if (const int c = a.name.compare(b.name))
-                return c < 0;
-            return a.num < b.num;
-        });
-        places.reserve(qsizetype(named.size()));
-        qint64 rank = 0;
-        for (const Named &n : named)
-            places.insert(n.num, {rank += kRankGap, n.key, n.game, n.size, QString()});
-        // The descriptions' plain texts are made on a second thread, in rank order,
-        // while this one writes the rows made already: the rows go in rank order, as
-        // the engine writes its word lists in one go only while the row numbers rise.
-        std::atomic<size_t> made{0};
-        std::atomic<bool> stop{false};
-        std::thread maker([&named, &made, &stop] {
-            for (size_t i = 0; i < named.size() && !stop.load(std::memory_order_relaxed); ++i) {
-                named[i].plain = indexedText(named[i].description);
-                named[i].description = QString();
-                made.store(i + 1, std::memory_order_release);
-                made.notify_one();
-            }
-        });
-        const auto joined = qScopeGuard([&] {
-            stop = true;
-            maker.join();
-        });
-        for (size_t i = 0; i < named.size(); ++i) {
-            for (size_t now = made.load(std::memory_order_acquire); now <= i;
-                 now = made.load(std::memory_order_acquire))
-                made.wait(now, std::memory_order_acquire);
-            Named &n = named[i];
-            places[n.num].plain = std::move(n.plain);
-            batch.append({n.num, std::move(n.text), QString()});
-            if (batch.size() >= kBatch) {
-                if (Result<void> flushed = flush(); !flushed)
-                    return flushed;
-            }
-        }
-        if (Result<void> flushed = flush(); !flushed)
-            return flushed;
     }
     if (progress)
         progress(total, total);
@@ -645,20 +545,288 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
     return {};
 }
 
+namespace
+{
+
+// A statement of the engine's own, run many times over texts given as the engine
+// keeps them (UTF-8): the bytes are read where they are, never converted or copied.
+class EngineStatement
+{
+public:
+    EngineStatement(sqlite3 *db, const char *text) : m_db(db)
+    {
+        if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
+            SQLITE_OK)
+            keepError();
+    }
+    ~EngineStatement() { sqlite3_finalize(m_statement); }
+    EngineStatement(const EngineStatement &) = delete;
+    EngineStatement &operator=(const EngineStatement &) = delete;
+
+    void bind(int column, qint64 value)
+    {
+        if (m_statement && m_bound)
+            m_bound = sqlite3_bind_int64(m_statement, column, value) == SQLITE_OK;
+    }
+    // The bytes must stay as they are until the statement has run.
+    void bindText(int column, const QByteArray &utf8)
+    {
+        if (m_statement && m_bound)
+            m_bound = sqlite3_bind_text64(m_statement, column, utf8.constData(),
+                                          sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                                          SQLITE_UTF8) == SQLITE_OK;
+    }
+    void bindBlob(int column, const QByteArray &bytes)
+    {
+        if (m_statement && m_bound)
+            m_bound = sqlite3_bind_blob64(m_statement, column, bytes.constData(),
+                                          sqlite3_uint64(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
+    }
+    // Runs a change; false on failure (error() says why).
+    bool run()
+    {
+        const bool done = step() == SQLITE_DONE;
+        if (!done)
+            keepError();
+        finish();
+        return done;
+    }
+    // The next row of a read: true while there is one; false at the end or on
+    // failure (failed() tells which).
+    bool next()
+    {
+        const int rc = step();
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            keepError();
+        return false;
+    }
+    bool failed() const { return m_error.isValid(); }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    QByteArray bytes(int column) const
+    {
+        const void *data = sqlite3_column_blob(m_statement, column);
+        const int size = sqlite3_column_bytes(m_statement, column);
+        return data && size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
+    }
+    const QSqlError &error() const { return m_error; }
+
+private:
+    int step()
+    {
+        if (!m_statement || !m_bound) {
+            if (!m_error.isValid())
+                keepError();
+            return SQLITE_ERROR;
+        }
+        return sqlite3_step(m_statement);
+    }
+    void finish()
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+        m_bound = true;
+    }
+    // The engine's last error, as the driver would have given it.
+    void keepError()
+    {
+        m_error =
+            QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::StatementError,
+                      QString::number(sqlite3_extended_errcode(m_db)));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_bound = true;
+    QSqlError m_error;
+};
+
+} // namespace
+
+Result<void> Catalogue::fillFileSearchIndex(int total,
+                                            const std::function<void(int, int)> &progress)
+{
+    const QString where = QStringLiteral("Le catalogue");
+    sqlite3 *db = sqliteHandle(connection());
+    if (!db)
+        return failure(where, QStringLiteral("le moteur de base de données n'est pas accessible"));
+    // Every spell read once, in one pass over the table. The descriptions' plain
+    // texts and their words are made on a second thread while the spells are still
+    // being read; then each one's rank (its place in the order of the names) is
+    // known, and the rows are written in rank order, as the engine writes its word
+    // lists in one go only while the row numbers rise. The second thread then makes
+    // the texts in that order, ahead of the writing; when it falls behind, the
+    // writing thread makes the next text itself rather than wait.
+    struct ToIndex {
+        int num = 0;
+        QByteArray name; // the texts as the engine keeps them
+        QByteArray game;
+        QByteArray key;
+        qint64 size = 0;
+        QByteArray description;
+        QByteArray plain;  // its plain text, once made
+        PrecutWords words; // the words of the plain text, cut with it
+    };
+    const size_t expected = size_t(qMax(total, 0));
+    std::vector<ToIndex> spells;
+    spells.reserve(expected); // never moved: the second thread reads them in place
+    // Each spell's text: to make, being made (by either thread), made.
+    enum Text : unsigned char { ToMake, Making, Made };
+    std::vector<std::atomic<unsigned char>> texts(expected);
+    auto take = [&texts](size_t i) {
+        unsigned char toMake = ToMake;
+        return texts[i].compare_exchange_strong(toMake, Making, std::memory_order_acquire);
+    };
+    auto make = [&spells, &texts](size_t i, PrecutWords::Cutter &cutter) {
+        ToIndex &s = spells[i];
+        s.plain = indexedText(descriptionText()(s.description)).toUtf8();
+        s.description = QByteArray();
+        s.words.cut(s.plain, cutter);
+        texts[i].store(Made, std::memory_order_release);
+        texts[i].notify_one();
+    };
+    std::vector<size_t> ranked;
+    // What the second thread may do: make the texts of the spells read so far, in
+    // the order they were read; then those of all, in rank order; or stop.
+    enum Phase { Reading, Ranked, Stopped };
+    std::atomic<size_t> readSoFar{0};
+    std::atomic<int> phase{Reading};
+    std::atomic<unsigned> news{0}; // changes whenever either of the two above does
+    auto tell = [&news] {
+        news.fetch_add(1, std::memory_order_release);
+        news.notify_one();
+    };
+    auto makeAhead = [&] {
+        const auto cutter = PrecutWords::cutter();
+        for (size_t next = 0;;) {
+            const unsigned seen = news.load(std::memory_order_acquire);
+            const int now = phase.load(std::memory_order_acquire);
+            if (now == Stopped)
+                return;
+            if (now == Ranked)
+                break;
+            if (next < readSoFar.load(std::memory_order_acquire)) {
+                if (take(next))
+                    make(next, *cutter);
+                ++next;
+            } else {
+                news.wait(seen, std::memory_order_acquire);
+            }
+        }
+        for (const size_t i : ranked) {
+            if (phase.load(std::memory_order_relaxed) == Stopped)
+                return;
+            if (take(i))
+                make(i, *cutter);
+        }
+    };
+    std::thread maker;
+    try {
+        maker = std::thread(makeAhead);
+    } catch (const std::system_error &) {
+        // No second thread to be had: this one makes every text as it writes it.
+    }
+    const auto joined = qScopeGuard([&] {
+        phase.store(Stopped, std::memory_order_release);
+        tell();
+        if (maker.joinable())
+            maker.join();
+    });
+
+    {
+        EngineStatement all(db, kReadAllToIndex);
+        while (all.next()) {
+            if (spells.size() == expected)
+                return failure(where, QStringLiteral("un sort est apparu pendant la construction "
+                                                     "de l'index de recherche"));
+            ToIndex s;
+            s.num = int(all.integer(0));
+            s.name = all.bytes(1);
+            s.description = all.bytes(2);
+            s.game = all.bytes(3);
+            s.size = all.integer(4);
+            s.key = frenchOrderKey(QString::fromUtf8(s.name));
+            spells.push_back(std::move(s));
+            if (spells.size() % 64 == 0) {
+                readSoFar.store(spells.size(), std::memory_order_release);
+                tell();
+            }
+        }
+        if (all.failed())
+            return failure(where, explain(all.error()));
+        readSoFar.store(spells.size(), std::memory_order_release);
+        tell();
+    }
+    ranked.resize(spells.size());
+    for (size_t i = 0; i < ranked.size(); ++i)
+        ranked[i] = i;
+    // The lists' order: the order key, then the name as the engine compares texts.
+    std::sort(ranked.begin(), ranked.end(), [&spells](size_t a, size_t b) {
+        const ToIndex &x = spells[a], &y = spells[b];
+        if (const int c = x.key.compare(y.key))
+            return c < 0;
+        if (const int c = x.name.compare(y.name))
+            return c < 0;
+        return x.num < y.num;
+    });
+    phase.store(Ranked, std::memory_order_release);
+    tell();
+
+    EngineStatement words(db, kFileWriteWords);
+    EngineStatement order(db, kFileWriteOrderAs);
+    const auto cutter = PrecutWords::cutter();
+    qint64 rank = 0;
+    int done = 0;
+    size_t last = ranked.size(); // the texts from there on are made or being made
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        const size_t i = ranked[k];
+        // Its text, made here if the second thread has not begun it; while that
+        // thread makes it, a text from the far end of the order is made here.
+        if (take(i))
+            make(i, *cutter);
+        for (unsigned char now = texts[i].load(std::memory_order_acquire); now != Made;
+             now = texts[i].load(std::memory_order_acquire)) {
+            while (last > k + 1 && !take(ranked[last - 1]))
+                --last;
+            if (last > k + 1)
+                make(ranked[--last], *cutter);
+            else
+                texts[i].wait(now, std::memory_order_acquire);
+        }
+        ToIndex &s = spells[i];
+        rank += kRankGap;
+        words.bind(1, rank);
+        words.bindText(2, s.name);
+        words.bindText(3, s.plain);
+        {
+            const PrecutWords::Use precut(s.words);
+            if (!words.run())
+                return failure(where, explain(words.error()));
+        }
+        order.bind(1, rank);
+        order.bind(2, s.num);
+        order.bindText(3, s.game);
+        order.bindText(4, s.name);
+        order.bindBlob(5, s.key);
+        order.bind(6, s.size);
+        if (!order.run())
+            return failure(where, explain(order.error()));
+        s = ToIndex(); // written
+        if (++done % kBatch == 0 && progress)
+            progress(done, total);
+    }
+    return {};
+}
+
 Result<void> Catalogue::buildSearchIndex(const std::function<void(int, int)> &progress)
 {
     m_searchIndex = SearchIndex::Kept; // the rows below are written
-    // The engine's word lists of a whole catalogue are merged in memory rather than
-    // through pages written out and read back within the transaction.
-    QSqlQuery cache(connection());
-    QVariant cacheSize;
-    if (!m_server && cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next()) {
-        cacheSize = cache.value(0);
-        (void)cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-    }
+    // With the connection's usual small page cache, the pages of the rows are
+    // written out while the rest are still being made, rather than all at the end.
     Result<void> built = inTransaction([&] { return fillSearchIndex(progress); });
-    if (cacheSize.isValid())
-        (void)cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
     m_searchIndex = built ? SearchIndex::Verified : SearchIndex::Unknown;
     return built;
 }

@@ -1,15 +1,17 @@
 #include "store/search_tokenizer.h"
 
 #include "store/search_text.h"
+#include "store/sqlite_handle.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
+#include <QString>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,18 +21,16 @@ namespace quorv
 namespace
 {
 
-// One tokenizer per table the engine opens; its buffers serve every text it cuts.
-class Tokenizer
+// Cuts texts into folded words as the index keeps them; its buffers serve every
+// text it cuts. onWord(word, size, start, end) is given each word (each distinct word
+// once when `once`) and answers SQLITE_OK to go on.
+class WordCutter
 {
 public:
-    int tokenize(void *context, int flags, const char *text, int size,
-                 int (*token)(void *, int, const char *, int, int, int))
+    template <class OnWord> int cut(const char *text, int size, bool once, OnWord &&onWord)
     {
         if (!text || size <= 0)
             return SQLITE_OK;
-        // A row's text is asked whether it holds a word, never how often or where:
-        // each word of a column is given once. A query's words are given as typed.
-        const bool once = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
         if (once)
             startText(size);
         const auto *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -39,7 +39,7 @@ public:
         auto close = [&](int end) {
             int rc = SQLITE_OK;
             if (!m_word.empty() && (!once || firstTime()))
-                rc = token(context, 0, m_word.data(), int(m_word.size()), start, end);
+                rc = onWord(m_word.data(), int(m_word.size()), start, end);
             m_word.clear();
             start = -1;
             return rc;
@@ -49,19 +49,27 @@ public:
             const int at = i;
             const unsigned char b = bytes[i];
             if (b < 0x80) {
-                ++i;
-                if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
-                    if (start < 0)
-                        start = at;
-                    m_word.push_back(char(b));
-                } else if (b >= 'A' && b <= 'Z') {
-                    if (start < 0)
-                        start = at;
-                    m_word.push_back(char(b + 32));
-                } else if (start >= 0) {
-                    if (const int rc = close(at); rc != SQLITE_OK)
-                        return rc;
+                if (!asciiWordByte(b)) {
+                    ++i;
+                    if (start >= 0) {
+                        if (const int rc = close(at); rc != SQLITE_OK)
+                            return rc;
+                    }
+                    continue;
                 }
+                if (start < 0)
+                    start = at;
+                // The whole run of ASCII letters and digits at once, in lower case.
+                int end = i + 1;
+                while (end < size && asciiWordByte(bytes[end]))
+                    ++end;
+                const size_t from = m_word.size();
+                m_word.append(text + i, size_t(end - i));
+                for (size_t k = from; k < m_word.size(); ++k) {
+                    const auto u = static_cast<unsigned char>(m_word[k]);
+                    m_word[k] = char(u + (static_cast<unsigned char>(u - 'A') < 26 ? 32 : 0));
+                }
+                i = end;
                 continue;
             }
             const char32_t c = decode(bytes, size, &i);
@@ -89,6 +97,20 @@ public:
     }
 
 private:
+    // Whether a byte is an ASCII letter or digit (a byte of UTF-8 beyond ASCII is not).
+    static bool asciiWordByte(unsigned char b)
+    {
+        static constexpr auto table = [] {
+            std::array<bool, 256> t{};
+            for (int c = '0'; c <= '9'; ++c)
+                t[size_t(c)] = true;
+            for (int c = 'a'; c <= 'z'; ++c)
+                t[size_t(c)] = t[size_t(c - 32)] = true;
+            return t;
+        }();
+        return table[b];
+    }
+
     // What a code point outside ASCII is to the folding, and how a letter folds
     // (in UTF-8) when it folds short.
     struct Letter {
@@ -213,6 +235,7 @@ private:
             wanted *= 2;
         if (m_slots.size() < wanted || ++m_text == 0) {
             m_slots.assign(qMax(wanted, m_slots.size()), Slot{});
+            m_mask = m_slots.size() - 1;
             m_text = 1;
         }
         m_seen.clear();
@@ -220,11 +243,27 @@ private:
 
     bool firstTime()
     {
-        std::uint32_t hash = 2166136261u;
-        for (const char ch : m_word)
-            hash = (hash ^ std::uint8_t(ch)) * 16777619u;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t k = hash & mask;; k = (k + 1) & mask) {
+        // Eight bytes of the word at a time.
+        const char *p = m_word.data();
+        size_t n = m_word.size();
+        std::uint64_t hash = n * 0x9E3779B97F4A7C15ull;
+        auto mix = [&hash](std::uint64_t v) {
+            hash = (hash ^ v) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            mix(v);
+        }
+        if (n > 0) {
+            std::uint64_t v = 0;
+            for (size_t i = 0; i < n; ++i)
+                v |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+            mix(v);
+        }
+        const size_t mask = m_mask;
+        for (size_t k = size_t(hash) & mask;; k = (k + 1) & mask) {
             Slot &slot = m_slots[k];
             if (slot.text != m_text) {
                 slot.text = m_text;
@@ -245,10 +284,36 @@ private:
         std::uint32_t length = 0;
     };
     std::uint32_t m_text = 0;
+    size_t m_mask = 0; // the table's size less one (a power of two)
     std::string m_word;
     QString m_letter;
     std::string m_seen;
     std::vector<Slot> m_slots;
+};
+
+// The words of the text the writing thread is about to write, cut ahead of time.
+thread_local const PrecutWords *t_precut = nullptr;
+
+// One tokenizer per table the engine opens.
+class Tokenizer
+{
+public:
+    int tokenize(void *context, int flags, const char *text, int size,
+                 int (*token)(void *, int, const char *, int, int, int))
+    {
+        // A row's text is asked whether it holds a word, never how often or where:
+        // each word of a column is given once. A query's words are given as typed.
+        const bool once = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
+        if (once && t_precut && t_precut->holdsWordsOf(text, size))
+            return t_precut->give(context, token);
+        return m_cutter.cut(text, size, once,
+                            [&](const char *word, int length, int start, int end) {
+                                return token(context, 0, word, length, start, end);
+                            });
+    }
+
+private:
+    WordCutter m_cutter;
 };
 
 int createTokenizer(void *, const char **, int argc, Fts5Tokenizer **out)
@@ -284,12 +349,75 @@ fts5_api *fts5Of(sqlite3 *db)
 
 } // namespace
 
+struct PrecutWords::Cutter : WordCutter {
+};
+
+PrecutWords::PrecutWords() = default;
+PrecutWords::PrecutWords(PrecutWords &&) noexcept = default;
+PrecutWords &PrecutWords::operator=(PrecutWords &&) noexcept = default;
+PrecutWords::~PrecutWords() = default;
+
+void PrecutWords::cut(const QByteArray &text, Cutter &cutter)
+{
+    m_text = QByteArray();
+    m_words.clear();
+    if (text.size() > std::numeric_limits<int>::max())
+        return; // the engine takes no text as long: it is never matched
+    m_words.reserve(size_t(text.size()));
+    // Each word followed by a NUL, which no word holds (it separates words).
+    const int rc = cutter.cut(text.constData(), int(text.size()), true,
+                              [this](const char *word, int length, int, int) {
+                                  m_words.append(word, size_t(length));
+                                  m_words.push_back('\0');
+                                  return SQLITE_OK;
+                              });
+    if (rc == SQLITE_OK)
+        m_text = text; // otherwise the tokenizer cuts the text itself
+}
+
+bool PrecutWords::holdsWordsOf(const char *text, int size) const
+{
+    return size >= 0 && qsizetype(size) == m_text.size() &&
+           (text == m_text.constData() || std::memcmp(text, m_text.constData(), size_t(size)) == 0);
+}
+
+int PrecutWords::give(void *context, int (*token)(void *, int, const char *, int, int, int)) const
+{
+    // The engine reads a row's words alone: where they stand in the text is asked
+    // only of a query's, which are always cut whole.
+    for (size_t at = 0; at < m_words.size();) {
+        const size_t length = std::strlen(m_words.data() + at);
+        if (const int rc = token(context, 0, m_words.data() + at, int(length), 0, 0);
+            rc != SQLITE_OK)
+            return rc;
+        at += length + 1;
+    }
+    return SQLITE_OK;
+}
+
+std::unique_ptr<PrecutWords::Cutter, PrecutWords::LetGo> PrecutWords::cutter()
+{
+    return std::unique_ptr<Cutter, LetGo>(new Cutter);
+}
+
+void PrecutWords::LetGo::operator()(Cutter *cutter) const
+{
+    delete cutter;
+}
+
+PrecutWords::Use::Use(const PrecutWords &words) : m_before(t_precut)
+{
+    t_precut = &words;
+}
+
+PrecutWords::Use::~Use()
+{
+    t_precut = m_before;
+}
+
 bool registerSearchTokenizer(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = sqliteHandle(db);
     if (!connection)
         return false;
     fts5_api *api = fts5Of(connection);

@@ -78,7 +78,7 @@ void TestCatalogueCopyServer::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     // The program indexes the catalogues it opens for the search: the test's own
     // changes keep that index with the codec's reader, as the program does.
-    Catalogue::setDescriptionText(plainTextOfRtf);
+    Catalogue::setDescriptionText(plainTextOfStoredRtf);
     QVERIFY2(testing::onServer(), "QUORV_TEST_PG names no server");
 }
 

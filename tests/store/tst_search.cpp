@@ -78,7 +78,7 @@ class TestSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Catalogue::setDescriptionText(plainTextOfRtf); }
+    void initTestCase() { Catalogue::setDescriptionText(plainTextOfStoredRtf); }
 
     // A program that has not given the store the codec's reader must not leave an
     // index that no longer matches its spells: the change is refused whole.
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(f.catalogue.prepareSearch());
         {
             struct Restore {
-                ~Restore() { Catalogue::setDescriptionText(plainTextOfRtf); }
+                ~Restore() { Catalogue::setDescriptionText(plainTextOfStoredRtf); }
             } restore;
             Catalogue::setDescriptionText({});
             const Result<int> refused =
@@ -654,6 +654,74 @@ private slots:
         QVERIFY(next.open(f.location));
         steps.clear();
         QVERIFY(next.prepareSearch([&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(steps.isEmpty());
+    }
+
+    // On a file, the index built at once from the whole catalogue holds the very
+    // words, in the very columns, that the rows written change by change hold; once
+    // built it is whole, and opening the catalogue again builds or mends nothing.
+    void builtIndexHoldsTheWordsOfChanges()
+    {
+        if (testing::onServer())
+            QSKIP("a server's rows are written the same way when built and when changed");
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QUORV_VERIFY_OK(f.catalogue.prepareSearch()); // empty: every row below follows a change
+        QStringList texts;
+        for (const char *text :
+             {"Éclair ÉCLAIR éclair", "Œil cœur, Cæsar ÆTHER", "l'épée de D'ARTAGNAN",
+              "l’Œuvre e\u0301clair", "arc-en-ciel, (vite) ! 3d6 dégâts", "Straße Ça naïf Noël",
+              "a\u00A0b\nc\u2028d", "… ! ?", "\U0001D400bc d ab\uFFFDcd", "\u2126MEGA \u03A9mega"})
+            texts.append(QString::fromUtf8(text));
+        texts.append(QString(300, QLatin1Char('Z')) + QStringLiteral(" é"));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            // The name holds words of its own and some of the text's.
+            const QString name = QStringLiteral("Sort %1 %2").arg(i).arg(texts[i].left(12));
+            QUORV_VERIFY_OK(
+                f.catalogue.addSpell(i % 2 ? QStringLiteral("ALDO") : QStringLiteral("BRUME"), name,
+                                     rtf(texts[i] + QLatin1Char(' ') + texts[i])));
+        }
+        auto words = [](Catalogue &c) {
+            QSqlQuery q(c.database());
+            QStringList list;
+            if (!q.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.Vocabulaire USING "
+                                       "fts5vocab(main, 'RechercheMots', 'col')")) ||
+                !q.exec(QStringLiteral(
+                    "SELECT term, col, doc FROM temp.Vocabulaire ORDER BY term, col")))
+                return QStringList{q.lastError().text()};
+            while (q.next())
+                list.append(
+                    QStringLiteral("%1 %2 %3")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+            return list;
+        };
+        const QStringList changed = words(f.catalogue);
+        QVERIFY(changed.size() > 40);
+        QVERIFY(changed.contains(QStringLiteral("artagnan clair 1")));
+        QVERIFY(changed.contains(QStringLiteral("oeil nom 1")));
+
+        for (const char *table : {"RechercheMots", "RechercheOrdre", "RechercheEtat"})
+            QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+        Catalogue built;
+        QVERIFY(built.open(f.location));
+        QList<std::pair<int, int>> steps;
+        QUORV_VERIFY_OK(built.prepareSearch([&](int done, int total) {
+            steps.append({done, total});
+        }));
+        QVERIFY(!steps.isEmpty());
+        QCOMPARE(steps.back(), std::make_pair(int(texts.size()), int(texts.size())));
+        QCOMPARE(words(built), changed);
+        QVERIFY(exec(built, QStringLiteral("INSERT INTO RechercheMots (RechercheMots, rank) VALUES "
+                                           "('integrity-check', 1)")));
+        QCOMPARE(names(built.search(QStringLiteral("oeil coeur"))),
+                 QStringList{QStringLiteral("Sort 1 Œil cœur, Cæ")});
+
+        Catalogue again;
+        QVERIFY(again.open(f.location));
+        steps.clear();
+        QUORV_VERIFY_OK(again.prepareSearch([&](int done, int total) {
+            steps.append({done, total});
+        }));
         QVERIFY(steps.isEmpty());
     }
 

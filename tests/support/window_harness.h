@@ -49,7 +49,7 @@ public:
     std::unique_ptr<fModif> editor;
 
     // The store reads the descriptions' text for its search index as the program has it.
-    WindowHarness() { Catalogue::setDescriptionText(plainTextOfRtf); }
+    WindowHarness() { Catalogue::setDescriptionText(plainTextOfStoredRtf); }
 
     // Builds the main window, with its commands unless told otherwise; not shown.
     fQUORV &create(Commands commands = Commands::Installed)
