@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         }
     }
     if (cut != folded)
-        broken("the words are not the fold's", utf8, cut.join(u'|') + u" / " + folded.join(u'|'));
+        broken("the words are not the fold's", utf8,
+               cut.join(u'|') + QStringLiteral(" / ") + folded.join(u'|'));
     return 0;
 }
