@@ -169,7 +169,12 @@ void readThroughPlainTextSink(benchmark::State &state)
         benchmark::DoNotOptimize(letters);
     }
 }
-BENCHMARK(readThroughPlainTextSink)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each side is the median of seven runs, as the machine's pace may change between them.
+BENCHMARK(readThroughPlainTextSink)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void buildIndex(benchmark::State &state)
 {
@@ -189,7 +194,11 @@ void buildIndex(benchmark::State &state)
             state.SkipWithError("no index built");
     }
 }
-BENCHMARK(buildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(buildIndex)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -206,7 +215,8 @@ int main(int argc, char **argv)
                           {"searchTwoWordsNarrow/repeats:7_median",
                            "likeScanTwoWords/repeats:7_median"}},
                          0.1);
-    reporter.printRatios({{"buildIndex/iterations:3", "readThroughPlainTextSink/iterations:3"}},
+    reporter.printRatios({{"buildIndex/iterations:1/repeats:7_median",
+                           "readThroughPlainTextSink/iterations:1/repeats:7_median"}},
                          1.5);
     benchmark::Shutdown();
     g_fixture.reset();
