@@ -36,7 +36,10 @@ public:
         const auto *bytes = reinterpret_cast<const unsigned char *>(text);
         int start = -1; // where the word being read begins
         m_word.clear();
+        // Ends the word being read, if any, at end.
         auto close = [&](int end) {
+            if (start < 0)
+                return SQLITE_OK;
             int rc = SQLITE_OK;
             if (!m_word.empty() && (!once || firstTime()))
                 rc = onWord(m_word.data(), int(m_word.size()), start, end);
@@ -51,10 +54,8 @@ public:
             if (b < 0x80) {
                 if (!asciiWordByte(b)) {
                     ++i;
-                    if (start >= 0) {
-                        if (const int rc = close(at); rc != SQLITE_OK)
-                            return rc;
-                    }
+                    if (const int rc = close(at); rc != SQLITE_OK)
+                        return rc;
                     continue;
                 }
                 if (start < 0)
@@ -78,10 +79,8 @@ public:
             if (letter.kind == Letter::Mark)
                 continue;
             if (letter.kind == Letter::Separator) {
-                if (start >= 0) {
-                    if (const int rc = close(at); rc != SQLITE_OK)
-                        return rc;
-                }
+                if (const int rc = close(at); rc != SQLITE_OK)
+                    return rc;
                 continue;
             }
             if (start < 0)
@@ -91,9 +90,7 @@ public:
             else
                 appendFolded(c);
         }
-        if (start >= 0)
-            return close(size);
-        return SQLITE_OK;
+        return close(size);
     }
 
 private:
