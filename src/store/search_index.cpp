@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -576,6 +577,18 @@ public:
                                           sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                           SQLITE_UTF8) == SQLITE_OK;
     }
+    // A text that holds no NUL, given with its end: the engine then reads it where it
+    // is even when it asks for an ended text (as the index's tokenizer does), so
+    // that the words cut ahead for it are known by its address. A text with a NUL
+    // is given by its length.
+    void bindEndedText(int column, const QByteArray &utf8)
+    {
+        if (qsizetype(std::strlen(utf8.constData())) != utf8.size())
+            return bindText(column, utf8);
+        if (m_statement && m_bound)
+            m_bound = sqlite3_bind_text(m_statement, column, utf8.constData(), -1,
+                                        SQLITE_STATIC) == SQLITE_OK;
+    }
     void bindBlob(int column, const QByteArray &bytes)
     {
         if (m_statement && m_bound)
@@ -800,7 +813,7 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         rank += kRankGap;
         words.bind(1, rank);
         words.bindText(2, s.name);
-        words.bindText(3, s.plain);
+        words.bindEndedText(3, s.plain);
         {
             const PrecutWords::Use precut(s.words);
             if (!words.run())
