@@ -2,25 +2,14 @@
 
 #include "store/french_order.h"
 #include "store/search_index.h"
-#include "store/search_tokenizer.h"
-#include "store/sqlite_handle.h"
+#include "store/search_index_parts.h"
 #include "store/statements.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
@@ -29,10 +18,13 @@
 // tsvector with a GIN index. Either way each row also holds the spell's place in the French
 // order (frenchOrderKey), its game, its name and the size of the description it
 // was made from, so that a search is one indexed statement and an index that no
-// longer matches its spells is found out when the catalogue opens.
+// longer matches its spells is found out when the catalogue opens. A whole file
+// index is built at once in search_build.cpp.
 
 namespace quorv
 {
+
+using namespace search_parts;
 
 namespace
 {
@@ -42,7 +34,6 @@ namespace
 // French order, not by the spell's number.
 // 3: on a file, the engine cuts and folds the name and the plain text itself.
 constexpr const char *kIndexFormat = "3";
-constexpr int kBatch = 200;
 
 struct SearchSql {
     const char *exists;
@@ -117,10 +108,6 @@ const SearchSql kFileSearch{
     kFileSearchRows,
 };
 
-// Room left between two neighbours' ranks when the index is built: a spell added
-// between them takes the middle, so about twenty may come at the same place before
-// the index is numbered again.
-constexpr qint64 kRankGap = qint64(1) << 20;
 const char *const kRankBefore =
     "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) < (?, ?, ?) "
     "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
@@ -186,18 +173,9 @@ const char *const kServerWriteRows =
     "ON CONFLICT (Num) DO UPDATE SET Jeu = EXCLUDED.Jeu, Nom = EXCLUDED.Nom, Cle = EXCLUDED.Cle, "
     "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
     "Mots = EXCLUDED.Mots";
-const char *const kFileWriteWords =
-    "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
 const char *const kFileWriteOrder =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
     "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
-const char *const kFileWriteOrderAs =
-    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
-// The texts as the engine keeps them (UTF-8), so that the rows written from them
-// hold the very same bytes.
-const char *const kReadAllToIndex =
-    "SELECT Num, CAST(Nom AS BLOB), CAST(Description AS BLOB), CAST(Jeu AS BLOB), "
-    "length(Description) FROM Quorv";
 const char *const kReadPageForIndex =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome =
@@ -228,39 +206,9 @@ struct IndexRow {
 const QString kNoDescriptionText =
     QStringLiteral("le texte des descriptions ne peut pas être lu pour la recherche");
 
-Catalogue::DescriptionText &descriptionText()
-{
-    static Catalogue::DescriptionText reader;
-    return reader;
-}
-
 QString plainTextOf(const QString &description)
 {
     return descriptionText()(description.toUtf8());
-}
-
-// The engine reads a text as whole code points: a surrogate without its other half
-// would take the letter after it along. It stands for nothing, as the fold reads it.
-QString wholeCodePoints(QString text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (!c.isSurrogate())
-            continue;
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else
-            text[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
-// The text a file's index is made from: the description's plain text, whole.
-QString indexedText(QString plain)
-{
-    plain.remove(QChar(0));
-    return wholeCodePoints(std::move(plain));
 }
 
 // foldHere: whether the folded words are made here (on a server); on a file the
@@ -345,6 +293,44 @@ bool plainAscii(const QString &word)
 }
 
 } // namespace
+
+namespace search_parts
+{
+
+const char *const kFileWriteWords =
+    "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
+
+Catalogue::DescriptionText &descriptionText()
+{
+    static Catalogue::DescriptionText reader;
+    return reader;
+}
+
+// The engine reads a text as whole code points: a surrogate without its other half
+// would take the letter after it along. It stands for nothing, as the fold reads it.
+QString wholeCodePoints(QString text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The text a file's index is made from: the description's plain text, whole.
+QString indexedText(QString plain)
+{
+    plain.remove(QChar(0));
+    return wholeCodePoints(std::move(plain));
+}
+
+} // namespace search_parts
 
 void Catalogue::setDescriptionText(DescriptionText reader)
 {
@@ -543,294 +529,6 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
     if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));
         !version)
         return version.failure();
-    return {};
-}
-
-namespace
-{
-
-// A statement of the engine's own, run many times over texts given as the engine
-// keeps them (UTF-8): the bytes are read where they are, never converted or copied.
-class EngineStatement
-{
-public:
-    EngineStatement(sqlite3 *db, const char *text) : m_db(db)
-    {
-        if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
-            SQLITE_OK)
-            keepError();
-    }
-    ~EngineStatement() { sqlite3_finalize(m_statement); }
-    EngineStatement(const EngineStatement &) = delete;
-    EngineStatement &operator=(const EngineStatement &) = delete;
-
-    void bind(int column, qint64 value)
-    {
-        if (m_statement && m_bound)
-            m_bound = sqlite3_bind_int64(m_statement, column, value) == SQLITE_OK;
-    }
-    // The bytes must stay as they are until the statement has run.
-    void bindText(int column, const QByteArray &utf8)
-    {
-        if (m_statement && m_bound)
-            m_bound = sqlite3_bind_text64(m_statement, column, utf8.constData(),
-                                          sqlite3_uint64(utf8.size()), SQLITE_STATIC,
-                                          SQLITE_UTF8) == SQLITE_OK;
-    }
-    // A text that holds no NUL, given with its end: the engine then reads it where it
-    // is even when it asks for an ended text (as the index's tokenizer does), so
-    // that the words cut ahead for it are known by its address. A text with a NUL
-    // is given by its length.
-    void bindEndedText(int column, const QByteArray &utf8)
-    {
-        if (qsizetype(std::strlen(utf8.constData())) != utf8.size())
-            return bindText(column, utf8);
-        if (m_statement && m_bound)
-            m_bound = sqlite3_bind_text(m_statement, column, utf8.constData(), -1,
-                                        SQLITE_STATIC) == SQLITE_OK;
-    }
-    void bindBlob(int column, const QByteArray &bytes)
-    {
-        if (m_statement && m_bound)
-            m_bound = sqlite3_bind_blob64(m_statement, column, bytes.constData(),
-                                          sqlite3_uint64(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
-    }
-    // Runs a change; false on failure (error() says why).
-    bool run()
-    {
-        const bool done = step() == SQLITE_DONE;
-        if (!done)
-            keepError();
-        finish();
-        return done;
-    }
-    // The next row of a read: true while there is one; false at the end or on
-    // failure (failed() tells which).
-    bool next()
-    {
-        const int rc = step();
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            keepError();
-        return false;
-    }
-    bool failed() const { return m_error.isValid(); }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    QByteArray bytes(int column) const
-    {
-        const void *data = sqlite3_column_blob(m_statement, column);
-        const int size = sqlite3_column_bytes(m_statement, column);
-        return data && size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray();
-    }
-    const QSqlError &error() const { return m_error; }
-
-private:
-    int step()
-    {
-        if (!m_statement || !m_bound) {
-            if (!m_error.isValid())
-                keepError();
-            return SQLITE_ERROR;
-        }
-        return sqlite3_step(m_statement);
-    }
-    void finish()
-    {
-        if (m_statement) {
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-        }
-        m_bound = true;
-    }
-    // The engine's last error, as the driver would have given it.
-    void keepError()
-    {
-        m_error =
-            QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::StatementError,
-                      QString::number(sqlite3_extended_errcode(m_db)));
-    }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-    bool m_bound = true;
-    QSqlError m_error;
-};
-
-} // namespace
-
-Result<void> Catalogue::fillFileSearchIndex(int total,
-                                            const std::function<void(int, int)> &progress)
-{
-    const QString where = QStringLiteral("Le catalogue");
-    sqlite3 *db = sqliteHandle(connection());
-    if (!db)
-        return failure(where, QStringLiteral("le moteur de base de données n'est pas accessible"));
-    // Every spell read once, in one pass over the table. The descriptions' plain
-    // texts and their words are made on a second thread while the spells are still
-    // being read; then each one's rank (its place in the order of the names) is
-    // known, and the rows are written in rank order, as the engine writes its word
-    // lists in one go only while the row numbers rise. The second thread then makes
-    // the texts in that order, ahead of the writing; when it falls behind, the
-    // writing thread makes the next text itself rather than wait.
-    struct ToIndex {
-        int num = 0;
-        QByteArray name; // the texts as the engine keeps them
-        QByteArray game;
-        QByteArray key;
-        qint64 size = 0;
-        QByteArray description;
-        QByteArray plain;  // its plain text, once made
-        PrecutWords words; // the words of the plain text, cut with it
-    };
-    const size_t expected = size_t(qMax(total, 0));
-    std::vector<ToIndex> spells;
-    spells.reserve(expected); // never moved: the second thread reads them in place
-    // Each spell's text: to make, being made (by either thread), made.
-    enum Text : unsigned char { ToMake, Making, Made };
-    std::vector<std::atomic<unsigned char>> texts(expected);
-    auto take = [&texts](size_t i) {
-        unsigned char toMake = ToMake;
-        return texts[i].compare_exchange_strong(toMake, Making, std::memory_order_acquire);
-    };
-    auto make = [&spells, &texts](size_t i, PrecutWords::Cutter &cutter) {
-        ToIndex &s = spells[i];
-        s.plain = indexedText(descriptionText()(s.description)).toUtf8();
-        s.description = QByteArray();
-        s.words.cut(s.plain, cutter);
-        texts[i].store(Made, std::memory_order_release);
-        texts[i].notify_one();
-    };
-    std::vector<size_t> ranked;
-    // What the second thread may do: make the texts of the spells read so far, in
-    // the order they were read; then those of all, in rank order; or stop.
-    enum Phase { Reading, Ranked, Stopped };
-    std::atomic<size_t> readSoFar{0};
-    std::atomic<int> phase{Reading};
-    std::atomic<unsigned> news{0}; // changes whenever either of the two above does
-    auto tell = [&news] {
-        news.fetch_add(1, std::memory_order_release);
-        news.notify_one();
-    };
-    auto makeAhead = [&] {
-        const auto cutter = PrecutWords::cutter();
-        for (size_t next = 0;;) {
-            const unsigned seen = news.load(std::memory_order_acquire);
-            const int now = phase.load(std::memory_order_acquire);
-            if (now == Stopped)
-                return;
-            if (now == Ranked)
-                break;
-            if (next < readSoFar.load(std::memory_order_acquire)) {
-                if (take(next))
-                    make(next, *cutter);
-                ++next;
-            } else {
-                news.wait(seen, std::memory_order_acquire);
-            }
-        }
-        for (const size_t i : ranked) {
-            if (phase.load(std::memory_order_relaxed) == Stopped)
-                return;
-            if (take(i))
-                make(i, *cutter);
-        }
-    };
-    std::thread maker;
-    try {
-        maker = std::thread(makeAhead);
-    } catch (const std::system_error &) {
-        // No second thread to be had: this one makes every text as it writes it.
-    }
-    const auto joined = qScopeGuard([&] {
-        phase.store(Stopped, std::memory_order_release);
-        tell();
-        if (maker.joinable())
-            maker.join();
-    });
-
-    {
-        EngineStatement all(db, kReadAllToIndex);
-        while (all.next()) {
-            if (spells.size() == expected)
-                return failure(where, QStringLiteral("un sort est apparu pendant la construction "
-                                                     "de l'index de recherche"));
-            ToIndex s;
-            s.num = int(all.integer(0));
-            s.name = all.bytes(1);
-            s.description = all.bytes(2);
-            s.game = all.bytes(3);
-            s.size = all.integer(4);
-            s.key = frenchOrderKey(QString::fromUtf8(s.name));
-            spells.push_back(std::move(s));
-            if (spells.size() % 64 == 0) {
-                readSoFar.store(spells.size(), std::memory_order_release);
-                tell();
-            }
-        }
-        if (all.failed())
-            return failure(where, explain(all.error()));
-        readSoFar.store(spells.size(), std::memory_order_release);
-        tell();
-    }
-    ranked.resize(spells.size());
-    for (size_t i = 0; i < ranked.size(); ++i)
-        ranked[i] = i;
-    // The lists' order: the order key, then the name as the engine compares texts.
-    std::sort(ranked.begin(), ranked.end(), [&spells](size_t a, size_t b) {
-        const ToIndex &x = spells[a], &y = spells[b];
-        if (const int c = x.key.compare(y.key))
-            return c < 0;
-        if (const int c = x.name.compare(y.name))
-            return c < 0;
-        return x.num < y.num;
-    });
-    phase.store(Ranked, std::memory_order_release);
-    tell();
-
-    EngineStatement words(db, kFileWriteWords);
-    EngineStatement order(db, kFileWriteOrderAs);
-    const auto cutter = PrecutWords::cutter();
-    qint64 rank = 0;
-    int done = 0;
-    size_t last = ranked.size(); // the texts from there on are made or being made
-    for (size_t k = 0; k < ranked.size(); ++k) {
-        const size_t i = ranked[k];
-        // Its text, made here if the second thread has not begun it; while that
-        // thread makes it, a text from the far end of the order is made here.
-        if (take(i))
-            make(i, *cutter);
-        for (unsigned char now = texts[i].load(std::memory_order_acquire); now != Made;
-             now = texts[i].load(std::memory_order_acquire)) {
-            while (last > k + 1 && !take(ranked[last - 1]))
-                --last;
-            if (last > k + 1)
-                make(ranked[--last], *cutter);
-            else
-                texts[i].wait(now, std::memory_order_acquire);
-        }
-        ToIndex &s = spells[i];
-        rank += kRankGap;
-        words.bind(1, rank);
-        words.bindText(2, s.name);
-        words.bindEndedText(3, s.plain);
-        {
-            const PrecutWords::Use precut(s.words);
-            if (!words.run())
-                return failure(where, explain(words.error()));
-        }
-        order.bind(1, rank);
-        order.bind(2, s.num);
-        order.bindText(3, s.game);
-        order.bindText(4, s.name);
-        order.bindBlob(5, s.key);
-        order.bind(6, s.size);
-        if (!order.run())
-            return failure(where, explain(order.error()));
-        s = ToIndex(); // written
-        if (++done % kBatch == 0 && progress)
-            progress(done, total);
-    }
     return {};
 }
 

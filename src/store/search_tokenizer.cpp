@@ -1,7 +1,7 @@
 #include "store/search_tokenizer.h"
 
 #include "store/search_text.h"
-#include "store/sqlite_handle.h"
+#include "store/engine_statement.h"
 
 #include <QString>
 
