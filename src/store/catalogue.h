@@ -251,7 +251,7 @@ private:
     Result<void> fillFileSearchIndex(int total, const std::function<void(int, int)> &progress);
     // Removes the index's rows of what key names, by the statements given (a null
     // one is skipped).
-    Result<void> unindex(const char *const (&statements)[2], const QVariant &key);
+    Result<void> unindex(const char *const (&statements)[3], const QVariant &key);
     Result<void> unindexSpell(int num);
     Result<void> unindexGame(const QString &game);
     Result<void> renameIndexedGame(const QString &oldName, const QString &newName);

@@ -27,6 +27,10 @@ namespace
 
 const char *const kFileWriteOrderAs =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
+// A spell's row of words: rank, name, plain text.
+const char *const kFileWriteWords = "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
+// The words of a name, given the very bytes of its row of order.
+const char *const kFileWriteNameAs = "INSERT INTO RechercheNoms (rowid, Nom) VALUES (?, ?)";
 // The texts as the engine keeps them (UTF-8), so that the rows written from them
 // hold the very same bytes.
 const char *const kReadAllToIndex =
@@ -166,6 +170,7 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
 
     EngineStatement words(db, kFileWriteWords);
     EngineStatement order(db, kFileWriteOrderAs);
+    EngineStatement name(db, kFileWriteNameAs);
     const auto cutter = PrecutWords::cutter();
     qint64 rank = 0;
     int done = 0;
@@ -203,6 +208,10 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         order.bind(6, s.size);
         if (!order.run())
             return failure(where, explain(order.error()));
+        name.bind(1, rank);
+        name.bindText(2, s.name);
+        if (!name.run())
+            return failure(where, explain(name.error()));
         s = ToIndex(); // written
         if (++done % kBatch == 0 && progress)
             progress(done, total);

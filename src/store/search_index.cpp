@@ -33,23 +33,24 @@ namespace
 // 2: on a file, a row of the word table is numbered by the spell's place in the
 // French order, not by the spell's number.
 // 3: on a file, the engine cuts and folds the name and the plain text itself.
-constexpr const char *kIndexFormat = "3";
+// 4: on a file, the names' words have an index of their own.
+constexpr const char *kIndexFormat = "4";
 
 struct SearchSql {
     const char *exists;
     const char *version;
-    const char *drop[3];
-    const char *create[6];
+    const char *drop[4];
+    const char *create[7];
     const char *setVersion;
-    const char *integrity; // nullptr: the engine keeps its own indexes whole
+    const char *integrity[2]; // nullptr: the engine keeps its own indexes whole
     // Rows to write again: spells without their row or whose row was made from
     // another name, game or description; rows whose spell is gone.
     const char *stale;
     const char *orphans;
     // How many word rows have no row of order (a damage only a rebuild mends); nullptr: one table.
     const char *strays;
-    const char *unindexSpell[2];
-    const char *unindexGame[2];
+    const char *unindexSpell[3];
+    const char *unindexGame[3];
     const char *renameGame;
     // One hit per row: number, game, name, plain text, in the lists' order. Bound:
     // match, game twice, limit. byName: every word in the name; rest: every word
@@ -63,6 +64,13 @@ const char *const kFileSearchRows =
     "JOIN RechercheOrdre o ON o.Rang = RechercheMots.rowid "
     "WHERE RechercheMots MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
     "ORDER BY RechercheMots.rowid LIMIT ?";
+// The names' own words find the few spells whose name holds every word without
+// going through the rows of every spell whose text holds them.
+const char *const kFileSearchNames =
+    "SELECT o.Num, o.Jeu, o.Nom, m.clair FROM RechercheNoms n "
+    "JOIN RechercheOrdre o ON o.Rang = n.rowid JOIN RechercheMots m ON m.rowid = n.rowid "
+    "WHERE RechercheNoms MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
+    "ORDER BY n.rowid LIMIT ?";
 
 // On a file, each spell's row of words is numbered by its place in the lists'
 // order (its rank), with room left between neighbours for the spells added later:
@@ -72,8 +80,8 @@ const char *const kFileSearchRows =
 const SearchSql kFileSearch{
     "SELECT count(*) FROM sqlite_master WHERE name = 'RechercheEtat'",
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
-    {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheOrdre",
-     "DROP TABLE IF EXISTS RechercheEtat"},
+    {"DROP TABLE IF EXISTS RechercheNoms", "DROP TABLE IF EXISTS RechercheMots",
+     "DROP TABLE IF EXISTS RechercheOrdre", "DROP TABLE IF EXISTS RechercheEtat"},
     {// No positions are kept: the search asks which words a row holds, never where.
      // The words are those of the name and of the plain text, cut and folded by
      // QUORV's tokenizer (registered on the connection when the catalogue opens).
@@ -82,13 +90,17 @@ const SearchSql kFileSearch{
      "CREATE TABLE RechercheOrdre (Rang INTEGER PRIMARY KEY, Num INTEGER NOT NULL UNIQUE, "
      "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
      "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
+     // The words of the names alone, read from the names of the order table.
+     "CREATE VIRTUAL TABLE RechercheNoms USING fts5(Nom, content='RechercheOrdre', "
+     "content_rowid='Rang', detail=none, columnsize=0, tokenize='quorv_mots')",
      "CREATE TABLE RechercheEtat (Nom TEXT PRIMARY KEY, Valeur TEXT NOT NULL)",
      // The words gathered in memory and written out in a few large pieces: some
      // while the rest are still being made, rather than all at the end or in many
      // small pieces merged again and again.
      "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('hashsize', 4194304)"},
     "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
-    "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
+    {"INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
+     "INSERT INTO RechercheNoms (RechercheNoms, rank) VALUES ('integrity-check', 1)"},
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
     "WHERE o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
     "OR o.Taille <> length(q.Description) "
@@ -97,14 +109,17 @@ const SearchSql kFileSearch{
     "o.Num)",
     "SELECT count(*) FROM RechercheMots m WHERE NOT EXISTS (SELECT 1 FROM RechercheOrdre o "
     "WHERE o.Rang = m.rowid)",
-    {"DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = ?)",
+    // The names' words are taken out while their names are still in the order table.
+    {"DELETE FROM RechercheNoms WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = ?)",
+     "DELETE FROM RechercheMots WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Num = ?)",
      "DELETE FROM RechercheOrdre WHERE Num = ?"},
-    {"DELETE FROM RechercheMots WHERE rowid IN (SELECT Rang FROM RechercheOrdre WHERE Jeu = ?)",
+    {"DELETE FROM RechercheNoms WHERE rowid IN (SELECT Rang FROM RechercheOrdre WHERE Jeu = ?)",
+     "DELETE FROM RechercheMots WHERE rowid IN (SELECT Rang FROM RechercheOrdre WHERE Jeu = ?)",
      "DELETE FROM RechercheOrdre WHERE Jeu = ?"},
     "UPDATE RechercheOrdre SET Jeu = ? WHERE Jeu = ?",
     // The engine walks the matching rows in rank order and stops at the limit; only
     // the rows kept read their text.
-    kFileSearchRows,
+    kFileSearchNames,
     kFileSearchRows,
 };
 
@@ -115,18 +130,30 @@ const char *const kRankAfter =
     "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) > (?, ?, ?) "
     "ORDER BY Cle, Nom, Num LIMIT 1";
 // The words the index holds, in their order: what a typed word may be the start of.
-const char *const kTermsTable =
+// Each row of the first table is a word with how many rows hold it, counted over
+// every one of them; each row of the second is one place where a word is found,
+// so that its first row costs one look whatever the word.
+const char *const kTermsTables[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.RechercheTermes USING fts5vocab(main, "
-    "'RechercheMots', 'row')";
+    "'RechercheMots', 'row')",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.RechercheEmplois USING fts5vocab(main, "
+    "'RechercheMots', 'instance')"};
 const char *const kTermsFrom =
     "SELECT term FROM temp.RechercheTermes WHERE term >= ? AND term < ? LIMIT ?";
+// The first word from a place on: the words the tokenizer makes hold no control
+// character, so the one after a word is found from that word followed by U+0001.
+const char *const kTermFrom =
+    "SELECT term FROM temp.RechercheEmplois WHERE term >= ? AND term < ? LIMIT 1";
 // A typed word that begins more words than this is matched as a prefix by the engine.
 constexpr int kMaxTermsOfWord = 128;
+// The words a typed word begins are first looked up one by one; past these, all
+// at once.
+constexpr int kTermsOneByOne = 8;
 
 const SearchSql kServerSearch{
     "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass('rechercheetat')",
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
-    {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheEtat", nullptr},
+    {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheEtat", nullptr, nullptr},
     {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
      "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
      "Mots tsvector NOT NULL)",
@@ -135,18 +162,18 @@ const SearchSql kServerSearch{
      // Walked in order when many rows match: the first hundred come without a sort.
      "CREATE INDEX RechercheMots_Ordre ON RechercheMots (Cle, Nom COLLATE \"C\", Num)",
      "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)",
-     "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)"},
+     "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)", nullptr},
     "INSERT INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?) "
     "ON CONFLICT (Nom) DO UPDATE SET Valeur = EXCLUDED.Valeur",
-    nullptr,
+    {nullptr, nullptr},
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheMots o ON o.Num = q.Num "
     "WHERE o.Num IS NULL OR o.Jeu IS DISTINCT FROM q.Jeu OR o.Nom IS DISTINCT FROM q.Nom "
     "OR o.Taille <> length(q.Description)",
     "SELECT o.Num FROM RechercheMots o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
     "o.Num)",
     nullptr,
-    {"DELETE FROM RechercheMots WHERE Num = ?", nullptr},
-    {"DELETE FROM RechercheMots WHERE Jeu = ?", nullptr},
+    {"DELETE FROM RechercheMots WHERE Num = ?", nullptr, nullptr},
+    {"DELETE FROM RechercheMots WHERE Jeu = ?", nullptr, nullptr},
     "UPDATE RechercheMots SET Jeu = ? WHERE Jeu = ?",
     // The names' own words answer the first part; the order index or the words'
     // index the second, as the engine finds cheaper.
@@ -176,6 +203,12 @@ const char *const kServerWriteRows =
 const char *const kFileWriteOrder =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
     "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
+// A spell's row of words: its name as the engine keeps it, as the build writes it.
+const char *const kFileWriteWords =
+    "INSERT INTO RechercheMots (rowid, nom, clair) SELECT ?, Nom, ? FROM Quorv WHERE Num = ?";
+// The words of a name, read from its row of order.
+const char *const kFileWriteName =
+    "INSERT INTO RechercheNoms (rowid, Nom) SELECT Rang, Nom FROM RechercheOrdre WHERE Rang = ?";
 const char *const kReadPageForIndex =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome =
@@ -247,9 +280,10 @@ QString quotedWord(const QString &word, QChar quote)
     return quote + q + quote;
 }
 
-// The engine's match expressions for the words: every word, every word in the
-// name, and every word but not all in the name. On a file each word is given as
-// the words of the index it begins (`terms`, empty: as a prefix).
+// The engine's match expressions for the words: every word in the name, and every
+// word but not all in the name. On a file each word is given as the words of the
+// index it begins (`terms`, empty: as a prefix), and the names' words have a table
+// of their own.
 struct MatchTexts {
     QString byName;
     QString rest;
@@ -277,8 +311,7 @@ MatchTexts matchTexts(const QStringList &words, const QList<QStringList> &terms,
         return {a, a};
     }
     const QString a = all.join(QStringLiteral(" AND "));
-    const QString n = QStringLiteral("nom : (%1)").arg(a);
-    return {n, QStringLiteral("(%1) NOT (%2)").arg(a, n)};
+    return {a, QStringLiteral("(%1) NOT (nom : (%1))").arg(a)};
 }
 
 // Whether the index's tokenizer keeps a folded word as it is (letters a to z and digits).
@@ -290,20 +323,6 @@ bool plainAscii(const QString &word)
             return false;
     }
     return !word.isEmpty();
-}
-
-} // namespace
-
-namespace search_parts
-{
-
-const char *const kFileWriteWords =
-    "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
-
-Catalogue::DescriptionText &descriptionText()
-{
-    static Catalogue::DescriptionText reader;
-    return reader;
 }
 
 // The engine reads a text as whole code points: a surrogate without its other half
@@ -321,6 +340,17 @@ QString wholeCodePoints(QString text)
             text[i] = QChar(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+} // namespace
+
+namespace search_parts
+{
+
+Catalogue::DescriptionText &descriptionText()
+{
+    static Catalogue::DescriptionText reader;
+    return reader;
 }
 
 // The text a file's index is made from: the description's plain text, whole.
@@ -384,10 +414,11 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
     }
     QSqlDatabase db = connection();
     // Prepared once for all the rows.
-    QSqlQuery words(db), order(db), before(db), after(db);
+    QSqlQuery words(db), order(db), name(db), before(db), after(db);
     for (auto [query, text] :
          {std::pair{&words, kFileWriteWords}, std::pair{&order, kFileWriteOrder},
-          std::pair{&before, kRankBefore}, std::pair{&after, kRankAfter}}) {
+          std::pair{&name, kFileWriteName}, std::pair{&before, kRankBefore},
+          std::pair{&after, kRankAfter}}) {
         query->setForwardOnly(true);
         if (!query->prepare(QString::fromLatin1(text)))
             return failure(QStringLiteral("Le catalogue"), explain(query->lastError()));
@@ -423,25 +454,28 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
         } else {
             // No room left here: every row is numbered again, these ones with them
             // (their spells are written already).
-            for (QSqlQuery *q : {&words, &order, &before, &after})
+            for (QSqlQuery *q : {&words, &order, &name, &before, &after})
                 q->clear();
             return fillSearchIndex({});
         }
         words.bindValue(0, rank);
-        words.bindValue(1, wholeCodePoints(s.name));
-        words.bindValue(2, r.plain);
+        words.bindValue(1, r.plain);
+        words.bindValue(2, s.num);
         order.bindValue(0, rank);
         order.bindValue(1, r.key);
         order.bindValue(2, s.num);
+        name.bindValue(0, rank);
         if (Result<void> ran = exec(words); !ran)
             return ran;
         if (Result<void> ran = exec(order); !ran)
+            return ran;
+        if (Result<void> ran = exec(name); !ran)
             return ran;
     }
     return {};
 }
 
-Result<void> Catalogue::unindex(const char *const (&statements)[2], const QVariant &key)
+Result<void> Catalogue::unindex(const char *const (&statements)[3], const QVariant &key)
 {
     if (!indexKept())
         return {};
@@ -548,10 +582,11 @@ Result<bool> Catalogue::repairSearchIndex()
     // What the check finds: an index to build anew, or one whole or mended.
     constexpr bool kRebuild = true, kWhole = false;
     // A catalogue that may only be read cannot run the check (it is a write to the engine).
-    if (sql.integrity && m_readOnlyReason.isEmpty()) {
+    if (m_readOnlyReason.isEmpty()) {
         QSqlQuery check(connection());
-        if (!check.exec(QString::fromLatin1(sql.integrity)))
-            return kRebuild;
+        for (const char *integrity : sql.integrity)
+            if (integrity && !check.exec(QString::fromLatin1(integrity)))
+                return kRebuild;
     }
     QList<int> stale;
     QList<int> orphans;
@@ -657,25 +692,47 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
     QList<QStringList> terms;
     if (!m_server) {
         QSqlQuery vocabulary(connection());
-        if (!vocabulary.exec(QString::fromLatin1(kTermsTable)))
-            return failure(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
-        QSqlQuery from(connection());
-        from.setForwardOnly(true);
-        if (!from.prepare(QString::fromLatin1(kTermsFrom)))
-            return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
+        for (const char *table : kTermsTables)
+            if (!vocabulary.exec(QString::fromLatin1(table)))
+                return failure(QStringLiteral("Le catalogue"), explain(vocabulary.lastError()));
+        QSqlQuery from(connection()), next(connection());
+        for (auto [q, text] : {std::pair{&from, kTermsFrom}, std::pair{&next, kTermFrom}}) {
+            q->setForwardOnly(true);
+            if (!q->prepare(QString::fromLatin1(text)))
+                return failure(QStringLiteral("Le catalogue"), explain(q->lastError()));
+        }
+        auto read = [&](QSqlQuery &q, QStringList &into) -> Result<void> {
+            if (!q.exec())
+                return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
+            while (q.next())
+                into.append(q.value(0).toString());
+            q.finish();
+            return {};
+        };
         for (const QString &w : words) {
             QStringList begun;
             if (plainAscii(w)) {
                 QString end = w;
                 end.back() = QChar(char16_t(end.back().unicode() + 1));
-                from.bindValue(0, w);
-                from.bindValue(1, end);
-                from.bindValue(2, kMaxTermsOfWord + 1);
-                if (!from.exec())
-                    return failure(QStringLiteral("Le catalogue"), explain(from.lastError()));
-                while (from.next())
-                    begun.append(from.value(0).toString());
-                from.finish();
+                QString at = w;
+                for (int step = 0; step <= kTermsOneByOne; ++step) {
+                    next.bindValue(0, at);
+                    next.bindValue(1, end);
+                    const qsizetype known = begun.size();
+                    if (Result<void> r = read(next, begun); !r)
+                        return r.failure();
+                    if (begun.size() == known)
+                        break;
+                    at = begun.back() + QChar(char16_t(1));
+                }
+                if (begun.size() > kTermsOneByOne) {
+                    begun.clear();
+                    from.bindValue(0, w);
+                    from.bindValue(1, end);
+                    from.bindValue(2, kMaxTermsOfWord + 1);
+                    if (Result<void> r = read(from, begun); !r)
+                        return r.failure();
+                }
                 // No word of the index begins it: no spell holds every word.
                 if (begun.isEmpty())
                     return hits;

@@ -16,14 +16,9 @@ inline constexpr int kBatch = 200;
 // between them takes the middle, so about twenty may come at the same place before
 // the index is numbered again.
 inline constexpr qint64 kRankGap = qint64(1) << 20;
-// A spell's row of words in a file's index: rank, name, plain text.
-extern const char *const kFileWriteWords;
 
 // The reader of descriptions the program gave (Catalogue::setDescriptionText).
 Catalogue::DescriptionText &descriptionText();
-// A text with each lone surrogate made a replacement character, as the engine
-// reads it.
-QString wholeCodePoints(QString text);
 // The text a file's index is made from: the description's plain text, whole.
 QString indexedText(QString plain);
 

@@ -471,7 +471,27 @@ private slots:
         QCOMPARE(names(f.catalogue.search(QStringLiteral("motif13"))),
                  (QStringList{"Sort 013", "Sort 130", "Sort 131", "Sort 132", "Sort 133", "Sort 134",
                               "Sort 135", "Sort 136", "Sort 137", "Sort 138", "Sort 139"}));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("motif14"))),
+                 (QStringList{"Sort 014", "Sort 140"}));
         QCOMPARE(names(f.catalogue.search(QStringLiteral("motifs"))), QStringList{});
+
+        // The words a typed word begins are looked up one by one up to eight, then
+        // all at once: none is left out on either side of that bound.
+        QList<SpellRecord> bounds;
+        for (int i = 1; i <= 9; ++i) {
+            const QString text = (i <= 8 ? QStringLiteral("borne%1 ") : QString()) +
+                                 QStringLiteral("lisiere%1").arg(i);
+            bounds.append({200 + i, QStringLiteral("JEU"), QStringLiteral("Limite %1").arg(i),
+                           rtf(text)});
+        }
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(bounds));
+        for (const auto &[query, count] : {std::pair{"borne", 8}, std::pair{"lisiere", 9},
+                                           std::pair{"lisiere borne", 8}}) {
+            const QStringList found = names(f.catalogue.search(QString::fromLatin1(query)));
+            QCOMPARE(found.size(), count);
+            QCOMPARE(found.front(), QStringLiteral("Limite 1"));
+            QCOMPARE(found.back(), QStringLiteral("Limite %1").arg(count));
+        }
     }
 
     // Every change of the catalogue changes the index in the same transaction.
@@ -628,9 +648,9 @@ private slots:
         CatalogueFixture f;
         QVERIFY(f.opened);
         QVERIFY(Spells(f.catalogue).ok());
-        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheMots")));
-        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheOrdre")));
-        QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE IF EXISTS RechercheEtat")));
+        for (const char *table : {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
+            QVERIFY(exec(f.catalogue,
+                         QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table))));
 
         Catalogue old;
         QVERIFY(old.open(f.location));
@@ -681,13 +701,22 @@ private slots:
                 f.catalogue.addSpell(i % 2 ? QStringLiteral("ALDO") : QStringLiteral("BRUME"), name,
                                      rtf(texts[i] + QLatin1Char(' ') + texts[i])));
         }
+        // The words of both tables of words: term, column, rows.
+        // A name holding half a character (pasted from a broken text) is cut as the
+        // engine keeps it, by both ways of writing the rows.
+        QUORV_VERIFY_OK(f.catalogue.addSpell(
+            QStringLiteral("ALDO"), QStringLiteral("Brisé ") + QChar(0xD83D) + QStringLiteral("z fin"),
+            rtf(QStringLiteral("rien"))));
         auto words = [](Catalogue &c) {
             QSqlQuery q(c.database());
             QStringList list;
             if (!q.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.Vocabulaire USING "
                                        "fts5vocab(main, 'RechercheMots', 'col')")) ||
+                !q.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.VocabulaireNoms "
+                                       "USING fts5vocab(main, 'RechercheNoms', 'row')")) ||
                 !q.exec(QStringLiteral(
-                    "SELECT term, col, doc FROM temp.Vocabulaire ORDER BY term, col")))
+                    "SELECT term, col, doc FROM temp.Vocabulaire UNION ALL "
+                    "SELECT term, 'noms', doc FROM temp.VocabulaireNoms ORDER BY 1, 2")))
                 return QStringList{q.lastError().text()};
             while (q.next())
                 list.append(
@@ -699,8 +728,10 @@ private slots:
         QVERIFY(changed.size() > 40);
         QVERIFY(changed.contains(QStringLiteral("artagnan clair 1")));
         QVERIFY(changed.contains(QStringLiteral("oeil nom 1")));
+        QVERIFY(changed.contains(QStringLiteral("oeil noms 1")));
+        QVERIFY(!changed.contains(QStringLiteral("artagnan noms 1")));
 
-        for (const char *table : {"RechercheMots", "RechercheOrdre", "RechercheEtat"})
+        for (const char *table : {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
             QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
         Catalogue built;
         QVERIFY(built.open(f.location));
@@ -709,9 +740,11 @@ private slots:
             steps.append({done, total});
         }));
         QVERIFY(!steps.isEmpty());
-        QCOMPARE(steps.back(), std::make_pair(int(texts.size()), int(texts.size())));
+        QCOMPARE(steps.back(), std::make_pair(int(texts.size()) + 1, int(texts.size()) + 1));
         QCOMPARE(words(built), changed);
         QVERIFY(exec(built, QStringLiteral("INSERT INTO RechercheMots (RechercheMots, rank) VALUES "
+                                           "('integrity-check', 1)")));
+        QVERIFY(exec(built, QStringLiteral("INSERT INTO RechercheNoms (RechercheNoms, rank) VALUES "
                                            "('integrity-check', 1)")));
         QCOMPARE(names(built.search(QStringLiteral("oeil coeur"))),
                  QStringList{QStringLiteral("Sort 1 Œil cœur, Cæ")});
@@ -764,6 +797,13 @@ private slots:
                                         << "DROP TABLE RechercheEtat";
         QTest::newRow("word table gone") << "DROP TABLE RechercheMots"
                                          << "DROP TABLE RechercheMots";
+        QTest::newRow("names' word table gone") << "DROP TABLE RechercheNoms" << "";
+        QTest::newRow("one name's words lost")
+            << "DELETE FROM RechercheNoms WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Nom = "
+               "'Œil du mage')"
+            << "";
+        QTest::newRow("one name's row of order lost")
+            << "DELETE FROM RechercheOrdre WHERE Nom = 'Ralentissement'" << "";
         QTest::newRow("the engine's pages garbled")
             << "UPDATE RechercheMots_data SET block = x'0102030405' WHERE id > 10" << "";
         QTest::newRow("spells changed by a program that knew no index")
