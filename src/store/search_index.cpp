@@ -52,22 +52,25 @@ struct SearchSql {
     const char *unindexSpell[3];
     const char *unindexGame[3];
     const char *renameGame;
-    // One hit per row: number, game, name, plain text, in the lists' order. Bound:
-    // match, game twice, limit. byName: every word in the name; rest: every word
-    // but not all in the name (on a server the match is bound twice).
+    // One hit per row: number, game, name, plain text, whether the name holds every
+    // word; those first, then the lists' order. On a file, byName gives the spells
+    // whose name holds every word and rest the others (bound: match, game twice,
+    // limit). On a server, byName gives both in one statement (bound: the match,
+    // game twice, limit, then the match twice, game twice, limit, then the limit)
+    // and rest is nullptr.
     const char *byName;
     const char *rest;
 };
 
 const char *const kFileSearchRows =
-    "SELECT o.Num, o.Jeu, o.Nom, RechercheMots.clair FROM RechercheMots "
+    "SELECT o.Num, o.Jeu, o.Nom, RechercheMots.clair, 0 FROM RechercheMots "
     "JOIN RechercheOrdre o ON o.Rang = RechercheMots.rowid "
     "WHERE RechercheMots MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
     "ORDER BY RechercheMots.rowid LIMIT ?";
 // The names' own words find the few spells whose name holds every word without
 // going through the rows of every spell whose text holds them.
 const char *const kFileSearchNames =
-    "SELECT o.Num, o.Jeu, o.Nom, m.clair FROM RechercheNoms n "
+    "SELECT o.Num, o.Jeu, o.Nom, m.clair, 1 FROM RechercheNoms n "
     "JOIN RechercheOrdre o ON o.Rang = n.rowid JOIN RechercheMots m ON m.rowid = n.rowid "
     "WHERE RechercheNoms MATCH ? AND (CAST(? AS text) = '' OR o.Jeu = ?) "
     "ORDER BY n.rowid LIMIT ?";
@@ -157,8 +160,11 @@ const SearchSql kServerSearch{
     {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
      "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
      "Mots tsvector NOT NULL)",
-     "CREATE INDEX RechercheMots_Mots ON RechercheMots USING gin (Mots)",
-     "CREATE INDEX RechercheMots_NomMots ON RechercheMots USING gin (NomMots)",
+     // Without a list of rows still to be put in order, which every query would
+     // read whole: a spell's change puts its words in place at once.
+     "CREATE INDEX RechercheMots_Mots ON RechercheMots USING gin (Mots) WITH (fastupdate = off)",
+     "CREATE INDEX RechercheMots_NomMots ON RechercheMots USING gin (NomMots) "
+     "WITH (fastupdate = off)",
      // Walked in order when many rows match: the first hundred come without a sort.
      "CREATE INDEX RechercheMots_Ordre ON RechercheMots (Cle, Nom COLLATE \"C\", Num)",
      "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)",
@@ -175,18 +181,20 @@ const SearchSql kServerSearch{
     {"DELETE FROM RechercheMots WHERE Num = ?", nullptr, nullptr},
     {"DELETE FROM RechercheMots WHERE Jeu = ?", nullptr, nullptr},
     "UPDATE RechercheMots SET Jeu = ? WHERE Jeu = ?",
-    // The names' own words answer the first part; the order index or the words'
-    // index the second, as the engine finds cheaper.
-    "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
+    // One statement, one exchange with the server. The names' own words answer the
+    // first part; the order index or the words' index the second, as the engine
+    // finds cheaper.
+    "SELECT f.Num, f.Jeu, f.Nom, m.Clair, f.ParNom FROM ("
+    "(SELECT o.Num, o.Jeu, o.Nom, o.Cle, true AS ParNom "
     "FROM RechercheMots o WHERE o.NomMots @@ to_tsquery('simple', ?) "
     "AND (CAST(? AS text) = '' OR o.Jeu = ?) "
-    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
-    "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
-    "SELECT f.Num, f.Jeu, f.Nom, m.Clair FROM (SELECT o.Num, o.Jeu, o.Nom, o.Cle "
+    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) UNION ALL "
+    "(SELECT o.Num, o.Jeu, o.Nom, o.Cle, false "
     "FROM RechercheMots o WHERE o.Mots @@ to_tsquery('simple', ?) "
     "AND NOT (o.NomMots @@ to_tsquery('simple', ?)) AND (CAST(? AS text) = '' OR o.Jeu = ?) "
-    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?) f JOIN RechercheMots m ON m.Num = f.Num "
-    "ORDER BY f.Cle, f.Nom COLLATE \"C\", f.Num",
+    "ORDER BY o.Cle, o.Nom COLLATE \"C\", o.Num LIMIT ?)) f JOIN RechercheMots m ON m.Num = f.Num "
+    "ORDER BY f.ParNom DESC, f.Cle, f.Nom COLLATE \"C\", f.Num LIMIT ?",
+    nullptr,
 };
 
 // Rows written in one statement on a server (arrays of one element per spell);
@@ -744,15 +752,14 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
     }
     const MatchTexts match = matchTexts(words, terms, m_server);
     // Spells found by name first, then the others; each part in French order.
-    for (const bool byName : {true, false}) {
+    const SearchSql &sql = searchSql(m_server);
+    for (const char *statement : {sql.byName, sql.rest}) {
         const int wanted = limit - int(hits.size());
-        if (wanted <= 0)
+        if (!statement || wanted <= 0)
             break;
-        const char *statement = byName ? searchSql(m_server).byName : searchSql(m_server).rest;
-        QVariantList values{byName ? match.byName : match.rest};
-        if (m_server && !byName)
-            values.append(match.rest);
-        values << game << game << wanted;
+        QVariantList values{statement == sql.byName ? match.byName : match.rest, game, game, wanted};
+        if (m_server)
+            values << match.rest << match.rest << game << game << wanted << wanted;
         Result<QSqlQuery> s = run(readStatement(statement, values));
         if (!s)
             return s.failure();
@@ -761,7 +768,7 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
             hit.num = s->value(0).toInt();
             hit.game = s->value(1).toString();
             hit.name = s->value(2).toString();
-            hit.byName = byName;
+            hit.byName = s->value(4).toBool();
             hit.snippet = searchSnippet(s->value(3).toString(), words);
             hits.append(std::move(hit));
         }

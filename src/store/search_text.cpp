@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <array>
+#include <type_traits>
 #include <vector>
 
 namespace quorv
@@ -107,7 +109,8 @@ void appendLetter(char32_t c, QString &out, int depth)
     out += *it;
 }
 
-// Walks the code points of a text: (code point, start, end) of each.
+// Walks the code points of a text: (code point, start, end) of each, up to the
+// first visit that gives false (a visit that gives nothing walks them all).
 template <typename Visit>
 void forEachCodePoint(QStringView text, Visit visit)
 {
@@ -119,7 +122,12 @@ void forEachCodePoint(QStringView text, Visit visit)
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        visit(c, start, i + 1);
+        if constexpr (std::is_same_v<decltype(visit(c, start, i + 1)), bool>) {
+            if (!visit(c, start, i + 1))
+                return;
+        } else {
+            visit(c, start, i + 1);
+        }
     }
 }
 
@@ -234,6 +242,7 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     // The words of the text, each folded alone, until every searched word is found
     // and the window of the last one filled.
     std::vector<Span> spans;
+    spans.reserve(256);
     // The first word found of each searched word, in the order of the text: the
     // places the snippet shows.
     std::vector<size_t> anchors;
@@ -244,28 +253,57 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     quint32 seen = 0;
     qsizetype wordStart = -1;
     qsizetype windowEnd = -1;
-    // A word that begins with a letter of ASCII folds to that letter in lower case:
-    // only those the first letter of a searched word may be found are folded whole.
-    QString firstLetters;
-    for (const QString &w : words)
-        if (!w.isEmpty())
-            firstLetters += w.front();
-    QString ascii; // a word of ASCII letters, folded
+    // A word of the text is folded whole only when its first letter, folded, is the
+    // first letter of a searched word; a word of ASCII letters is compared in place.
+    std::array<bool, 128> firstAscii{};
+    bool firstOther = false;
+    const qsizetype searched = qMin<qsizetype>(words.size(), 32);
+    for (qsizetype i = 0; i < searched; ++i) {
+        if (words[i].isEmpty())
+            continue;
+        const char16_t u = words[i].front().unicode();
+        if (u < 0x80)
+            firstAscii[u] = true;
+        else
+            firstOther = true;
+    }
+    auto lowerAscii = [](char16_t u) { return char16_t(u >= 'A' && u <= 'Z' ? u + 32 : u); };
+    QString head; // the first letter of a word, folded
     auto closeWord = [&](qsizetype end) {
         const char16_t first = plain[wordStart].unicode();
+        bool mayBegin;
+        if (first < 0x80) {
+            mayBegin = firstAscii[lowerAscii(first)];
+        } else {
+            char32_t c = first;
+            if (QChar::isHighSurrogate(first) && wordStart + 1 < end &&
+                plain[wordStart + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(first, plain[wordStart + 1].unicode());
+            head.resize(0);
+            if (!isMark(c))
+                appendLetter(c, head);
+            // A word that begins with an accent alone is folded whole.
+            mayBegin = head.isEmpty() ||
+                       (head.front().unicode() < 0x80 ? firstAscii[head.front().unicode()]
+                                                      : firstOther);
+        }
         quint32 found = 0;
-        if (first >= 0x80 ||
-            firstLetters.contains(QChar(first >= 'A' && first <= 'Z' ? first + 32 : first))) {
-            ascii.resize(0);
+        if (mayBegin) {
             qsizetype k = wordStart;
-            for (; k < end; ++k) {
-                const char16_t u = plain[k].unicode();
-                if (u >= 0x80)
-                    break;
-                ascii += QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 32 : u));
-            }
+            while (k < end && plain[k].unicode() < 0x80)
+                ++k;
             if (k == end) {
-                found = wordsBegun(ascii, words);
+                const qsizetype size = end - wordStart;
+                for (qsizetype i = 0; i < searched; ++i) {
+                    const QString &w = words[i];
+                    if (w.isEmpty() || w.size() > size)
+                        continue;
+                    qsizetype j = 0;
+                    while (j < w.size() && lowerAscii(plain[wordStart + j].unicode()) == w[j].unicode())
+                        ++j;
+                    if (j == w.size())
+                        found |= quint32(1) << i;
+                }
             } else {
                 const QString folded = searchFold(plain.mid(wordStart, end - wordStart));
                 found = wordsBegun(QStringView(folded).trimmed(), words);
@@ -283,12 +321,10 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     constexpr qsizetype kLookedAt = 200000;
     bool done = false;
     forEachCodePoint(plain, [&](char32_t c, qsizetype start, qsizetype) {
-        if (done)
-            return;
         if (isWordChar(c)) {
             if (wordStart < 0)
                 wordStart = start;
-            return;
+            return true;
         }
         if (wordStart >= 0)
             closeWord(start);
@@ -296,6 +332,7 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
         if ((seen == wanted && windowEnd >= 0 && start > windowEnd) ||
             start > kLookedAt + length || (anchors.empty() && start > kLookedAt))
             done = true;
+        return !done;
     });
     if (!done && wordStart >= 0)
         closeWord(plain.size());
@@ -359,12 +396,15 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
     }
 
     SearchSnippet snippet;
+    snippet.text.reserve(length + 16);
     auto show = [&](QStringView text) {
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            snippet.text += (u == '\n' || u == '\r' || u == '\t' || u == 0x2028 || u == 0x2029)
-                                ? QLatin1Char(' ')
-                                : c;
+        const qsizetype from = snippet.text.size();
+        snippet.text += text;
+        QChar *c = snippet.text.data() + from;
+        for (QChar *end = snippet.text.data() + snippet.text.size(); c != end; ++c) {
+            const char16_t u = c->unicode();
+            if (u == '\n' || u == '\r' || u == '\t' || u == 0x2028 || u == 0x2029)
+                *c = QLatin1Char(' ');
         }
     };
     if (parts.front().begin > 0)

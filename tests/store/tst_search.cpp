@@ -258,6 +258,13 @@ private slots:
         QTest::newRow("every found word marked, folded")
             << "L'Œil voit l'épée." << "oeil epe" << "L'Œil voit l'épée."
             << QStringList{"Œil", "épée"};
+        QTest::newRow("words beginning outside ASCII, folded as the query")
+            << QString::fromUtf8("\U0001D400bc, Écran Éclair et Œuvre ωmega \u0301eclair Zèle")
+            << QString::fromUtf8("abc ecl oeu ωm")
+            << QString::fromUtf8("\U0001D400bc, Écran Éclair et Œuvre ωmega \u0301eclair Zèle")
+            << QStringList{QString::fromUtf8("\U0001D400bc"), QStringLiteral("Éclair"),
+                           QStringLiteral("Œuvre"), QString::fromUtf8("ωmega"),
+                           QString::fromUtf8("\u0301eclair")};
         QTest::newRow("no word found: the start")
             << "Rien ici." << "zzz" << "Rien ici." << QStringList{};
         QTest::newRow("far in a long text: cut at words on both sides")
@@ -407,6 +414,24 @@ private slots:
         QCOMPARE(hits->front().name, QStringLiteral("Sort 001"));
         QCOMPARE(hits->back().name, QStringLiteral("Sort 100"));
         QCOMPARE(names(f.catalogue.search(QStringLiteral("sort 13"))), QStringList{"Sort 130"});
+
+        // Names that hold the word come first, and count in the limit.
+        QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(
+            {{200, QStringLiteral("JEU"), QStringLiteral("Zèbre commun"), rtf(QStringLiteral("rayé"))},
+             {201, QStringLiteral("JEU"), QStringLiteral("Abeille commune"), rtf(QStringLiteral("texte"))}}));
+        const auto mixed = f.catalogue.search(QStringLiteral("commun"));
+        QVERIFY(mixed);
+        QCOMPARE(mixed->size(), kMaxSearchHits);
+        QCOMPARE(mixed->at(0).name, QStringLiteral("Abeille commune"));
+        QVERIFY(mixed->at(1).byName);
+        QCOMPARE(mixed->at(1).name, QStringLiteral("Zèbre commun"));
+        QVERIFY(!mixed->at(2).byName);
+        QCOMPARE(mixed->at(2).name, QStringLiteral("Sort 001"));
+        QCOMPARE(mixed->back().name, QStringLiteral("Sort 098"));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("commun"), {}, 1)),
+                 QStringList{"Abeille commune"});
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("commun"), {}, 3)),
+                 (QStringList{"Abeille commune", "Zèbre commun", "Sort 001"}));
     }
 
     // Spells added one after the other at the same place of the order (each just
