@@ -6,7 +6,9 @@
 //   ASCII letter;
 // - words cut ahead are given for that very text, and only for it;
 // - for UTF-8 text, the words are those of searchFold (the fold a typed query and
-//   the lists' type-ahead use), each once, in the order of the text.
+//   the lists' type-ahead use), each once, in the order of the text;
+// - the snippet of a text for words it holds marks some, each inside the snippet,
+//   in order, and each begun by a searched word.
 #include "store/search_text.h"
 #include "store/search_tokenizer.h"
 
@@ -87,5 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     if (cut != folded)
         broken("the words are not the fold's", utf8,
                cut.join(u'|') + QStringLiteral(" / ") + folded.join(u'|'));
+
+    // The snippet shown under a result, for a query of the starts of some of the
+    // text's words and one it may not hold.
+    if (folded.isEmpty())
+        return 0;
+    QStringList query{folded.front().left(3), folded.back().left(2), QStringLiteral("zq")};
+    query.removeDuplicates();
+    const int length = 1 + int(size % 160);
+    const quorv::SearchSnippet snippet = quorv::searchSnippet(text, query, length);
+    if (snippet.marks.isEmpty())
+        broken("the text holds a searched word and nothing is marked", utf8, snippet.text);
+    int after = 0;
+    for (const quorv::SearchSnippet::Mark &m : snippet.marks) {
+        if (m.start < after || m.length <= 0 || m.start + m.length > snippet.text.size())
+            broken("a mark is out of the snippet or out of order", utf8, snippet.text);
+        after = m.start + m.length;
+        const QString marked = quorv::searchFold(QStringView(snippet.text).mid(m.start, m.length));
+        bool begun = false;
+        for (const QString &w : query)
+            begun = begun || marked.startsWith(w);
+        if (!begun)
+            broken("a marked word is begun by no searched word", utf8, marked);
+    }
     return 0;
 }
