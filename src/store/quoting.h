@@ -7,10 +7,28 @@ namespace quorv
 {
 
 // A name or a text as the messages quote it: between French quotation marks, held
-// to it by no-break spaces.
+// to it by no-break spaces. What would not show as itself in a message (control
+// characters, line ends, the marks that turn the direction of the text around, half
+// a character) shows as U+FFFD: a file's name may hold any of them.
 inline QString quoted(const QString &text)
 {
-    return QStringLiteral("«\u00A0") + text + QStringLiteral("\u00A0»");
+    QString shown = text;
+    const qsizetype n = shown.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = shown.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && shown.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const QChar::Category category = c.category();
+        if (c.isSurrogate() || category == QChar::Other_Control ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph ||
+            u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069))
+            shown[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return QStringLiteral("«\u00A0") + shown + QStringLiteral("\u00A0»");
 }
 
 // A file's path as the messages quote it, written with the system's separators.

@@ -42,6 +42,10 @@ void TestSpellFiles::filesAreReadToTheirEnd_data()
         << "";
     QTest::newRow("empty text") << "Vide.txt" << QByteArray() << "\n"
                                 << "";
+    QTest::newRow("a name with control characters, shown without them")
+        << QString::fromUtf8("Mal\u202Efdp\u0007\u2028x.txt") << QByteArray("texte") << ""
+        << QString::fromUtf8("«\u00A0Mal\uFFFDfdp\uFFFD\uFFFDx.txt\u00A0» : son nom contient des "
+                             "caractères de contrôle");
     QTest::newRow("past the largest file")
         << "Enorme.txt" << QByteArray(16 * 1024 * 1024 + 1, '\n') << ""
         << "«\u00A0Enorme.txt\u00A0» : il est trop long (65000 caractères au plus)";
