@@ -43,7 +43,7 @@ void installCommands(fQUORV &f, const Services &services)
                      [w, s](fQUORV::Place place) { bQuorv::ChangerConnus(*w, s, place); });
 
     // Changes committed by other programs sharing the catalogue; owned by the window.
-    new LiveRefresh(f, s);
+    auto *live = new LiveRefresh(f, s);
 
     f.setCommand(9, [w, s] { bQuorv::Feuille(*w, s); });
     f.setCommand(10, [w, s] { bQuorv::Imprimer(*w, s); });
@@ -57,7 +57,7 @@ void installCommands(fQUORV &f, const Services &services)
         bQuorv::installEditor(*w, s);
     }
 
-    installSearch(f, s);
+    installSearch(f, s, *live);
 }
 
 } // namespace quorv

@@ -1,6 +1,7 @@
 #include "commands/install_search.h"
 
 #include "commands/editor_commands.h"
+#include "commands/live_refresh.h"
 #include "commands/services.h"
 #include "main_window/fquorv.h"
 #include "search/fchercher.h"
@@ -11,7 +12,7 @@
 namespace quorv
 {
 
-void installSearch(fQUORV &f, const Services &services)
+void installSearch(fQUORV &f, const Services &services, LiveRefresh &live)
 {
     const Services s = services;
     fQUORV *w = &f;
@@ -27,6 +28,8 @@ void installSearch(fQUORV &f, const Services &services)
             outcome.message = s.catalogue.searchNotice();
         return outcome;
     });
+
+    QObject::connect(&live, &LiveRefresh::refreshed, window, &fChercher::refresh);
 
     auto *find = new QAction(QStringLiteral("Chercher un sort…"), w);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));

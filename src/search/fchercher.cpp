@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -223,6 +224,22 @@ void fChercher::open(const QString &currentGame)
 void fChercher::setQuery(const QString &text)
 {
     m_query->setText(text);
+}
+
+void fChercher::refresh()
+{
+    if (!isVisible())
+        return;
+    const int current = currentSpell();
+    const int scrolled = m_results->verticalScrollBar()->value();
+    runSearch();
+    for (int row = 0; row < m_results->count(); ++row) {
+        if (m_results->item(row)->data(NumRole).toInt() == current) {
+            m_results->setCurrentRow(row);
+            break;
+        }
+    }
+    m_results->verticalScrollBar()->setValue(scrolled);
 }
 
 QList<int> fChercher::shownSpells() const

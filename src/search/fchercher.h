@@ -46,6 +46,10 @@ public:
 
     // Puts a query in the box, as typing it does.
     void setQuery(const QString &text);
+    // Searches again for the query shown, while the window is shown (the catalogue
+    // changed under it), keeping the current spell and the list's scroll when the
+    // spell is still found.
+    void refresh();
     // The scope: every game (the toggle is ticked, or no game is current).
     bool allGames() const;
     void setAllGames(bool all);

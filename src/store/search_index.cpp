@@ -379,7 +379,9 @@ void Catalogue::setDescriptionText(DescriptionText reader)
 
 bool Catalogue::indexKept()
 {
-    if (m_searchIndex != SearchIndex::Unknown)
+    // An index found missing is looked for again at each change: another program
+    // sharing the catalogue may have built it since.
+    if (m_searchIndex != SearchIndex::Unknown && m_searchIndex != SearchIndex::Absent)
         return m_searchIndex == SearchIndex::Kept || m_searchIndex == SearchIndex::Verified;
     const SearchSql &s = searchSql(m_server);
     QSqlQuery q(connection());

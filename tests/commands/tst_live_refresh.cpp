@@ -5,6 +5,7 @@
 
 #include "commands/live_refresh.h"
 #include "main_window_parts.h"
+#include "search/fchercher.h"
 #include "result_testing.h"
 #include "session/session.h"
 #include "store/catalogue_watch.h"
@@ -60,6 +61,7 @@ private slots:
     void changeMadeElsewhereIsShown();
     void changeThroughAnotherWindowIsShown();
     void scrollPositionAndListInFrontAreKept();
+    void searchResultsFollowChangesMadeElsewhere();
     void ownChangesAreNotReported();
     void recordsCopiedElsewhereAreReported_data();
     void recordsCopiedElsewhereAreReported();
@@ -267,6 +269,52 @@ void TestLiveRefresh::scrollPositionAndListInFrontAreKept()
     QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{selected});
     QCOMPARE(ls->verticalScrollBar()->value(), scrolled);
     QCOMPARE(listInFront(f), 0);
+}
+
+// The search window, open over the main window, shows what the catalogue holds now:
+// spells added or deleted elsewhere appear or go, and the result the user chose
+// stays chosen.
+void TestLiveRefresh::searchResultsFollowChangesMadeElsewhere()
+{
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    auto *search = f.findChild<fChercher *>();
+    QVERIFY(search);
+    QSignalSpy refreshed(f.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
+    const Result<int> zephyr =
+        other.addSpell(Dragons, QStringLiteral("Zéphyr"), QStringLiteral("{\\rtf1 x}"));
+    QVERIFY(zephyr);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+
+    search->open(f.currentGame());
+    search->setQuery(QStringLiteral("zeph"));
+    QCOMPARE(search->shownSpells(), QList<int>{*zephyr});
+    QCOMPARE(search->currentSpell(), *zephyr);
+
+    // A spell added before it in the order: it shows, the chosen one stays chosen.
+    refreshed.clear();
+    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zénith zéphyrien"),
+                                   QStringLiteral("{\\rtf1 x}")));
+    QTRY_VERIFY_WITH_TIMEOUT(search->shownSpells().size() == 2, Patience);
+    QCOMPARE(search->shownSpells().back(), *zephyr);
+    QCOMPARE(search->currentSpell(), *zephyr);
+    QCOMPARE(search->status(), QStringLiteral("2 sorts trouvés"));
+
+    // The chosen one deleted elsewhere: it goes, the other is chosen.
+    QUORV_VERIFY_OK(other.deleteSpell(*zephyr));
+    QTRY_VERIFY_WITH_TIMEOUT(search->shownSpells().size() == 1, Patience);
+    QVERIFY(search->currentSpell() != *zephyr);
+    QCOMPARE(search->currentSpell(), search->shownSpells().front());
+
+    // A closed window is not searched again.
+    search->close();
+    refreshed.clear();
+    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zéphyra"), QStringLiteral("{\\rtf1 x}")));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+    QCOMPARE(search->shownSpells().size(), 1);
 }
 
 void TestLiveRefresh::ownChangesAreNotReported()

@@ -470,6 +470,29 @@ private slots:
         QCOMPARE(names(reopened.search(QStringLiteral("bouee"))), expected);
     }
 
+    // What another program sharing the catalogue adds or deletes is found (or no
+    // longer found) by the next search here, even when that program opened the
+    // catalogue before its index was built.
+    void changesOfAnotherProgramAreFound()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        Catalogue other;
+        QUORV_VERIFY_OK(other.open(f.location));
+        const Result<int> zephyr =
+            other.addSpell(QStringLiteral("JEU"), QStringLiteral("Zéphyr"), rtf(QStringLiteral("vent")));
+        QVERIFY(zephyr);
+        QUORV_VERIFY_OK(f.catalogue.prepareSearch());
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("zeph"))), QStringList{"Zéphyr"});
+        QUORV_VERIFY_OK(other.addSpell(QStringLiteral("JEU"), QStringLiteral("Zénith zéphyrien"),
+                                       rtf(QStringLiteral("vent"))));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("zeph"))),
+                 (QStringList{"Zénith zéphyrien", "Zéphyr"}));
+        QUORV_VERIFY_OK(other.deleteSpell(*zephyr));
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("zeph"))),
+                 QStringList{"Zénith zéphyrien"});
+    }
+
     // A typed word that begins a few words of the descriptions, or very many, finds
     // the spells of each of them, in the lists' order.
     void wordBeginningManyWords()
