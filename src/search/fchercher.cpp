@@ -226,6 +226,13 @@ void fChercher::setQuery(const QString &text)
     m_query->setText(text);
 }
 
+void fChercher::changeEvent(QEvent *event)
+{
+    BorderlessWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refresh();
+}
+
 void fChercher::refresh()
 {
     if (!isVisible())

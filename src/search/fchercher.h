@@ -64,6 +64,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Back in the window after working in the main window: what was done there
+    // shows in the results.
+    void changeEvent(QEvent *event) override;
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
 
 private:

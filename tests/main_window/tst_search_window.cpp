@@ -1,6 +1,7 @@
 // The spell search as the user meets it: Ctrl+F or the spell lists' right-click
 // entry in the main window, typing, Enter, Ctrl+Enter and Escape in the search window.
 
+#include "../support/result_testing.h"
 #include "../support/window_harness.h"
 
 #include "search/fchercher.h"
@@ -96,6 +97,30 @@ private slots:
         h.type(QStringLiteral("u x"));
         QCOMPARE(s->shownSpells(), QList<int>{});
         QCOMPARE(s->status(), QStringLiteral("Aucun sort trouvé"));
+    }
+
+    // Back in the search window after a change made in the main window, the results
+    // show it; the chosen result stays chosen.
+    void resultsFollowChangesMadeMeanwhile()
+    {
+        Scene h;
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("bou"));
+        QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
+        h.key(Qt::Key_Down);
+        QCOMPARE(s->currentSpell(), h.follet);
+
+        QApplication::setActiveWindow(h.window.get());
+        QTRY_VERIFY(!s->isActiveWindow());
+        const Result<int> boucle = h.data.catalogue.addSpell("BRUME", "Boucle", rtf("Un anneau."));
+        QVERIFY(boucle);
+        QUORV_VERIFY_OK(h.data.catalogue.deleteSpell(h.boule));
+        QApplication::setActiveWindow(s);
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(s->shownSpells(), (QList<int>{*boucle, h.follet}));
+        QCOMPARE(s->currentSpell(), h.follet);
     }
 
     // The search window sits on the main window, within its edges, its right edge
