@@ -41,6 +41,9 @@ struct SearchSql {
     const char *version;
     const char *drop[4];
     const char *create[7];
+    // The indexes made once a whole index's rows are written: at once on the rows
+    // rather than row by row (nullptr: none).
+    const char *indexRows[4];
     const char *setVersion;
     const char *integrity[2]; // nullptr: the engine keeps its own indexes whole
     // Rows to write again: spells without their row or whose row was made from
@@ -101,6 +104,7 @@ const SearchSql kFileSearch{
      // while the rest are still being made, rather than all at the end or in many
      // small pieces merged again and again.
      "INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('hashsize', 4194304)"},
+    {nullptr, nullptr, nullptr, nullptr},
     "INSERT OR REPLACE INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?)",
     {"INSERT INTO RechercheMots (RechercheMots, rank) VALUES ('integrity-check', 1)",
      "INSERT INTO RechercheNoms (RechercheNoms, rank) VALUES ('integrity-check', 1)"},
@@ -160,15 +164,16 @@ const SearchSql kServerSearch{
     {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
      "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
      "Mots tsvector NOT NULL)",
-     // Without a list of rows still to be put in order, which every query would
+     "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)", nullptr, nullptr,
+     nullptr, nullptr, nullptr},
+    {// Without a list of rows still to be put in order, which every query would
      // read whole: a spell's change puts its words in place at once.
      "CREATE INDEX RechercheMots_Mots ON RechercheMots USING gin (Mots) WITH (fastupdate = off)",
      "CREATE INDEX RechercheMots_NomMots ON RechercheMots USING gin (NomMots) "
      "WITH (fastupdate = off)",
      // Walked in order when many rows match: the first hundred come without a sort.
      "CREATE INDEX RechercheMots_Ordre ON RechercheMots (Cle, Nom COLLATE \"C\", Num)",
-     "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)",
-     "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)", nullptr},
+     "CREATE INDEX RechercheMots_Jeu ON RechercheMots (Jeu)"},
     "INSERT INTO RechercheEtat (Nom, Valeur) VALUES ('version', ?) "
     "ON CONFLICT (Nom) DO UPDATE SET Valeur = EXCLUDED.Valeur",
     {nullptr, nullptr},
@@ -568,6 +573,9 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
                 progress(qMin(done, total), total);
         }
     }
+    for (const char *statement : sql.indexRows)
+        if (statement && !q.exec(QString::fromLatin1(statement)))
+            return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     if (progress)
         progress(total, total);
     if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));

@@ -826,6 +826,21 @@ private slots:
         const auto hits = reopened.search(QStringLiteral("commun"));
         QVERIFY(hits);
         QCOMPARE(hits->size(), kMaxSearchHits);
+        if (testing::onServer()) {
+            // The word indexes, made once the rows were written, keep no list of
+            // pending rows; the order and the games have theirs.
+            QSqlQuery q(reopened.database());
+            QVERIFY(q.exec(QStringLiteral(
+                "SELECT c.relname, coalesce(array_to_string(c.reloptions, ','), '') "
+                "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                "WHERE i.indrelid = to_regclass('recherchemots') ORDER BY 1")));
+            QStringList indexes;
+            while (q.next())
+                indexes.append(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString());
+            QCOMPARE(indexes, (QStringList{"recherchemots_jeu ", "recherchemots_mots fastupdate=off",
+                                           "recherchemots_nommots fastupdate=off",
+                                           "recherchemots_ordre ", "recherchemots_pkey "}));
+        }
     }
 
     // An index that does not match the spells is never trusted: it is rebuilt or mended.
