@@ -185,7 +185,8 @@ void buildIndex(benchmark::State &state)
         state.PauseTiming();
         // A catalogue of an earlier version: no index at all.
         QSqlQuery q(f.catalogue.database());
-        for (const char *table : {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
+        for (const char *table :
+             {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
             q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         q.finish();
         state.ResumeTiming();

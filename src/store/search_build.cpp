@@ -28,7 +28,8 @@ namespace
 const char *const kFileWriteOrderAs =
     "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
 // A spell's row of words: rank, name, plain text.
-const char *const kFileWriteWords = "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
+const char *const kFileWriteWords =
+    "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
 // The words of a name, given the very bytes of its row of order.
 const char *const kFileWriteNameAs = "INSERT INTO RechercheNoms (rowid, Nom) VALUES (?, ?)";
 // The texts as the engine keeps them (UTF-8), so that the rows written from them

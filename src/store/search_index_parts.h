@@ -1,7 +1,7 @@
 #pragma once
 
-// What the search index's upkeep (search_index.cpp) and the building of a whole
-// file index (search_build.cpp) share.
+// What the search index's upkeep (search_index.cpp), the building of a whole file
+// index (search_build.cpp) and the search (search_query.cpp) share.
 
 #include "store/catalogue.h"
 
@@ -19,6 +19,10 @@ inline constexpr qint64 kRankGap = qint64(1) << 20;
 
 // The reader of descriptions the program gave (Catalogue::setDescriptionText).
 Catalogue::DescriptionText &descriptionText();
+// Said when the program has not given the store that reader.
+QString noDescriptionText();
+// A stored description's plain text, through that reader.
+QString plainTextOf(const QString &description);
 // The text a file's index is made from: the description's plain text, whole.
 QString indexedText(QString plain);
 

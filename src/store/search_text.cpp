@@ -283,9 +283,9 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
             if (!isMark(c))
                 appendLetter(c, head);
             // A word that begins with an accent alone is folded whole.
-            mayBegin = head.isEmpty() ||
-                       (head.front().unicode() < 0x80 ? firstAscii[head.front().unicode()]
-                                                      : firstOther);
+            mayBegin =
+                head.isEmpty() ||
+                (head.front().unicode() < 0x80 ? firstAscii[head.front().unicode()] : firstOther);
         }
         quint32 found = 0;
         if (mayBegin) {
@@ -299,7 +299,8 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
                     if (w.isEmpty() || w.size() > size)
                         continue;
                     qsizetype j = 0;
-                    while (j < w.size() && lowerAscii(plain[wordStart + j].unicode()) == w[j].unicode())
+                    while (j < w.size() &&
+                           lowerAscii(plain[wordStart + j].unicode()) == w[j].unicode())
                         ++j;
                     if (j == w.size())
                         found |= quint32(1) << i;

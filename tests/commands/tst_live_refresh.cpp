@@ -5,8 +5,8 @@
 
 #include "commands/live_refresh.h"
 #include "main_window_parts.h"
-#include "search/fchercher.h"
 #include "result_testing.h"
+#include "search/fchercher.h"
 #include "session/session.h"
 #include "store/catalogue_watch.h"
 
@@ -296,8 +296,8 @@ void TestLiveRefresh::searchResultsFollowChangesMadeElsewhere()
 
     // A spell added before it in the order: it shows, the chosen one stays chosen.
     refreshed.clear();
-    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zénith zéphyrien"),
-                                   QStringLiteral("{\\rtf1 x}")));
+    QUORV_VERIFY_OK(
+        other.addSpell(Dragons, QStringLiteral("Zénith zéphyrien"), QStringLiteral("{\\rtf1 x}")));
     QTRY_VERIFY_WITH_TIMEOUT(search->shownSpells().size() == 2, Patience);
     QCOMPARE(search->shownSpells().back(), *zephyr);
     QCOMPARE(search->currentSpell(), *zephyr);
@@ -312,7 +312,8 @@ void TestLiveRefresh::searchResultsFollowChangesMadeElsewhere()
     // A closed window is not searched again.
     search->close();
     refreshed.clear();
-    QUORV_VERIFY_OK(other.addSpell(Dragons, QStringLiteral("Zéphyra"), QStringLiteral("{\\rtf1 x}")));
+    QUORV_VERIFY_OK(
+        other.addSpell(Dragons, QStringLiteral("Zéphyra"), QStringLiteral("{\\rtf1 x}")));
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
     QCOMPARE(search->shownSpells().size(), 1);
 }

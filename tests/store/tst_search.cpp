@@ -417,8 +417,10 @@ private slots:
 
         // Names that hold the word come first, and count in the limit.
         QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(
-            {{200, QStringLiteral("JEU"), QStringLiteral("Zèbre commun"), rtf(QStringLiteral("rayé"))},
-             {201, QStringLiteral("JEU"), QStringLiteral("Abeille commune"), rtf(QStringLiteral("texte"))}}));
+            {{200, QStringLiteral("JEU"), QStringLiteral("Zèbre commun"),
+              rtf(QStringLiteral("rayé"))},
+             {201, QStringLiteral("JEU"), QStringLiteral("Abeille commune"),
+              rtf(QStringLiteral("texte"))}}));
         const auto mixed = f.catalogue.search(QStringLiteral("commun"));
         QVERIFY(mixed);
         QCOMPARE(mixed->size(), kMaxSearchHits);
@@ -479,8 +481,8 @@ private slots:
         QVERIFY(f.opened);
         Catalogue other;
         QUORV_VERIFY_OK(other.open(f.location));
-        const Result<int> zephyr =
-            other.addSpell(QStringLiteral("JEU"), QStringLiteral("Zéphyr"), rtf(QStringLiteral("vent")));
+        const Result<int> zephyr = other.addSpell(QStringLiteral("JEU"), QStringLiteral("Zéphyr"),
+                                                  rtf(QStringLiteral("vent")));
         QVERIFY(zephyr);
         QUORV_VERIFY_OK(f.catalogue.prepareSearch());
         QCOMPARE(names(f.catalogue.search(QStringLiteral("zeph"))), QStringList{"Zéphyr"});
@@ -529,12 +531,12 @@ private slots:
         for (int i = 1; i <= 9; ++i) {
             const QString text = (i <= 8 ? QStringLiteral("borne%1 ") : QString()) +
                                  QStringLiteral("lisiere%1").arg(i);
-            bounds.append({200 + i, QStringLiteral("JEU"), QStringLiteral("Limite %1").arg(i),
-                           rtf(text)});
+            bounds.append(
+                {200 + i, QStringLiteral("JEU"), QStringLiteral("Limite %1").arg(i), rtf(text)});
         }
         QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(bounds));
-        for (const auto &[query, count] : {std::pair{"borne", 8}, std::pair{"lisiere", 9},
-                                           std::pair{"lisiere borne", 8}}) {
+        for (const auto &[query, count] :
+             {std::pair{"borne", 8}, std::pair{"lisiere", 9}, std::pair{"lisiere borne", 8}}) {
             const QStringList found = names(f.catalogue.search(QString::fromLatin1(query)));
             QCOMPARE(found.size(), count);
             QCOMPARE(found.front(), QStringLiteral("Limite 1"));
@@ -696,7 +698,8 @@ private slots:
         CatalogueFixture f;
         QVERIFY(f.opened);
         QVERIFY(Spells(f.catalogue).ok());
-        for (const char *table : {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
+        for (const char *table :
+             {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
             QVERIFY(exec(f.catalogue,
                          QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table))));
 
@@ -752,9 +755,10 @@ private slots:
         // The words of both tables of words: term, column, rows.
         // A name holding half a character (pasted from a broken text) is cut as the
         // engine keeps it, by both ways of writing the rows.
-        QUORV_VERIFY_OK(f.catalogue.addSpell(
-            QStringLiteral("ALDO"), QStringLiteral("Brisé ") + QChar(0xD83D) + QStringLiteral("z fin"),
-            rtf(QStringLiteral("rien"))));
+        QUORV_VERIFY_OK(
+            f.catalogue.addSpell(QStringLiteral("ALDO"),
+                                 QStringLiteral("Brisé ") + QChar(0xD83D) + QStringLiteral("z fin"),
+                                 rtf(QStringLiteral("rien"))));
         auto words = [](Catalogue &c) {
             QSqlQuery q(c.database());
             QStringList list;
@@ -779,7 +783,8 @@ private slots:
         QVERIFY(changed.contains(QStringLiteral("oeil noms 1")));
         QVERIFY(!changed.contains(QStringLiteral("artagnan noms 1")));
 
-        for (const char *table : {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
+        for (const char *table :
+             {"RechercheNoms", "RechercheMots", "RechercheOrdre", "RechercheEtat"})
             QVERIFY(exec(f.catalogue, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
         Catalogue built;
         QVERIFY(built.open(f.location));
@@ -830,16 +835,17 @@ private slots:
             // The word indexes, made once the rows were written, keep no list of
             // pending rows; the order and the games have theirs.
             QSqlQuery q(reopened.database());
-            QVERIFY(q.exec(QStringLiteral(
-                "SELECT c.relname, coalesce(array_to_string(c.reloptions, ','), '') "
-                "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-                "WHERE i.indrelid = to_regclass('recherchemots') ORDER BY 1")));
+            QVERIFY(q.exec(
+                QStringLiteral("SELECT c.relname, coalesce(array_to_string(c.reloptions, ','), '') "
+                               "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                               "WHERE i.indrelid = to_regclass('recherchemots') ORDER BY 1")));
             QStringList indexes;
             while (q.next())
                 indexes.append(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString());
-            QCOMPARE(indexes, (QStringList{"recherchemots_jeu ", "recherchemots_mots fastupdate=off",
-                                           "recherchemots_nommots fastupdate=off",
-                                           "recherchemots_ordre ", "recherchemots_pkey "}));
+            QCOMPARE(indexes,
+                     (QStringList{"recherchemots_jeu ", "recherchemots_mots fastupdate=off",
+                                  "recherchemots_nommots fastupdate=off", "recherchemots_ordre ",
+                                  "recherchemots_pkey "}));
         }
     }
 
@@ -860,13 +866,15 @@ private slots:
                                         << "DROP TABLE RechercheEtat";
         QTest::newRow("word table gone") << "DROP TABLE RechercheMots"
                                          << "DROP TABLE RechercheMots";
-        QTest::newRow("names' word table gone") << "DROP TABLE RechercheNoms" << "";
-        QTest::newRow("one name's words lost")
-            << "DELETE FROM RechercheNoms WHERE rowid = (SELECT Rang FROM RechercheOrdre WHERE Nom = "
-               "'Œil du mage')"
-            << "";
+        QTest::newRow("names' word table gone") << "DROP TABLE RechercheNoms"
+                                                << "";
+        QTest::newRow("one name's words lost") << "DELETE FROM RechercheNoms WHERE rowid = (SELECT "
+                                                  "Rang FROM RechercheOrdre WHERE Nom = "
+                                                  "'Œil du mage')"
+                                               << "";
         QTest::newRow("one name's row of order lost")
-            << "DELETE FROM RechercheOrdre WHERE Nom = 'Ralentissement'" << "";
+            << "DELETE FROM RechercheOrdre WHERE Nom = 'Ralentissement'"
+            << "";
         QTest::newRow("the engine's pages garbled")
             << "UPDATE RechercheMots_data SET block = x'0102030405' WHERE id > 10" << "";
         QTest::newRow("spells changed by a program that knew no index")
