@@ -203,6 +203,7 @@ void fChercher::refreshToggle()
 void fChercher::open(const QString &currentGame)
 {
     m_currentGame = currentGame;
+    m_left = false; // searched below
     refreshToggle();
     if (QWidget *owner = parentWidget(); owner && !isVisible()) {
         // Over the right part of the main window, its right edge on the main
@@ -229,8 +230,14 @@ void fChercher::setQuery(const QString &text)
 void fChercher::changeEvent(QEvent *event)
 {
     BorderlessWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        m_left = isVisible();
+    } else if (m_left) {
+        m_left = false;
         refresh();
+    }
 }
 
 void fChercher::refresh()

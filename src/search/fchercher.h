@@ -64,8 +64,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Back in the window after working in the main window: what was done there
-    // shows in the results.
+    // Back in the window after working in another one: what was done there shows
+    // in the results.
     void changeEvent(QEvent *event) override;
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
 
@@ -79,6 +79,8 @@ private:
     Search m_search;
     QString m_currentGame;
     bool m_allGames = false;
+    // Another window was worked in while this one was shown.
+    bool m_left = false;
     QLineEdit *m_query;
     QListWidget *m_results;
     PictureButton *m_toggle;

@@ -1,26 +1,15 @@
 #include "shell/shown_names.h"
 
+#include "store/quoting.h"
+
+#include <algorithm>
+
 namespace quorv::names
 {
 
-namespace
-{
-
-bool isControl(QChar c)
-{
-    const QChar::Category k = c.category();
-    return k == QChar::Other_Control || k == QChar::Separator_Line ||
-           k == QChar::Separator_Paragraph;
-}
-
-} // namespace
-
 bool hasControlCharacter(const QString &name)
 {
-    for (const QChar c : name)
-        if (isControl(c))
-            return true;
-    return false;
+    return std::any_of(name.begin(), name.end(), isControlCharacter);
 }
 
 QString shown(const QString &name)
@@ -29,7 +18,7 @@ QString shown(const QString &name)
         return name;
     QString out = name;
     for (QChar &c : out)
-        if (isControl(c))
+        if (isControlCharacter(c))
             c = u' ';
     return out;
 }

@@ -286,13 +286,7 @@ private:
 
 bool hasControlCharacters(const QString &name)
 {
-    for (const QChar c : name) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
+    return std::any_of(name.begin(), name.end(), isControlCharacter);
 }
 
 Result<std::unique_ptr<GameSource>> openGameSource(const QString &location,

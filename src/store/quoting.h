@@ -6,6 +6,15 @@
 namespace quorv
 {
 
+// A control character (a tab among them) or a line or paragraph break: what a name
+// may not hold, and what a message or a list cannot show as itself.
+inline bool isControlCharacter(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
 // A name or a text as the messages quote it: between French quotation marks, held
 // to it by no-break spaces. What would not show as itself in a message (control
 // characters, line ends, the marks that turn the direction of the text around, half
@@ -21,11 +30,8 @@ inline QString quoted(const QString &text)
             ++i;
             continue;
         }
-        const QChar::Category category = c.category();
-        if (c.isSurrogate() || category == QChar::Other_Control ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph ||
-            u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-            (u >= 0x2066 && u <= 0x2069))
+        if (c.isSurrogate() || isControlCharacter(c) || u == 0x061C || u == 0x200E ||
+            u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
             shown[i] = QChar(QChar::ReplacementCharacter);
     }
     return QStringLiteral("«\u00A0") + shown + QStringLiteral("\u00A0»");
