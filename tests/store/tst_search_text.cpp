@@ -182,20 +182,15 @@ private slots:
             << "…" + QString("mot ").repeated(8) + "cible " + QString("fin ").repeated(24) +
                    "fin…"
             << QStringList{"cible"};
+        // Two words far apart, and the snippet of them.
+        const QString apart = "ralentit " + QString("mot ").repeated(100) + "ennemis " +
+                              QString("fin ").repeated(50);
+        const QString apartShown = "ralentit" + QString(" mot").repeated(15) +
+                                   " … mot mot mot mot ennemis" + QString(" fin").repeated(11) + "…";
         QTest::newRow("two words far apart: a part for each, every one marked")
-            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
-                   QString("fin ").repeated(50)
-            << "ralent ennem"
-            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
-                   QString(" fin").repeated(11) + "…"
-            << QStringList{"ralentit", "ennemis"};
+            << apart << "ralent ennem" << apartShown << QStringList{"ralentit", "ennemis"};
         QTest::newRow("parts in the order of the text, not of the query")
-            << "ralentit " + QString("mot ").repeated(100) + "ennemis " +
-                   QString("fin ").repeated(50)
-            << "ennem ralent"
-            << "ralentit" + QString(" mot").repeated(15) + " … mot mot mot mot ennemis" +
-                   QString(" fin").repeated(11) + "…"
-            << QStringList{"ralentit", "ennemis"};
+            << apart << "ennem ralent" << apartShown << QStringList{"ralentit", "ennemis"};
         QTest::newRow("three words far apart, the last at the end")
             << "alpha " + QString("mot ").repeated(60) + "beta " + QString("mot ").repeated(60) +
                    "gamma"
