@@ -164,7 +164,10 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
     setAcceptDrops(true);
 
     connect(&m_session, &Session::gameChanged, this, &fQUORV::showGameName);
-    connect(&m_session, &Session::characterChanged, L[1], &QLabel::setText);
+    // Through the label's own setText, which sizes the label to its text: QLabel's
+    // would keep the width of the name shown before.
+    connect(&m_session, &Session::characterChanged, L[1],
+            [label = L[1]](const QString &name) { label->setText(name); });
     showGameName(m_session.game());
     L[1]->setText(m_session.character());
 }
@@ -291,8 +294,11 @@ void fQUORV::Form_Load()
     placeTwips(LM[0], lm.left(), lm.top(), lm.width(), innerHeight - lm.top() - 120);
     const QRectF both = twipsGeometry(LM[0]);
     placeTwips(LM[1], both.left(), both.top(), both.width(), both.height());
+    // A name grows its label up to the button beside it, no further: the label's
+    // design width.
     for (AutoSizeLabel *label : L) {
         label->setFrameStyle(QFrame::NoFrame);
+        label->setWidthLimit(label->width());
         label->setAutoSize(true);
     }
     B_Click(13);

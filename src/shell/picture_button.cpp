@@ -62,15 +62,40 @@ void PictureButton::mouseDoubleClickEvent(QMouseEvent *event)
 void AutoSizeLabel::setAutoSize(bool on)
 {
     m_autoSize = on;
-    if (on)
-        adjustSize();
+    fit();
 }
 
 void AutoSizeLabel::setText(const QString &text)
 {
     QLabel::setText(text);
-    if (m_autoSize)
-        adjustSize();
+    fit();
+}
+
+void AutoSizeLabel::setWidthLimit(int pixels)
+{
+    m_widthLimit = pixels;
+    fit();
+}
+
+void AutoSizeLabel::fit()
+{
+    if (!m_autoSize)
+        return;
+    if (m_widthLimit > 0) {
+        if (!m_fullFont)
+            m_fullFont = font();
+        QFont shown = *m_fullFont;
+        const int frame = width() - contentsRect().width();
+        const int room = m_widthLimit - frame;
+        // Down in quarter points until the text fits; 4 points is the least that
+        // still reads.
+        for (double points = m_fullFont->pointSizeF();
+             QFontMetrics(shown).horizontalAdvance(text()) > room && points > 4; points -= 0.25)
+            shown.setPointSizeF(points - 0.25);
+        if (shown != font())
+            setFont(shown);
+    }
+    adjustSize();
 }
 
 } // namespace quorv

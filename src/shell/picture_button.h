@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 class QMouseEvent;
 
 namespace quorv
@@ -47,6 +49,8 @@ private:
 
 // A label whose size follows its text each time the text is set. Its text is
 // shown as it is, never read as markup: it holds names as the user typed them.
+// Given a width limit, a text wider than the limit is shown in a smaller size of
+// the label's font, whole, rather than running into its neighbours.
 class AutoSizeLabel : public QLabel
 {
     Q_OBJECT
@@ -58,9 +62,16 @@ public:
     void setAutoSize(bool on);
     bool autoSize() const { return m_autoSize; }
     void setText(const QString &text);
+    // The widest the label may grow, in pixels; 0: no limit.
+    void setWidthLimit(int pixels);
 
 private:
+    void fit();
+
     bool m_autoSize = false;
+    int m_widthLimit = 0;
+    // The font the label was given, before any shrinking to fit.
+    std::optional<QFont> m_fullFont;
 };
 
 } // namespace quorv

@@ -38,6 +38,8 @@ private slots:
     void loadFillsGameAndCharacterLists();
     void characterItemShowsItsName();
     void characterNameWithTabsStaysWhole();
+    void chosenNamesFitTheirLabels_data();
+    void chosenNamesFitTheirLabels();
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void stackingOrderAtStart();
@@ -163,6 +165,56 @@ void TestFQuorv::characterNameWithTabsStaysWhole()
     QCOMPARE(f.currentCharacter(), name);
     QCOMPARE(f.currentGame(), QStringLiteral("ARS MAGICA"));
     QCOMPARE(ui(f).L[1]->text(), name);
+}
+
+void TestFQuorv::chosenNamesFitTheirLabels_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("game");
+    QTest::newRow("plain") << "XENA"
+                           << "DONJONS";
+    QTest::newRow("accented") << "ALDÉRIC"
+                              << "ÉPÉES ET SORTILÈGES";
+    QTest::newRow("copy number") << "ALDÉRIC (2)"
+                                 << "DONJONS (2)";
+    QTest::newRow("20 wide characters") << "WWWWWWWWWWWWWWWWWWWW"
+                                        << "MMMMMMMMMMMMMMMMMMMM";
+    QTest::newRow("one letter") << "I"
+                                << "J";
+}
+
+// Each label shows its whole text inside the window, after a character of another
+// length was shown before it.
+void TestFQuorv::chosenNamesFitTheirLabels()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, game);
+    Harness h;
+    h.data.spell(game, QStringLiteral("Lumière"));
+    h.data.spell(QStringLiteral("AUTRE"), QStringLiteral("Ombre"));
+    QVERIFY(h.data.character(character, game));
+    QVERIFY(h.data.character(QStringLiteral("AB"), QStringLiteral("AUTRE")));
+    h.show();
+    fQUORV &f = *h.window;
+    h.click(1, QStringLiteral("AB"));
+    QCOMPARE(ui(f).L[1]->text(), QStringLiteral("AB"));
+    h.click(1, character);
+    QCOMPARE(f.currentCharacter(), character);
+    for (QLabel *label : ui(f).L) {
+        const QString text = label == ui(f).L[0] ? game : character;
+        QCOMPARE(label->text(), text);
+        const int needed = label->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(label->contentsRect().width() >= needed,
+                 qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                .arg(text)
+                                .arg(label->contentsRect().width())
+                                .arg(needed)));
+        QVERIFY(label->contentsRect().height() >= label->fontMetrics().height());
+        QVERIFY2(f.rect().contains(label->geometry()), qPrintable(text));
+        // It stops short of the button on its right.
+        const QWidget *next = ui(f).B[label == ui(f).L[0] ? 14 : 15];
+        QVERIFY2(label->geometry().right() < next->x(), qPrintable(text));
+    }
 }
 
 void TestFQuorv::controlsStandAtTheirPlaces_data()
