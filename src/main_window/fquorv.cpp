@@ -158,8 +158,10 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
     for (Place place :
          {Place::Games, Place::Characters, Place::GameSpells, Place::KnownSpells, Place::Sheet}) {
         QWidget *w = widgetOf(place);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, place, w](const QPoint &pos) { showMenu(place, w->mapToGlobal(pos)); });
+        connect(w, &QWidget::customContextMenuRequested, this, [this, place, w](const QPoint &pos) {
+            chooseItemAt(place, pos);
+            showMenu(place, w->mapToGlobal(pos));
+        });
     }
     setAcceptDrops(true);
 
@@ -219,6 +221,24 @@ void fQUORV::showMenu(Place place, const QPoint &globalPos)
     QMenu menu(this);
     menu.addActions(actions);
     menu.exec(globalPos);
+}
+
+void fQUORV::chooseItemAt(Place place, const QPoint &pos)
+{
+    // A right-click on a spell selects it already (the list's own press does that),
+    // and the spell commands act on the selection.
+    if (place != Place::Games && place != Place::Characters)
+        return;
+    const int i = place == Place::Games ? 0 : 1;
+    QListWidgetItem *item = LM[i]->itemAt(pos);
+    if (!item)
+        return;
+    const bool current = i == 0 ? item->text() == m_session.game()
+                                : item->text() == m_session.character() &&
+                                      item->data(GameRole).toString() == m_session.game();
+    LM[i]->setCurrentItem(item);
+    if (!current)
+        LM_Click(i);
 }
 
 fQUORV::Place fQUORV::placeAt(const QPoint &pos) const

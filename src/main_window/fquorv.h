@@ -153,6 +153,9 @@ private:
     void showGameName(const QString &game);
     QWidget *widgetOf(Place place) const;
     Place placeAt(const QPoint &pos) const;
+    // A menu acts on what it was opened on: a game or character right-clicked at pos
+    // (in the list's viewport) is chosen first, as a click on it would.
+    void chooseItemAt(Place place, const QPoint &pos);
     void showMenu(Place place, const QPoint &globalPos);
 
     Session &m_session;

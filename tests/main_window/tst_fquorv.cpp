@@ -5,9 +5,12 @@
 #include "shell/twips.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorv;
 using quorv::testing::entryOf;
@@ -59,6 +62,8 @@ private slots:
     void showSpellSelectsAndScrolls();
     void menuEntriesAndTheirShortcuts_data();
     void menuEntriesAndTheirShortcuts();
+    void rightClickActsOnTheItemUnderThePointer_data();
+    void rightClickActsOnTheItemUnderThePointer();
     void droppedFilesNameTheirPlace_data();
     void droppedFilesNameTheirPlace();
 };
@@ -543,6 +548,102 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
                                 fQUORV::Place::Sheet})
         if (other != place)
             QVERIFY(f.menuActions(other).isEmpty());
+}
+
+void TestFQuorv::rightClickActsOnTheItemUnderThePointer_data()
+{
+    QTest::addColumn<fQUORV::Place>("place");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("another game") << fQUORV::Place::Games << "LM0"
+                                  << "CTHULHU";
+    QTest::newRow("the current game") << fQUORV::Place::Games << "LM0"
+                                      << "DONJONS";
+    QTest::newRow("a character of another game") << fQUORV::Place::Characters << "LM1"
+                                                 << "XENA";
+    QTest::newRow("a game's spell") << fQUORV::Place::GameSpells << "LS0"
+                                    << "Éclair";
+    QTest::newRow("a known spell") << fQUORV::Place::KnownSpells << "LS1"
+                                   << "Éclair";
+}
+
+// With DONJONS and ALDÉRIC current and « Boule » selected, a right-click on another
+// item opens a menu whose entry finds that item current or selected.
+void TestFQuorv::rightClickActsOnTheItemUnderThePointer()
+{
+    QFETCH(fQUORV::Place, place);
+    QFETCH(QString, widget);
+    QFETCH(QString, item);
+    Harness h;
+    const int boule = h.data.spell(QStringLiteral("DONJONS"), QStringLiteral("Boule"));
+    const int eclair = h.data.spell(QStringLiteral("DONJONS"), QStringLiteral("Éclair"));
+    h.data.spell(QStringLiteral("CTHULHU"), QStringLiteral("Folie"));
+    QVERIFY(
+        h.data.character(QStringLiteral("ALDÉRIC"), QStringLiteral("DONJONS"), {boule, eclair}));
+    QVERIFY(h.data.character(QStringLiteral("XENA"), QStringLiteral("CTHULHU")));
+    h.show();
+    fQUORV &f = *h.window;
+    h.click(0, QStringLiteral("DONJONS"));
+    h.click(1, QStringLiteral("ALDÉRIC"));
+    QCOMPARE(f.currentCharacter(), QStringLiteral("ALDÉRIC"));
+    for (int list : {0, 1})
+        QVERIFY(f.showSpell(boule) || list == 1);
+    ui(f).LS[1]->setCurrentRow(0);
+
+    QString gameSeen, characterSeen;
+    QList<int> spellsSeen;
+    QAction entry(QStringLiteral("Entrée"));
+    connect(&entry, &QAction::triggered, &f, [&] {
+        gameSeen = f.currentGame();
+        characterSeen = f.currentCharacter();
+        spellsSeen = f.selectedSpells(place);
+    });
+    f.addMenuAction(place, &entry);
+
+    auto *view = f.findChild<QAbstractItemView *>(widget);
+    QVERIFY(view);
+    if (place == fQUORV::Place::Games)
+        f.B_Click(11);
+    else if (place == fQUORV::Place::Characters)
+        f.B_Click(12);
+    QModelIndex index;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data().toString() == item)
+            index = view->model()->index(row, 0);
+    QVERIFY2(index.isValid(), qPrintable(item));
+    const QPoint at = view->visualRect(index).center();
+    bool menuShown = false;
+    QTimer::singleShot(0, &f, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->actions().contains(&entry))
+            return;
+        menuShown = true;
+        entry.trigger();
+        menu->close();
+    });
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QVERIFY(menuShown);
+
+    switch (place) {
+    case fQUORV::Place::Games:
+        QCOMPARE(gameSeen, item);
+        break;
+    case fQUORV::Place::Characters:
+        QCOMPARE(characterSeen, item);
+        QCOMPARE(gameSeen, QStringLiteral("CTHULHU"));
+        break;
+    default:
+        QCOMPARE(spellsSeen, QList<int>{eclair});
+        QCOMPARE(characterSeen, QStringLiteral("ALDÉRIC"));
+        break;
+    }
+    // What the menu acted on is what the list shows highlighted.
+    const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+    QCOMPARE(highlighted.size(), 1);
+    QCOMPARE(highlighted.first().data().toString(), item);
 }
 
 void TestFQuorv::droppedFilesNameTheirPlace_data()
