@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QTimer>
 
 namespace quorv
 {
@@ -48,6 +49,11 @@ void DialogProgress::end()
 {
     if (!m_box)
         return;
+    // The box shows itself by a timer of its own once its second is over. Its
+    // deletion waits for the event loop that ran this work: a question asked next,
+    // with a loop of its own, would otherwise find the box coming up over it.
+    for (QTimer *timer : m_box->findChildren<QTimer *>())
+        timer->stop();
     m_box->hide();
     m_box->deleteLater();
     m_box = nullptr;

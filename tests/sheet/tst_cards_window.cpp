@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -58,8 +61,12 @@ class Scene : public WindowHarness
 public:
     QHash<QString, int> num;
 
-    Scene()
+    enum class Progress { Scripted, RealBox };
+
+    explicit Scene(Progress shown = Progress::Scripted)
     {
+        if (shown == Progress::RealBox)
+            services.progress = nullptr; // the commands make their own progress box
         num["Soins"] = add("Soins", "desc-soins.rtf");
         num["Boule de feu"] = add("Boule de feu", "desc-boule-de-feu.rtf");
         num["Puces"] = add("Puces", "wordpad-symbol-bullets.rtf");
@@ -116,6 +123,7 @@ private slots:
     void knownCardsPrinted();
     void noPrinterOffersAPdfFile_data();
     void noPrinterOffersAPdfFile();
+    void noProgressBoxOverTheQuestion();
     void gameCardsAllOrChosen();
     void stoppedWorkWritesNothing();
     void unwritableFileIsSaid();
@@ -318,6 +326,47 @@ void TestCardsWindow::noPrinterOffersAPdfFile()
         QCOMPARE(s.dialogs.shown[1].kind, Kind::SaveFile);
         QVERIFY(pdfText(path).contains(QStringLiteral("Boule de feu")));
     }
+}
+
+// The progress box of the printing that failed is gone for good once the printing is
+// over: it never shows over the question that follows, however long that stays open.
+void TestCardsWindow::noProgressBoxOverTheQuestion()
+{
+    Scene s(Scene::Progress::RealBox);
+    s.click(1, QStringLiteral("ÉLODIE"));
+    s.printer.outcomes.enqueue(Printer::Outcome::NoPrinter);
+    s.dialogs.questionAnswers.enqueue(false);
+    QStringList boxesSeen;
+    s.dialogs.whileOpen = [&](const ScriptedDialogs::Box &) {
+        // A loop of the box's own, as a message box runs (QTest::qWait would also
+        // delete what was left to be deleted later), longer than the second after
+        // which a progress box shows.
+        QEventLoop open;
+        QTimer::singleShot(1500, &open, &QEventLoop::quit);
+        open.exec();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QProgressDialog *>(w))
+                boxesSeen << qobject_cast<QProgressDialog *>(w)->labelText();
+        for (QProgressDialog *box : s.window->findChildren<QProgressDialog *>())
+            if (box->isVisible())
+                boxesSeen << box->labelText();
+    };
+    // Run from the program's event loop, as a key press is: what the command leaves
+    // to be deleted later waits for the end of the question's own loop.
+    QEventLoop program;
+    QTimer::singleShot(0, &program, [&] {
+        s.run(Place::KnownSpells, KnownCards);
+        program.quit();
+    });
+    program.exec();
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Kind::Question);
+    QCOMPARE(boxesSeen, QStringList());
+    // Nor afterwards.
+    s.dialogs.whileOpen = nullptr;
+    QTest::qWait(1200);
+    for (QProgressDialog *box : s.window->findChildren<QProgressDialog *>())
+        QVERIFY2(!box->isVisible(), qPrintable(box->labelText()));
 }
 
 // The game's cards hold all its spells, the chosen cards the spell chosen in

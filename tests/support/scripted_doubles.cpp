@@ -9,57 +9,67 @@
 namespace quorv
 {
 
+void ScriptedDialogs::open(Kind kind, const QString &text, const QString &title,
+                           const QString &defaultText)
+{
+    shown.append({kind, text, title, defaultText});
+    if (whileOpen) {
+        const Box box = shown.constLast(); // the callback may open boxes of its own
+        whileOpen(box);
+    }
+}
+
 void ScriptedDialogs::warning(const QString &text, const QString &title)
 {
-    shown.append({Kind::Warning, text, title, QString()});
+    open(Kind::Warning, text, title, QString());
 }
 
 void ScriptedDialogs::error(const QString &text, const QString &title)
 {
-    shown.append({Kind::Error, text, title, QString()});
+    open(Kind::Error, text, title, QString());
 }
 
 bool ScriptedDialogs::question(const QString &text, const QString &title)
 {
-    shown.append({Kind::Question, text, title, QString()});
+    open(Kind::Question, text, title, QString());
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
 bool ScriptedDialogs::questionDefaultYes(const QString &text, const QString &title)
 {
-    shown.append({Kind::QuestionDefaultYes, text, title, QString()});
+    open(Kind::QuestionDefaultYes, text, title, QString());
     return questionAnswers.isEmpty() ? true : questionAnswers.dequeue();
 }
 
 QString ScriptedDialogs::input(const QString &prompt, const QString &title,
                                const QString &defaultText)
 {
-    shown.append({Kind::Input, prompt, title, defaultText});
+    open(Kind::Input, prompt, title, defaultText);
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
 QString ScriptedDialogs::saveFileName(const QString &title, const QString &suggested,
                                       const QString &filter)
 {
-    shown.append({Kind::SaveFile, title, filter, suggested});
+    open(Kind::SaveFile, title, filter, suggested);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
 QString ScriptedDialogs::openFileName(const QString &title, const QString &folder,
                                       const QString &filter)
 {
-    shown.append({Kind::OpenFile, title, filter, folder});
+    open(Kind::OpenFile, title, filter, folder);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
 void ScriptedDialogs::information(const QString &text, const QString &title)
 {
-    shown.append({Kind::Information, text, title, QString()});
+    open(Kind::Information, text, title, QString());
 }
 
 int ScriptedDialogs::choose(const QString &text, const QString &title, const QStringList &options)
 {
-    shown.append({Kind::Choice, text, title, options.join(QLatin1Char('\n'))});
+    open(Kind::Choice, text, title, options.join(QLatin1Char('\n')));
     const int answer = choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
     return answer >= 0 && answer < options.size() ? answer : -1;
 }

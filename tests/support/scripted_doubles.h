@@ -18,6 +18,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace quorv
@@ -61,7 +62,14 @@ public:
     void information(const QString &text, const QString &title) override;
     int choose(const QString &text, const QString &title, const QStringList &options) override;
 
+private:
+    void open(Kind kind, const QString &text, const QString &title, const QString &defaultText);
+
+public:
     QList<Box> shown;
+    // Runs while each box is open, before it is answered: a test waits there, or
+    // makes the change that another program would make meanwhile.
+    std::function<void(const Box &box)> whileOpen;
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers;
     QQueue<QString> fileAnswers;
