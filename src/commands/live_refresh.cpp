@@ -21,7 +21,8 @@ using What = CatalogueChange::What;
 
 QString gone(const QString &kind, const QString &name)
 {
-    return QStringLiteral("%1 %2 a été supprimé sur un autre poste").arg(kind, quoted(name));
+    // The other program may be on this computer as well as on another one.
+    return QStringLiteral("%1 %2 a été supprimé par un autre programme.").arg(kind, quoted(name));
 }
 
 } // namespace
@@ -154,7 +155,7 @@ Result<void> LiveRefresh::bringUpToDate(const CatalogueChange &change)
             session.setGame(QString());
             m_window.showGameSpells({});
             m_window.showKnownSpells({});
-            m_window.showNote(QStringLiteral("QUORV — ") + gone(QStringLiteral("le jeu"), game));
+            m_window.showNote(fQUORV::Place::Games, gone(QStringLiteral("Le jeu"), game));
             game.clear();
             character.clear();
             spells = known = false;
@@ -183,8 +184,8 @@ Result<void> LiveRefresh::bringUpToDate(const CatalogueChange &change)
         } else if (!present) {
             session.forgetCharacter();
             m_window.showKnownSpells({});
-            m_window.showNote(game + QStringLiteral(" — ") +
-                              gone(QStringLiteral("le personnage"), character));
+            m_window.showNote(fQUORV::Place::Characters,
+                              gone(QStringLiteral("Le personnage"), character));
             character.clear();
             known = false;
         }

@@ -37,16 +37,17 @@ Result<SpellSaved> addNew(Catalogue &catalogue, Dialogs &dialogs, const SpellDra
             currentExists = *current;
         }
         if (!currentExists) {
-            dialogs.error(QStringLiteral("Le jeu %1 n'est plus dans le catalogue : il a été "
-                                         "renommé ou supprimé sur un autre poste.\r\n\r\nLe sort "
-                                         "n'a pas été enregistré ; copiez votre texte pour le "
-                                         "garder.")
-                              .arg(quoted(game)),
-                          Title);
+            dialogs.error(
+                QStringLiteral("Le jeu %1 n'est plus dans le catalogue : il a été "
+                               "renommé ou supprimé par un autre programme.\r\n\r\nLe sort "
+                               "n'a pas été enregistré ; copiez votre texte pour le "
+                               "garder.")
+                    .arg(quoted(game)),
+                Title);
             return keepEditing();
         }
         if (!dialogs.questionDefaultYes(
-                QStringLiteral("Le jeu %1 a été renommé ou supprimé sur un autre poste.\r\n\r\n"
+                QStringLiteral("Le jeu %1 a été renommé ou supprimé par un autre programme.\r\n\r\n"
                                "Enregistrer le sort dans le jeu %2\u00A0?")
                     .arg(quoted(game), quoted(currentGame)),
                 Title))
@@ -117,7 +118,7 @@ Result<SpellSaved> saveSpell(Catalogue &catalogue, Dialogs &dialogs, const Spell
     case SpellWrite::Gone:
         if (!dialogs.questionDefaultYes(
                 QStringLiteral(
-                    "Ce sort a été supprimé sur un autre poste depuis que vous l'avez "
+                    "Ce sort a été supprimé par un autre programme depuis que vous l'avez "
                     "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
                 Title))
             return SpellSaved{Outcome::Dropped, -1, true};
@@ -133,7 +134,7 @@ Result<SpellSaved> saveSpell(Catalogue &catalogue, Dialogs &dialogs, const Spell
     }
 
     const int choice = dialogs.choose(
-        QStringLiteral("Ce sort a été modifié sur un autre poste depuis que vous l'avez ouvert "
+        QStringLiteral("Ce sort a été modifié par un autre programme depuis que vous l'avez ouvert "
                        "(son nom ou sa description).\r\n\r\nQue voulez-vous faire\u00A0?"),
         Title,
         {QStringLiteral("Garder mon texte"), QStringLiteral("Prendre l'autre"),

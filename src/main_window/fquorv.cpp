@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace quorv
@@ -165,7 +166,35 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
     }
     setAcceptDrops(true);
 
+    // The note is drawn as the wall's own writing: white on a darkened band of bricks.
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("Note"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setFont(fontOf(QStringLiteral("Verdana"), 8.25, true));
+    m_note->setAutoFillBackground(true);
+    {
+        QPalette pal = m_note->palette();
+        pal.setColor(QPalette::Window, QColor(0, 0, 0, 190));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        m_note->setPalette(pal);
+    }
+    m_note->setMargin(2);
+    setArrowPointer(m_note);
+    m_note->hide();
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(NoteSeconds * 1000);
+    connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+
     connect(&m_session, &Session::gameChanged, this, &fQUORV::showGameName);
+    // A name shown again where the note stands ends the note.
+    for (auto changed : {&Session::gameChanged, &Session::characterChanged})
+        connect(&m_session, changed, this, [this](const QString &name) {
+            if (!name.isEmpty())
+                m_note->hide();
+        });
     // Through the label's own setText, which sizes the label to its text: QLabel's
     // would keep the width of the name shown before.
     connect(&m_session, &Session::characterChanged, L[1],

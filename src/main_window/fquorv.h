@@ -13,6 +13,7 @@
 
 class QLabel;
 class QTextDocument;
+class QTimer;
 
 namespace quorv
 {
@@ -96,9 +97,13 @@ public:
     QList<int> gameSpellsShown() const;
     // The names of the characters shown, in the list's order.
     QStringList charactersShown() const;
-    // One line in the caption, in place of the current game's name, until the next
-    // change of game: what became of something the user was working on.
-    void showNote(const QString &note);
+    // What became of something the user was working on (a game, Place::Games, or a
+    // character, Place::Characters): a line on the wall in the place of that one's
+    // name, for NoteSeconds or until a name shows there again.
+    static constexpr int NoteSeconds = 12;
+    void showNote(Place about, const QString &note);
+    // The note shown, empty when none is.
+    QString note() const;
     // The numbers of the known spells shown, in the list's order.
     QList<int> knownSpells() const;
     // The spell selected in a spell list (GameSpells or KnownSpells), if any; a spell
@@ -172,6 +177,9 @@ private:
     ChoiceList *LM[2];
     SpellList *LS[2];
     RichTextBox *R;
+    // The wall's transient line (showNote), in front of everything, and its clock.
+    QLabel *m_note = nullptr;
+    QTimer *m_noteTimer = nullptr;
 };
 
 } // namespace quorv

@@ -5,10 +5,12 @@
 #include "main_window/lists.h"
 #include "richtext/rich_text_box.h"
 #include "session/session.h"
+#include "shell/picture_button.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace quorv
 {
@@ -96,9 +98,37 @@ void fQUORV::refreshKnownSpells(const QList<SpellRef> &spells)
     LS[1]->refill(spells);
 }
 
-void fQUORV::showNote(const QString &note)
+void fQUORV::showNote(Place about, const QString &note)
 {
-    setWindowTitle(note);
+    // In the place of the name it speaks of: across the wall's top band, from the
+    // button on the left of that name's label to the one on its right.
+    const QWidget *left = B[about == Place::Characters ? 14 : 13];
+    const QWidget *right = B[about == Place::Characters ? 15 : 14];
+    const int x = left->geometry().right() + 4;
+    const int top = 3;
+    const int bottom = qMin(LS[0]->y(), LS[1]->y()) - 3;
+    m_note->setGeometry(x, top, right->x() - 4 - x, bottom - top);
+    // Smaller, down to 6 points, until the whole text fits.
+    QFont font = m_note->font();
+    const QRect room = m_note->contentsRect().adjusted(m_note->margin(), m_note->margin(),
+                                                       -m_note->margin(), -m_note->margin());
+    for (double points = 8.25; points >= 6; points -= 0.25) {
+        font.setPointSizeF(points);
+        if (QFontMetrics(font)
+                .boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, note)
+                .height() <= room.height())
+            break;
+    }
+    m_note->setFont(font);
+    m_note->setText(note);
+    m_note->raise();
+    m_note->show();
+    m_noteTimer->start();
+}
+
+QString fQUORV::note() const
+{
+    return m_note->isHidden() ? QString() : m_note->text();
 }
 
 bool fQUORV::isSheetShown() const

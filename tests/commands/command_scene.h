@@ -60,7 +60,8 @@ public:
         return lines;
     }
 
-    // What the window shows: labels, caption, the four lists and their selections.
+    // What the window shows: labels, caption, the four lists and their selections, and
+    // the wall's note while there is one.
     QStringList shown()
     {
         fQUORV &f = *window;
@@ -71,6 +72,8 @@ public:
             lines << QStringLiteral("LM%1 ").arg(i) + items(ui(f).LM[i]).join(QLatin1Char('/'));
             lines << QStringLiteral("LS%1 ").arg(i) + items(ui(f).LS[i]).join(QLatin1Char('/'));
         }
+        if (!f.note().isEmpty())
+            lines << QStringLiteral("note ") + f.note();
         return lines;
     }
 

@@ -90,11 +90,11 @@ void TestLiveRefresh::changeMadeElsewhereIsShown_data()
     QTest::newRow("current character renamed is followed")
         << Change::CharacterRenamed
         << QStringList{QStringLiteral("L1 ALDRIC"), QStringLiteral("LM1 ALDRIC*/BRUNE/CÉLIA")};
-    QTest::newRow("current character deleted is current no more, the caption says so")
+    QTest::newRow("current character deleted is current no more, a note on the wall says so")
         << Change::CharacterDeleted
         << QStringList{QStringLiteral("L1 "),
-                       QStringLiteral("caption DRAGONS — le personnage «\u00A0ALDO\u00A0» a été "
-                                      "supprimé sur un autre poste"),
+                       QStringLiteral("note Le personnage «\u00A0ALDO\u00A0» a été supprimé par "
+                                      "un autre programme."),
                        QStringLiteral("LM1 BRUNE/CÉLIA"), QStringLiteral("LS1 ")};
     QTest::newRow("current character taught a spell shows it known")
         << Change::CharacterTaught << QStringList{QStringLiteral("LS1 Armure/Boule de feu/Soins")};
@@ -104,12 +104,13 @@ void TestLiveRefresh::changeMadeElsewhereIsShown_data()
         << Change::GameRenamed
         << QStringList{QStringLiteral("L0 WYVERNES"), QStringLiteral("caption WYVERNES"),
                        QStringLiteral("LM0 RÊVE/WYVERNES")};
-    QTest::newRow("current game deleted is current no more, the caption says so")
+    QTest::newRow("current game deleted is current no more, a note on the wall says so")
         << Change::GameDeleted
         << QStringList{QStringLiteral("L0 "),
                        QStringLiteral("L1 "),
-                       QStringLiteral("caption QUORV — le jeu «\u00A0DRAGONS\u00A0» a été "
-                                      "supprimé sur un autre poste"),
+                       QStringLiteral("caption QUORV"),
+                       QStringLiteral("note Le jeu «\u00A0DRAGONS\u00A0» a été supprimé par un "
+                                      "autre programme."),
                        QStringLiteral("LM0 RÊVE"),
                        QStringLiteral("LM1 CÉLIA"),
                        QStringLiteral("LS0 "),
@@ -193,9 +194,14 @@ void TestLiveRefresh::changeMadeElsewhereIsShown()
     QStringList want = before;
     for (const QString &line : expected) {
         const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+        bool replaced = false;
         for (QString &w : want)
-            if (w.startsWith(key))
+            if (w.startsWith(key)) {
                 w = line;
+                replaced = true;
+            }
+        if (!replaced) // a line the window shows only now, the note
+            want << line;
     }
     QCOMPARE(shown(), want);
     // The character list stays in front, and no box interrupted the user.

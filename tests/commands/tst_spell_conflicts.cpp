@@ -21,11 +21,11 @@ namespace
 
 constexpr int Patience = 20000;
 const QString Rtf = QStringLiteral("{\\rtf1 autre}");
-const QString ChangedText =
-    QStringLiteral("Ce sort a été modifié sur un autre poste depuis que vous l'avez ouvert (son "
-                   "nom ou sa description).\r\n\r\nQue voulez-vous faire\u00A0?");
+const QString ChangedText = QStringLiteral(
+    "Ce sort a été modifié par un autre programme depuis que vous l'avez ouvert (son "
+    "nom ou sa description).\r\n\r\nQue voulez-vous faire\u00A0?");
 const QString DeletedText =
-    QStringLiteral("Ce sort a été supprimé sur un autre poste depuis que vous l'avez ouvert."
+    QStringLiteral("Ce sort a été supprimé par un autre programme depuis que vous l'avez ouvert."
                    "\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?");
 
 } // namespace
@@ -199,11 +199,12 @@ void TestSpellConflicts::gameRenamedUnderOpenEditor()
     e.s.editor->B_Click(0);
 
     if (newSpell)
-        e.s.expectOnlyBox(Kind::QuestionDefaultYes,
-                          QStringLiteral("Le jeu «\u00A0DRAGONS\u00A0» a été renommé ou supprimé "
-                                         "sur un autre poste.\r\n\r\nEnregistrer le sort dans le "
-                                         "jeu «\u00A0WYVERNES\u00A0»\u00A0?"),
-                          QStringLiteral("Quorv"));
+        e.s.expectOnlyBox(
+            Kind::QuestionDefaultYes,
+            QStringLiteral("Le jeu «\u00A0DRAGONS\u00A0» a été renommé ou supprimé "
+                           "par un autre programme.\r\n\r\nEnregistrer le sort dans le "
+                           "jeu «\u00A0WYVERNES\u00A0»\u00A0?"),
+            QStringLiteral("Quorv"));
     else
         QVERIFY2(e.s.dialogs.shown.isEmpty(), qPrintable(e.s.dialogs.shown.value(0).text));
     QVERIFY(!e.s.editor->isVisible());
@@ -226,12 +227,13 @@ void TestSpellConflicts::gameDeletedUnderOpenEditor()
     e.s.dialogs.shown.clear();
     e.s.editor->B_Click(0);
 
-    e.s.expectOnlyBox(Kind::Error,
-                      QStringLiteral("Le jeu «\u00A0DRAGONS\u00A0» n'est plus dans le catalogue : "
-                                     "il a été renommé ou supprimé sur un autre poste.\r\n\r\nLe "
-                                     "sort n'a pas été enregistré ; copiez votre texte pour le "
-                                     "garder."),
-                      QStringLiteral("Quorv"));
+    e.s.expectOnlyBox(
+        Kind::Error,
+        QStringLiteral("Le jeu «\u00A0DRAGONS\u00A0» n'est plus dans le catalogue : "
+                       "il a été renommé ou supprimé par un autre programme.\r\n\r\nLe "
+                       "sort n'a pas été enregistré ; copiez votre texte pour le "
+                       "garder."),
+        QStringLiteral("Quorv"));
     // Nothing lost: the editor stays open with the text; no game comes back.
     QVERIFY(e.s.editor->isVisible());
     QCOMPARE(ui(*e.s.editor).T->text(), QStringLiteral("Mur de glace"));

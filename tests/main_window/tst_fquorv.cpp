@@ -62,6 +62,8 @@ private slots:
     void showSpellSelectsAndScrolls();
     void menuEntriesAndTheirShortcuts_data();
     void menuEntriesAndTheirShortcuts();
+    void noteStandsOnTheWallForAWhile_data();
+    void noteStandsOnTheWallForAWhile();
     void rightClickActsOnTheItemUnderThePointer_data();
     void rightClickActsOnTheItemUnderThePointer();
     void droppedFilesNameTheirPlace_data();
@@ -548,6 +550,60 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
                                 fQUORV::Place::Sheet})
         if (other != place)
             QVERIFY(f.menuActions(other).isEmpty());
+}
+
+void TestFQuorv::noteStandsOnTheWallForAWhile_data()
+{
+    QTest::addColumn<fQUORV::Place>("about");
+    QTest::addColumn<QString>("ended");
+    QTest::newRow("about a game, ended by choosing a game") << fQUORV::Place::Games << "game";
+    QTest::newRow("about a character, ended by choosing one")
+        << fQUORV::Place::Characters << "character";
+    QTest::newRow("about a game, ended by its time") << fQUORV::Place::Games << "time";
+}
+
+// The note stands in front, in the place of the name it is about, whole and between
+// the buttons around that place, until a name shows there again or its time is over.
+void TestFQuorv::noteStandsOnTheWallForAWhile()
+{
+    QFETCH(fQUORV::Place, about);
+    QFETCH(QString, ended);
+    Harness h;
+    h.data.spell(QStringLiteral("DONJONS"), QStringLiteral("Boule"));
+    QVERIFY(h.data.character(QStringLiteral("ALDÉRIC"), QStringLiteral("DONJONS")));
+    h.show();
+    fQUORV &f = *h.window;
+    const QString text = QStringLiteral("Le personnage «\u00A0WWWWWWWWWWWWWWWWWWWW\u00A0» a été "
+                                        "supprimé par un autre programme.");
+    f.showNote(about, text);
+    QCOMPARE(f.note(), text);
+    auto *note = f.findChild<QLabel *>(QStringLiteral("Note"));
+    QVERIFY(note);
+    const int label = about == fQUORV::Place::Games ? 0 : 1;
+    QVERIFY(note->geometry().intersects(ui(f).L[label]->geometry()));
+    QVERIFY(note->geometry().left() > ui(f).B[13 + label]->geometry().right());
+    QVERIFY(note->geometry().right() < ui(f).B[14 + label]->x());
+    QVERIFY(note->y() + note->height() < ui(f).LS[0]->y());
+    // In front of the labels and buttons it lies over.
+    QCOMPARE(f.childAt(note->geometry().center()), note);
+    // Its text is whole at the note's size.
+    const QRect needed = note->fontMetrics().boundingRect(
+        note->contentsRect().adjusted(note->margin(), note->margin(), -note->margin(),
+                                      -note->margin()),
+        Qt::TextWordWrap | Qt::AlignCenter, text);
+    QVERIFY2(
+        note->contentsRect().height() - 2 * note->margin() >= needed.height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(note->contentsRect().height()).arg(needed.height())));
+
+    if (ended == QLatin1String("game"))
+        h.click(0, QStringLiteral("DONJONS"));
+    else if (ended == QLatin1String("character"))
+        h.click(1, QStringLiteral("ALDÉRIC"));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(f.note().isEmpty(), (fQUORV::NoteSeconds + 2) * 1000);
+    QCOMPARE(f.note(), QString());
+    QVERIFY(note->isHidden());
 }
 
 void TestFQuorv::rightClickActsOnTheItemUnderThePointer_data()
