@@ -189,6 +189,14 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
     connect(m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
 
     connect(&m_session, &Session::gameChanged, this, &fQUORV::showGameName);
+    // No character current, none highlighted: a highlight left behind (a search
+    // result that took its game away) would look chosen while nothing is.
+    connect(&m_session, &Session::characterChanged, this, [this](const QString &name) {
+        if (name.isEmpty()) {
+            LM[1]->clearSelection();
+            LM[1]->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+        }
+    });
     // A name shown again where the note stands ends the note.
     for (auto changed : {&Session::gameChanged, &Session::characterChanged})
         connect(&m_session, changed, this, [this](const QString &name) {

@@ -62,6 +62,8 @@ private slots:
     void showSpellSelectsAndScrolls();
     void menuEntriesAndTheirShortcuts_data();
     void menuEntriesAndTheirShortcuts();
+    void characterNoLongerCurrentIsNoLongerHighlighted_data();
+    void characterNoLongerCurrentIsNoLongerHighlighted();
     void noteStandsOnTheWallForAWhile_data();
     void noteStandsOnTheWallForAWhile();
     void rightClickActsOnTheItemUnderThePointer_data();
@@ -550,6 +552,40 @@ void TestFQuorv::menuEntriesAndTheirShortcuts()
                                 fQUORV::Place::Sheet})
         if (other != place)
             QVERIFY(f.menuActions(other).isEmpty());
+}
+
+void TestFQuorv::characterNoLongerCurrentIsNoLongerHighlighted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a search result in another game") << "search";
+    QTest::newRow("a click on another game") << "click";
+}
+
+// When the current character stops being current because another game became
+// current, its list highlights no one, and a double-click on a spell asks for one.
+void TestFQuorv::characterNoLongerCurrentIsNoLongerHighlighted()
+{
+    QFETCH(QString, how);
+    Harness h;
+    h.data.spell(QStringLiteral("DONJONS"), QStringLiteral("Boule"));
+    h.data.spell(QStringLiteral("CTHULHU"), QStringLiteral("Folie"));
+    QVERIFY(h.data.character(QStringLiteral("ALDÉRIC"), QStringLiteral("DONJONS")));
+    h.show();
+    fQUORV &f = *h.window;
+    h.click(1, QStringLiteral("ALDÉRIC"));
+    QCOMPARE(f.currentCharacter(), QStringLiteral("ALDÉRIC"));
+    QCOMPARE(ui(f).LM[1]->selectedItems().size(), 1);
+    if (how == QLatin1String("search"))
+        QVERIFY(f.chooseGame(QStringLiteral("CTHULHU")));
+    else
+        h.click(0, QStringLiteral("CTHULHU"));
+    QCOMPARE(f.currentGame(), QStringLiteral("CTHULHU"));
+    QCOMPARE(f.currentCharacter(), QString());
+    f.B_Click(12);
+    QCOMPARE(ui(f).LM[1]->selectedItems().size(), 0);
+    h.doubleClick(0, QStringLiteral("Folie"));
+    QCOMPARE(h.dialogs.shown.size(), 1);
+    QCOMPARE(h.dialogs.shown[0].text, QStringLiteral("Choisissez un personnage."));
 }
 
 void TestFQuorv::noteStandsOnTheWallForAWhile_data()
