@@ -22,6 +22,7 @@
 #include "store/catalogue_copy.h"
 #include "store/game_transfer.h"
 #include "store/quoting.h"
+#include "store/typed_name.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -235,8 +236,19 @@ int gameTransferMain(const QCommandLineParser &parser, const Options &options)
     });
     if (!exporting)
         backup.install();
+    QString game = parser.value(options.exportGame);
+    if (exporting) {
+        // Typed as the user likes (typedName), exported under its stored name.
+        const quorv::Result<QStringList> games = catalogue.games();
+        if (!games) {
+            std::fputs(qPrintable(games.message() + QLatin1Char('\n')), stderr);
+            return 1;
+        }
+        if (const std::optional<QString> named = quorv::typedName(*games, game))
+            game = *named;
+    }
     const quorv::Result<QString> result =
-        exporting ? quorv::exportGameFile(catalogue, parser.value(options.exportGame), rest.front(),
+        exporting ? quorv::exportGameFile(catalogue, game, rest.front(),
                                           parser.isSet(options.withCharacters))
                   : quorv::importGameFile(catalogue, request);
     std::fputs(qPrintable((result ? *result : result.message()) + QLatin1Char('\n')),

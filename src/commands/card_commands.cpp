@@ -10,6 +10,7 @@
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
 #include "store/quoting.h"
+#include "store/typed_name.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -278,19 +279,32 @@ void FeuillePdf(fQUORV &f, const Services &s)
 Result<void> writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game,
                         const QString &character, const QString &path)
 {
-    // Names are stored in upper case; they may be typed otherwise.
+    // Names are stored in upper case; they may be typed otherwise (typedName).
+    const Result<QStringList> games = catalogue.games();
+    if (!games)
+        return games.failure();
+    const std::optional<QString> theGame = typedName(*games, game);
+    if (!theGame)
+        return Failure{QStringLiteral("Le jeu %1 n'existe pas.").arg(quoted(game)), {}};
     const Result<QList<CharacterRef>> characters = catalogue.characters();
     if (!characters)
         return characters.failure();
+    QStringList names, ofTheGame;
+    for (const CharacterRef &c : *characters) {
+        names << c.name;
+        if (c.game == *theGame)
+            ofTheGame << c.name;
+    }
+    const std::optional<QString> theCharacter = typedName(names, character);
+    if (!theCharacter)
+        return Failure{QStringLiteral("Le perso %1 n'existe pas.").arg(quoted(character)), {}};
     const CharacterRef *found = nullptr;
     for (const CharacterRef &c : *characters)
-        if (c.name == character || (!found && c.name == character.toUpper()))
+        if (c.name == *theCharacter)
             found = &c;
-    if (!found)
-        return Failure{QStringLiteral("Le perso %1 n'existe pas.").arg(quoted(character)), {}};
-    if (found->game != game && found->game != game.toUpper())
+    if (!ofTheGame.contains(*theCharacter))
         return Failure{QStringLiteral("Le perso %1 n'est pas un perso du jeu %2.")
-                           .arg(quoted(found->name), quoted(game)),
+                           .arg(quoted(found->name), quoted(*theGame)),
                        {}};
     const SpellsRead read = knownSpells(catalogue, found->name);
     if (!read)

@@ -4,6 +4,7 @@
 #include "store/chosen_list.h"
 #include "store/game_source.h"
 #include "store/quoting.h"
+#include "store/typed_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,7 +416,9 @@ Result<QString> importGameFile(Catalogue &to, const ImportFileRequest &request)
                                .arg(shown, games->join(QStringLiteral(", "))),
                            {}};
         game = games->front();
-    } else if (!games->contains(game)) {
+    } else if (const std::optional<QString> named = typedName(*games, game)) {
+        game = *named;
+    } else {
         return Failure{
             QStringLiteral("Le fichier %1 ne contient pas le jeu %2.").arg(shown, quoted(game)),
             {}};

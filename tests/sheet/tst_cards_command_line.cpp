@@ -30,6 +30,8 @@ private slots:
     void writesTheFiles();
     void refusals_data();
     void refusals();
+    void namesTypedByOneRule_data();
+    void namesTypedByOneRule();
 
 private:
     Run quorv(const QStringList &arguments);
@@ -77,6 +79,12 @@ void TestCardsCommandLine::initTestCase()
     QVERIFY(m_data.character(QStringLiteral("ÉLODIE"), game, {soins, feu}));
     QVERIFY(m_data.character(QStringLiteral("CÉLIA"), game));
     QVERIFY(m_data.character(QStringLiteral("BRUNO"), QStringLiteral("ARS MAGICA"), {soins}));
+    const QString epees = QStringLiteral("ÉPÉES ET SORTILÈGES");
+    const int lame =
+        m_data.catalogue.addSpell(epees, QStringLiteral("Lame"), fixture("desc-soins.rtf"))
+            .valueOr(0);
+    QVERIFY(lame);
+    QVERIFY(m_data.character(QStringLiteral("ALDÉRIC"), epees, {lame}));
 }
 
 void TestCardsCommandLine::writesTheFiles_data()
@@ -169,6 +177,64 @@ void TestCardsCommandLine::refusals()
     QCOMPARE(run.errors, errors);
     QCOMPARE(run.code, code);
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestCardsCommandLine::namesTypedByOneRule_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("errors");
+
+    const QString pdf = QStringLiteral("nom.pdf");
+    const QString file = QStringLiteral("nom.quorv");
+    QTest::newRow("export, the name as stored")
+        << QStringList{"--export-game", "ÉPÉES ET SORTILÈGES", file} << 0 << "";
+    QTest::newRow("export, accented name in lower case")
+        << QStringList{"--export-game", "épées et sortilèges", file} << 0 << "";
+    QTest::newRow("export, accents left out name no game")
+        << QStringList{"--export-game", "EPEES ET SORTILEGES", file} << 1
+        << "Le jeu «\u00A0EPEES ET SORTILEGES\u00A0» n'a pas été exporté dans «\u00A0%1\u00A0»."
+           "\nCe jeu n'est pas dans le catalogue.\n";
+    QTest::newRow("cards, both names in lower case")
+        << QStringList{"--cards", "épées et sortilèges", "aldéric", pdf} << 0 << "";
+    QTest::newRow("sheet, names in mixed case")
+        << QStringList{"--sheet-pdf", "Épées Et Sortilèges", "Aldéric", pdf} << 0 << "";
+    QTest::newRow("cards, a missing game is blamed, not the character")
+        << QStringList{"--cards", "NOPE", "ALDÉRIC", pdf} << 1
+        << "Le jeu «\u00A0NOPE\u00A0» n'existe pas.\n";
+    QTest::newRow("sheet, accents left out name no character")
+        << QStringList{"--sheet-pdf", "épées et sortilèges", "ALDERIC", pdf} << 1
+        << "Le perso «\u00A0ALDERIC\u00A0» n'existe pas.\n";
+}
+
+// One rule for every name the command line takes: as stored, or differing only by
+// case; accents count.
+void TestCardsCommandLine::namesTypedByOneRule()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, errors);
+
+    QString &file = arguments.last();
+    file = m_home.filePath(file);
+    QFile::remove(file);
+    errors = errors.contains(QStringLiteral("%1")) ? errors.arg(file) : errors;
+    const Run run = quorv(arguments);
+    QCOMPARE(run.errors, errors);
+    QCOMPARE(run.code, code);
+    QCOMPARE(QFile::exists(file), code == 0);
+    if (code != 0 || !file.endsWith(QStringLiteral(".quorv")))
+        return;
+    // The game inside a shared file is named by the same rule.
+    const Run imported = quorv({QStringLiteral("--import-game"), file, QStringLiteral("--game"),
+                                QStringLiteral("épées et sortilèges"), QStringLiteral("--as"),
+                                QStringLiteral("copie")});
+    QCOMPARE(imported.errors, QString());
+    QCOMPARE(imported.code, 0);
+    Catalogue check;
+    QUORV_VERIFY_OK(check.open(m_data.location));
+    QVERIFY(check.games().valueOr({}).contains(QStringLiteral("COPIE")));
+    QUORV_VERIFY_OK(check.deleteGame(QStringLiteral("COPIE")));
 }
 
 QTEST_GUILESS_MAIN(TestCardsCommandLine)
