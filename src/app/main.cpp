@@ -311,6 +311,19 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorv"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    quorv::installFrenchTranslations(app);
+    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
+
+    QCommandLineParser parser;
+    const Options options(parser);
+    const QCommandLineOption &catalogueOption = options.catalogue;
+    const QCommandLineOption &hiddenExit = options.hiddenExit;
+    // Before any thread starts: an unknown option, --help or --version end the
+    // program right here.
+    parser.process(app);
     // The pictures of the first screen are painted on another core while the
     // catalogue opens and the windows are built, in the order the windows ask for
     // them; the brick walls, wanted at the first paint only, last.
@@ -320,18 +333,7 @@ int main(int argc, char *argv[])
          Picture::VerticalBars, Picture::HorizontalBars, Picture::LetterN, Picture::LetterM,
          Picture::LetterS, Picture::WordFeuille, Picture::WordImprimer, Picture::SplashBackground,
          Picture::MainBackground});
-    QApplication::setApplicationName(QStringLiteral("quorv"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    quorv::installFrenchTranslations(app);
-    // The desktop matches the windows to the menu entry quorv.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quorv"));
     QApplication::setWindowIcon(quorv::applicationIconSet());
-
-    QCommandLineParser parser;
-    const Options options(parser);
-    const QCommandLineOption &catalogueOption = options.catalogue;
-    const QCommandLineOption &hiddenExit = options.hiddenExit;
-    parser.process(app);
 
     quorv::MessageBoxDialogs dialogs;
     quorv::Catalogue catalogue;

@@ -12,7 +12,9 @@ namespace quorv
 namespace
 {
 
-const QString Title = QStringLiteral("Quorv");
+// The boxes of a save say what the user was doing, unlike the editor's own
+// checks, which bear the program's name.
+const QString Title = QStringLiteral("Enregistrer le sort");
 using Outcome = SpellSaved::Outcome;
 
 SpellSaved keepEditing()

@@ -128,7 +128,7 @@ void TestSpellConflicts::changedElsewhere()
     const ScriptedDialogs::Box box = e.s.onlyBox();
     QCOMPARE(box.kind, Kind::Choice);
     QCOMPARE(box.text, ChangedText);
-    QCOMPARE(box.title, QStringLiteral("Quorv"));
+    QCOMPARE(box.title, QStringLiteral("Enregistrer le sort"));
     QCOMPARE(box.defaultText,
              QStringLiteral("Garder mon texte\nPrendre l'autre\nEnregistrer une copie"));
     QCOMPARE(e.stored(e.soins), storedSoins);
@@ -161,7 +161,7 @@ void TestSpellConflicts::deletedElsewhere()
     e.s.dialogs.questionAnswers.enqueue(saveAgain);
     e.s.editor->B_Click(0);
 
-    e.s.expectOnlyBox(Kind::QuestionDefaultYes, DeletedText, QStringLiteral("Quorv"));
+    e.s.expectOnlyBox(Kind::QuestionDefaultYes, DeletedText, QStringLiteral("Enregistrer le sort"));
     QCOMPARE(e.stored(e.soins), QStringLiteral("<none>"));
     QCOMPARE(e.spellsOf(Dragons), saveAgain
                                       ? QStringList({"Armure", "Boule de feu", "Soins mineurs"})
@@ -204,7 +204,7 @@ void TestSpellConflicts::gameRenamedUnderOpenEditor()
             QStringLiteral("Le jeu «\u00A0DRAGONS\u00A0» a été renommé ou supprimé "
                            "par un autre programme.\r\n\r\nEnregistrer le sort dans le "
                            "jeu «\u00A0WYVERNES\u00A0»\u00A0?"),
-            QStringLiteral("Quorv"));
+            QStringLiteral("Enregistrer le sort"));
     else
         QVERIFY2(e.s.dialogs.shown.isEmpty(), qPrintable(e.s.dialogs.shown.value(0).text));
     QVERIFY(!e.s.editor->isVisible());
@@ -233,7 +233,7 @@ void TestSpellConflicts::gameDeletedUnderOpenEditor()
                        "il a été renommé ou supprimé par un autre programme.\r\n\r\nLe "
                        "sort n'a pas été enregistré ; copiez votre texte pour le "
                        "garder."),
-        QStringLiteral("Quorv"));
+        QStringLiteral("Enregistrer le sort"));
     // Nothing lost: the editor stays open with the text; no game comes back.
     QVERIFY(e.s.editor->isVisible());
     QCOMPARE(ui(*e.s.editor).T->text(), QStringLiteral("Mur de glace"));

@@ -30,17 +30,19 @@ private slots:
     void writesTheFiles();
     void refusals_data();
     void refusals();
+    void unknownOptionEndsCleanly();
     void namesTypedByOneRule_data();
     void namesTypedByOneRule();
 
 private:
-    Run quorv(const QStringList &arguments);
+    enum class Screen { None, Offscreen };
+    Run quorv(const QStringList &arguments, Screen screen = Screen::None);
 
     CatalogueFixture m_data;
     QTemporaryDir m_home;
 };
 
-Run TestCardsCommandLine::quorv(const QStringList &arguments)
+Run TestCardsCommandLine::quorv(const QStringList &arguments, Screen screen)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,6 +52,8 @@ Run TestCardsCommandLine::quorv(const QStringList &arguments)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
+    if (screen == Screen::Offscreen)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUORV_PROGRAM),
             QStringList{QStringLiteral("--catalogue"), m_data.location} + arguments);
@@ -177,6 +181,15 @@ void TestCardsCommandLine::refusals()
     QCOMPARE(run.errors, errors);
     QCOMPARE(run.code, code);
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("x.pdf"))));
+}
+
+// A mistyped option is said and ends the program before anything of the windows'
+// has started, with no thread left at work.
+void TestCardsCommandLine::unknownOptionEndsCleanly()
+{
+    const Run run = quorv({QStringLiteral("--tabel")}, Screen::Offscreen);
+    QCOMPARE(run.errors, QStringLiteral("quorv: Option inconnue \"tabel\".\n"));
+    QCOMPARE(run.code, 1);
 }
 
 void TestCardsCommandLine::namesTypedByOneRule_data()

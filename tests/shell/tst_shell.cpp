@@ -434,6 +434,15 @@ void TestShell::helpWindowShowsThePageItsPicturesAndSendsOutsideLinksOut()
     // One window for the whole run.
     help.open(nullptr);
     QCOMPARE(help.window(), w);
+
+    // Escape, in the page, puts it away; F1 brings it back.
+    w->activateWindow();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(w->isHidden());
+    help.open(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(help.window(), w);
 }
 
 void TestShell::helpWindowOverAModalBoxCanBeUsed()
