@@ -96,21 +96,8 @@ std::optional<Deck> gather(fQUORV &f, const Services &s, CardSpells which)
                         CardsTitle);
         return std::nullopt;
     }
-    return Deck{std::move(*read), {game, character}};
-}
-
-// Asks where to save a PDF file named after heading, in the documents folder;
-// empty when the user cancelled.
-QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &heading)
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    QString path =
-        dialogs.saveFileName(title, QDir(folder).filePath(pdfFileName(heading)), PdfFilter);
-    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
-    return path;
+    // A character's name stands only on the cards of the spells that character knows.
+    return Deck{std::move(*read), {game, which == CardSpells::Known ? character : QString()}};
 }
 
 // The progress of one piece of work, on the services' progress or a box of
@@ -148,7 +135,7 @@ const QString SheetLabel = QStringLiteral("Préparation de la Feuille…");
 void saveCards(fQUORV &f, const Services &s, const Deck &deck)
 {
     const QString heading = deck.footer.text();
-    const QString path = askPdfPath(s.dialogs, CardsPdfTitle, heading);
+    const QString path = askPdfPath(s.dialogs, CardsPdfTitle, QStringLiteral("Cartes"), heading);
     if (path.isEmpty())
         return;
     PdfOutcome outcome;
@@ -198,6 +185,27 @@ SpellsRead gameSpells(Catalogue &catalogue, const QString &game)
     if (!spells)
         return spells.failure();
     return readWhole(catalogue, *spells);
+}
+
+QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &kind,
+                   const QString &heading)
+{
+    // The folder of the PDF file saved last in this run, else the documents folder.
+    static QString lastFolder;
+    QString folder = lastFolder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString name =
+        pdfFileName(heading.isEmpty() ? kind : kind + QStringLiteral(" - ") + heading);
+    QString path = dialogs.saveFileName(title, QDir(folder).filePath(name), PdfFilter);
+    if (path.isEmpty())
+        return path;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    lastFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 QString pdfFileName(const QString &heading, const QString &whenEmpty)
@@ -264,7 +272,7 @@ void FeuillePdf(fQUORV &f, const Services &s)
         return;
     }
     const QString heading = game + QStringLiteral(" - ") + character;
-    const QString path = askPdfPath(s.dialogs, SheetPdfTitle, heading);
+    const QString path = askPdfPath(s.dialogs, SheetPdfTitle, QStringLiteral("Feuille"), heading);
     if (path.isEmpty())
         return;
     PdfOutcome outcome;

@@ -31,6 +31,12 @@ SpellsRead spellsNumbered(Catalogue &catalogue, const QList<int> &numbers);
 // A PDF file's name made of a heading, without the characters that no file name
 // may hold: "<JEU> - <PERSO>.pdf"; whenEmpty names it when nothing is left.
 QString pdfFileName(const QString &heading, const QString &whenEmpty = QStringLiteral("QUORV"));
+// Asks where to save a PDF file of a kind ("Cartes", "Feuille") named after heading
+// ("KIND - heading.pdf"), in the folder of the PDF file saved last in this run, else
+// the documents folder; ".pdf" is added when the user left it out. Empty when the
+// user cancelled.
+QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &kind,
+                   const QString &heading);
 
 // The spells that cards are made of.
 enum class CardSpells {

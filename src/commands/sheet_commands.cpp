@@ -26,17 +26,10 @@ const QString PrintTitle = QStringLiteral("Impression");
 // Asks where to save the sheet as a PDF file, and saves it there.
 void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &heading)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString suggested =
-        QDir(folder).filePath(pdfFileName(heading, QStringLiteral("Feuille")));
-    QString path = dialogs.saveFileName(QStringLiteral("Enregistrer la Feuille en PDF"), suggested,
-                                        QStringLiteral("Documents PDF (*.pdf)"));
+    const QString path = askPdfPath(dialogs, QStringLiteral("Enregistrer la Feuille en PDF"),
+                                    QStringLiteral("Feuille"), heading);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
         dialogs.warning(
             QStringLiteral("Le fichier %1 n'a pas pu être enregistré.").arg(quotedPath(path)),

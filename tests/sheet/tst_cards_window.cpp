@@ -124,6 +124,7 @@ private slots:
     void noPrinterOffersAPdfFile_data();
     void noPrinterOffersAPdfFile();
     void noProgressBoxOverTheQuestion();
+    void gameCardsNameNoCharacter();
     void gameCardsAllOrChosen();
     void stoppedWorkWritesNothing();
     void unwritableFileIsSaid();
@@ -217,7 +218,7 @@ void TestCardsWindow::warningsWriteNothing()
     QVERIFY(s.progress.labels.isEmpty());
 }
 
-// The file dialog proposes "JEU - PERSO.pdf" in the documents folder; the file
+// The file dialog proposes "Cartes - JEU - PERSO.pdf" in the documents folder; the file
 // is written where the user said, ".pdf" added, with the cards of the known spells.
 void TestCardsWindow::knownCardsSavedAsPdf()
 {
@@ -232,7 +233,7 @@ void TestCardsWindow::knownCardsSavedAsPdf()
     QCOMPARE(box.text, QStringLiteral("Enregistrer les cartes en PDF"));
     QCOMPARE(box.title, QStringLiteral("Documents PDF (*.pdf)"));
     const QFileInfo suggested(box.defaultText);
-    QCOMPARE(suggested.fileName(), QStringLiteral("ROYAUMES - ÉLODIE.pdf"));
+    QCOMPARE(suggested.fileName(), QStringLiteral("Cartes - ROYAUMES - ÉLODIE.pdf"));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY2(suggested.absolutePath() == QDir(documents).absolutePath() ||
                  suggested.absolutePath() == QDir::home().absolutePath(),
@@ -328,6 +329,23 @@ void TestCardsWindow::noPrinterOffersAPdfFile()
     }
 }
 
+// The game's cards are the game's, whoever is current: no card names a character,
+// who may not know its spell.
+void TestCardsWindow::gameCardsNameNoCharacter()
+{
+    Scene s;
+    s.click(1, QStringLiteral("ÉLODIE"));
+    const QString all = s.file(QStringLiteral("jeu-elodie.pdf"));
+    s.dialogs.fileAnswers.enqueue(all);
+    s.run(Place::GameSpells, GameCardsPdf);
+    QCOMPARE(QFileInfo(s.dialogs.shown.at(0).defaultText).fileName(),
+             QStringLiteral("Cartes - ROYAUMES.pdf"));
+    const QString text = pdfText(all);
+    QVERIFY(text.contains(QStringLiteral("Lueur")));
+    QVERIFY2(!text.contains(QStringLiteral("ÉLODIE")), qPrintable(text));
+    QCOMPARE(pdfTitle(all), QStringLiteral("Cartes de sorts - ROYAUMES"));
+}
+
 // The progress box of the printing that failed is gone for good once the printing is
 // over: it never shows over the question that follows, however long that stays open.
 void TestCardsWindow::noProgressBoxOverTheQuestion()
@@ -380,7 +398,7 @@ void TestCardsWindow::gameCardsAllOrChosen()
     s.dialogs.fileAnswers.enqueue(all);
     s.run(Place::GameSpells, GameCardsPdf);
     QCOMPARE(QFileInfo(s.dialogs.shown.at(0).defaultText).fileName(),
-             QStringLiteral("ROYAUMES.pdf"));
+             QStringLiteral("Cartes - ROYAUMES.pdf"));
     const QString allText = pdfText(all);
     for (const char *name : {"Soins", "Boule de feu", "Puces", "Lueur"})
         QVERIFY2(allText.contains(QString::fromUtf8(name)), name);
@@ -390,6 +408,9 @@ void TestCardsWindow::gameCardsAllOrChosen()
     const QString chosen = s.file(QStringLiteral("choisis.pdf"));
     s.dialogs.fileAnswers.enqueue(chosen);
     s.run(Place::GameSpells, ChosenCardsPdf);
+    // The folder of the file saved just before.
+    QCOMPARE(QFileInfo(s.dialogs.shown.at(1).defaultText).absolutePath(),
+             QFileInfo(all).absolutePath());
     const QString chosenText = pdfText(chosen);
     QVERIFY(chosenText.contains(QStringLiteral("Lueur")));
     for (const char *name : {"Soins", "Boule de feu", "Puces"})
@@ -450,7 +471,7 @@ void TestCardsWindow::sheetPdfShownOrNot()
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].text, QStringLiteral("Enregistrer la Feuille en PDF"));
     QCOMPARE(QFileInfo(s.dialogs.shown[0].defaultText).fileName(),
-             QStringLiteral("ROYAUMES - ÉLODIE.pdf"));
+             QStringLiteral("Feuille - ROYAUMES - ÉLODIE.pdf"));
     QCOMPARE(pdfTitle(hidden), QStringLiteral("Feuille - ROYAUMES - ÉLODIE"));
     QVERIFY(!s.window->isSheetShown());
 

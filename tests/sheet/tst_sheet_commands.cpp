@@ -381,7 +381,8 @@ void TestSheetCommands::noPrinterOffersAPdf()
         QCOMPARE(s.dialogs.shown[1].kind, Kind::SaveFile);
         QCOMPARE(s.dialogs.shown[1].text, QStringLiteral("Enregistrer la Feuille en PDF"));
         QCOMPARE(s.dialogs.shown[1].title, QStringLiteral("Documents PDF (*.pdf)"));
-        QVERIFY2(s.dialogs.shown[1].defaultText.endsWith(QStringLiteral("/ROYAUMES - ÉLODIE.pdf")),
+        QVERIFY2(s.dialogs.shown[1].defaultText.endsWith(
+                     QStringLiteral("/Feuille - ROYAUMES - ÉLODIE.pdf")),
                  qPrintable(s.dialogs.shown[1].defaultText));
     }
     const QString pdf = path.endsWith(QStringLiteral(".pdf")) ? path : path + ".pdf";
