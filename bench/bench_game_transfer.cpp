@@ -3,11 +3,12 @@
 // and importing that file into a catalogue that already holds 10000 other spells.
 #include "ratio_reporter.h"
 
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 #include "store/chosen_list.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QCoreApplication>
 #include <QFile>

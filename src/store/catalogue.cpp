@@ -3,7 +3,7 @@
 #include "store/chosen_list.h"
 #include "store/french_order.h"
 #include "store/quoting.h"
-#include "store/server.h"
+#include "store/server/server.h"
 #include "store/statements.h"
 
 #include <QFileInfo>

@@ -1,14 +1,17 @@
-#include "store/server.h"
+#include "store/server/server.h"
 #include "store/quoting.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <libpq-fe.h>
 
 namespace quorv::server
 {
@@ -474,6 +477,43 @@ QString describe(const QSqlError &error)
     if (connectionLost(error))
         return because("la connexion au serveur est perdue");
     return QStringLiteral("le serveur a répondu : %1").arg(engine);
+}
+
+namespace
+{
+
+// The client library's connection under a server connection (the driver's
+// native handle); null for a file or while closed.
+PGconn *clientConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The type's name as the driver registered it: the typedef's, or the struct's.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+} // namespace
+
+std::optional<int> socketOf(const QSqlDatabase &db)
+{
+    if (const PGconn *client = clientConnection(db))
+        return PQsocket(client);
+    return std::nullopt;
+}
+
+bool connectionBad(const QSqlDatabase &db)
+{
+    const PGconn *client = clientConnection(db);
+    return !client || PQstatus(client) == CONNECTION_BAD;
+}
+
+bool answers(const QByteArray &parameters)
+{
+    return PQping(parameters.constData()) == PQPING_OK;
 }
 
 } // namespace quorv::server

@@ -1,8 +1,9 @@
 #include "store/catalogue.h"
 
 #include "store/french_order.h"
-#include "store/search_index.h"
-#include "store/search_index_parts.h"
+#include "store/search/search_index.h"
+#include "store/search/search_index_parts.h"
+#include "store/search/search_tokenizer.h"
 #include "store/statements.h"
 
 #include <QSet>
@@ -265,6 +266,12 @@ void Catalogue::setDescriptionText(DescriptionText reader)
 }
 
 // --- keeping the index with the spells ----------------------------------------
+
+void Catalogue::indexConnectionOpened(const QSqlDatabase &db)
+{
+    // The search index's words are cut by the engine with QUORV's own folding.
+    (void)registerSearchTokenizer(db);
+}
 
 bool Catalogue::indexKept()
 {

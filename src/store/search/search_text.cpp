@@ -1,4 +1,4 @@
-#include "store/search_text.h"
+#include "store/search/search_text.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "store/game_source.h"
+#include "store/sharing/game_source.h"
 
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/french_order.h"
 #include "store/quoting.h"

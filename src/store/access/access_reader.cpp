@@ -1,4 +1,4 @@
-#include "store/access_reader.h"
+#include "store/access/access_reader.h"
 
 #include "store/quoting.h"
 

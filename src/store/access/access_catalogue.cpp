@@ -1,6 +1,6 @@
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 
-#include "store/access_reader.h"
+#include "store/access/access_reader.h"
 #include "store/quoting.h"
 
 #include <QByteArray>

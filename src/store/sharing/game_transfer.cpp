@@ -1,9 +1,9 @@
-#include "store/game_transfer.h"
+#include "store/sharing/game_transfer.h"
 
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
-#include "store/game_source.h"
 #include "store/quoting.h"
+#include "store/sharing/game_source.h"
 
 #include <QDir>
 #include <QFile>
