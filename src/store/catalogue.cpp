@@ -70,6 +70,13 @@ Result<QSqlQuery> Catalogue::run(const Statement &statement)
     return failure(QStringLiteral("Le catalogue"), explain(query.lastError()));
 }
 
+Result<void> Catalogue::runChange(const char *statement, QVariantList values)
+{
+    if (Result<QSqlQuery> s = run(changeStatement(statement, std::move(values))); !s)
+        return s.failure();
+    return {};
+}
+
 // A read that stops on an error is no shorter list: it fails.
 Result<void> Catalogue::readToTheEnd(const QSqlQuery &query)
 {
@@ -303,8 +310,8 @@ Result<void> Catalogue::addCharacter(const QString &name, const QString &game)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kAddCharacter, {name, game})); !s)
-            return s.failure();
+        if (Result<void> s = runChange(sql::kAddCharacter, {name, game}); !s)
+            return s;
         return announce(CatalogueChange::What::Character, name);
     });
 }
@@ -338,9 +345,8 @@ Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &n
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
-            !s)
-            return s.failure();
+        if (Result<void> s = runChange(sql::kRenameCharacter, {newName, oldName}); !s)
+            return s;
         return announce(CatalogueChange::What::Character, oldName, newName);
     });
 }
@@ -365,10 +371,10 @@ Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name
     if (!m_server)
         return {};
     // Sent by the server when the transaction commits, never for one rolled back.
-    if (Result<QSqlQuery> s = run(changeStatement(
-            sql::kAnnounce, {changeChannel(), CatalogueChange{what, name, renamedTo}.text()}));
+    if (Result<void> s = runChange(
+            sql::kAnnounce, {changeChannel(), CatalogueChange{what, name, renamedTo}.text()});
         !s)
-        return s.failure();
+        return s;
     return {};
 }
 
@@ -424,16 +430,13 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
-        if (Result<QSqlQuery> spells =
-                run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
-            !spells)
-            return spells.failure();
+        if (Result<void> spells = runChange(sql::kRenameGameSpells, {newName, oldName}); !spells)
+            return spells;
         if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
             return indexed;
-        if (Result<QSqlQuery> characters =
-                run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
+        if (Result<void> characters = runChange(sql::kRenameGameCharacters, {newName, oldName});
             !characters)
-            return characters.failure();
+            return characters;
         return announce(CatalogueChange::What::Game, oldName, newName);
     });
 }
@@ -448,13 +451,10 @@ Result<void> Catalogue::deleteGame(const QString &name)
             return locked;
         if (Result<void> unindexed = unindexGame(name); !unindexed)
             return unindexed;
-        if (Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
-            !spells)
-            return spells.failure();
-        if (Result<QSqlQuery> characters =
-                run(changeStatement(sql::kDeleteGameCharacters, {name}));
-            !characters)
-            return characters.failure();
+        if (Result<void> spells = runChange(sql::kDeleteGameSpells, {name}); !spells)
+            return spells;
+        if (Result<void> characters = runChange(sql::kDeleteGameCharacters, {name}); !characters)
+            return characters;
         return announce(CatalogueChange::What::Game, name);
     });
 }
@@ -464,8 +464,8 @@ Result<void> Catalogue::deleteCharacter(const QString &name)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name})); !s)
-            return s.failure();
+        if (Result<void> s = runChange(sql::kDeleteCharacter, {name}); !s)
+            return s;
         return announce(CatalogueChange::What::Character, name);
     });
 }
@@ -475,8 +475,8 @@ Result<void> Catalogue::deleteSpell(int num)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
-            return s.failure();
+        if (Result<void> s = runChange(sql::kDeleteSpell, {num}); !s)
+            return s;
         if (Result<void> unindexed = unindexSpell(num); !unindexed)
             return unindexed;
         return announce(CatalogueChange::What::Spells, QString());

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class QSqlQuery;
 
@@ -213,6 +214,8 @@ private:
     // Runs one statement on the connection: a statement that may run again and met
     // a lost server connection is run again once on a new one.
     Result<QSqlQuery> run(const Statement &statement);
+    // Runs a change whose rows are never read: the query goes as soon as it ran.
+    Result<void> runChange(const char *statement, QVariantList values = {});
     // The parts of opening: a server's database, a file checked before it is
     // opened, the file's connection, and the schema made or checked.
     Result<void> openServer(const QString &address, OpenMode mode);

@@ -312,10 +312,8 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
         }
         for (QString *array : {&nums, &keys, &names, &words, &plains})
             *array += QLatin1Char('}');
-        if (Result<QSqlQuery> s =
-                run(changeStatement(kServerWriteRows, {nums, keys, names, words, plains}));
-            !s)
-            return s.failure();
+        if (Result<void> s = runChange(kServerWriteRows, {nums, keys, names, words, plains}); !s)
+            return s;
         return {};
     }
     QSqlDatabase db = connection();
@@ -387,8 +385,8 @@ Result<void> Catalogue::unindex(const char *const (&statements)[3], const QVaria
     for (const char *statement : statements) {
         if (!statement)
             continue;
-        if (Result<QSqlQuery> s = run(changeStatement(statement, {key})); !s)
-            return s.failure();
+        if (Result<void> s = runChange(statement, {key}); !s)
+            return s;
     }
     return {};
 }
@@ -407,9 +405,8 @@ Result<void> Catalogue::renameIndexedGame(const QString &oldName, const QString 
 {
     if (!indexKept())
         return {};
-    if (Result<QSqlQuery> s = run(changeStatement(searchSql(m_server).renameGame, {newName, oldName}));
-        !s)
-        return s.failure();
+    if (Result<void> s = runChange(searchSql(m_server).renameGame, {newName, oldName}); !s)
+        return s;
     return {};
 }
 
@@ -468,9 +465,8 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
             return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     if (progress)
         progress(total, total);
-    if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));
-        !version)
-        return version.failure();
+    if (Result<void> version = runChange(sql.setVersion, {indexVersion()}); !version)
+        return version;
     return {};
 }
 
