@@ -2,6 +2,7 @@
 // same two tables to /dev/null: the reading that any conversion needs, done by the
 // mdbtools programs themselves.
 #include "ratio_reporter.h"
+#include "shared_fixture.h"
 
 #include "../tests/support/jet3_fixture.h"
 
@@ -21,20 +22,6 @@ constexpr int kSpells = 10000;
 constexpr int kCharacters = 300;
 constexpr int kDescription = 2048;
 
-// A description of kDescription characters of French RTF, different for each spell.
-QString description(int num)
-{
-    QString text = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
-                                  "Arial;}}\\pard\\f0\\fs20 ");
-    const QString para = QStringLiteral("Sort n° %1 : une sph\\'e8re de feu jaillit, dégâts 6d6, "
-                                        "portée 30 mètres ; l'été brûle.\\par\r\n")
-                             .arg(num);
-    while (text.size() < kDescription - 1)
-        text += para;
-    text.truncate(kDescription - 1);
-    return text + QLatin1Char('}');
-}
-
 struct Fixture {
     QTemporaryDir dir;
     QString access;
@@ -46,7 +33,8 @@ struct Fixture {
         QList<quorv::testing::Jet3Spell> spells;
         for (int num = 1; num <= kSpells; ++num)
             spells.append({num, QStringLiteral("JEU %1").arg(num % 10),
-                           QStringLiteral("Sort d'Éole %1").arg(num), description(num)});
+                           QStringLiteral("Sort d'Éole %1").arg(num),
+                           quorv::bench::frenchDescription(num, kDescription)});
         QList<quorv::testing::Jet3Character> characters;
         for (int c = 0; c < kCharacters; ++c) {
             QString chosen;

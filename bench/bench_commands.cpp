@@ -3,9 +3,10 @@
 // transaction, in the same run. Both end in a commit whose disk flush varies
 // with what else the machine does: the cases are repeated, their repetitions
 // interleaved at random, and the medians compared.
-#include "ratio_reporter.h"
-#include "window_bench.h"
 #include "../tests/support/main_window_parts.h"
+#include "ratio_reporter.h"
+#include "shared_fixture.h"
+#include "window_bench.h"
 
 #include "commands/bquorv.h"
 #include "main_window/fquorv.h"
@@ -104,18 +105,11 @@ struct Fixture : WindowBench {
     }
 };
 
-std::unique_ptr<Fixture> theFixture;
-
-Fixture &fixture()
-{
-    if (!theFixture)
-        theFixture = std::make_unique<Fixture>();
-    return *theFixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 void renameGameCommand(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     f.ensureFilled();
     f.choose(kGame);
     QString names[2] = {kOtherName, kGame};
@@ -143,7 +137,7 @@ BENCHMARK(renameGameCommand)
 
 void renameGameBare(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     f.ensureFilled();
     QString names[2] = {kGame, kOtherName};
     int turn = 0;
@@ -164,7 +158,7 @@ BENCHMARK(renameGameBare)
 
 void deleteGameCommand(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state) {
         state.PauseTiming();
         f.ensureFilled();
@@ -187,7 +181,7 @@ BENCHMARK(deleteGameCommand)
 
 void deleteGameBare(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state) {
         state.PauseTiming();
         f.ensureFilled();
@@ -216,7 +210,7 @@ int main(int argc, char **argv)
     args.insert(args.begin() + 1, interleave);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    if (!fixture().ready) {
+    if (!theFixture.get().ready) {
         std::fprintf(stderr, "the catalogue could not be filled\n");
         return 1;
     }
@@ -227,6 +221,6 @@ int main(int argc, char **argv)
          {"deleteGameCommand/repeats:9_median", "deleteGameBare/repeats:9_median"}},
         1.5);
     benchmark::Shutdown();
-    theFixture.reset();
+    theFixture.drop();
     return 0;
 }

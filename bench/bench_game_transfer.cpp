@@ -2,6 +2,7 @@
 // records (copyCatalogueFile, what --copy-catalogue runs): exporting it to a file,
 // and importing that file into a catalogue that already holds 10000 other spells.
 #include "ratio_reporter.h"
+#include "shared_fixture.h"
 
 #include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
@@ -21,19 +22,6 @@ constexpr int kSpells = 10000;
 constexpr int kCharacters = 100;
 constexpr int kDescription = 2048;
 
-QString description(int num)
-{
-    QString text = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
-                                  "Arial;}}\\pard\\f0\\fs20 ");
-    const QString para = QStringLiteral("Sort n° %1 : une sph\\'e8re de feu jaillit, dégâts 6d6, "
-                                        "portée 30 mètres ; l'été brûle.\\par\r\n")
-                             .arg(num);
-    while (text.size() < kDescription - 1)
-        text += para;
-    text.truncate(kDescription - 1);
-    return text + QLatin1Char('}');
-}
-
 // A catalogue holding one game of kSpells spells and its characters; a catalogue
 // of kSpells spells of another game to import into; the game exported once.
 struct Fixture {
@@ -49,8 +37,8 @@ struct Fixture {
         return c.inTransaction([&]() -> quorv::Result<void> {
             QList<quorv::SpellRecord> batch;
             for (int num = 1; num <= kSpells; ++num)
-                batch.append(
-                    {num, game, QStringLiteral("Sort d'Éole %1").arg(num), description(num)});
+                batch.append({num, game, QStringLiteral("Sort d'Éole %1").arg(num),
+                              quorv::bench::frenchDescription(num, kDescription)});
             if (quorv::Result<void> added = c.addNumberedSpells(batch); !added)
                 return added;
             for (int i = 0; i < characters; ++i) {

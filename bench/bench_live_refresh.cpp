@@ -7,6 +7,7 @@
 //   process's CPU time (getrusage, every thread) over 60 s of its own event loop,
 //   as a share of one core (goal <= 1%).
 #include "ratio_reporter.h"
+#include "shared_fixture.h"
 #include "window_bench.h"
 
 #include "../tests/support/pg_server.h"
@@ -73,18 +74,11 @@ struct Fixture : WindowBench {
     }
 };
 
-std::unique_ptr<Fixture> theFixture;
-
-Fixture &fixture()
-{
-    if (!theFixture)
-        theFixture = std::make_unique<Fixture>();
-    return *theFixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 void chargerJeu(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state) {
         if (!bQuorv::ChargerJeu(*f.window, f.services, kGame))
             state.SkipWithError("the game was not read");
@@ -95,7 +89,7 @@ BENCHMARK(chargerJeu)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggr
 // A spell of the current game changed on a server: its list is read again.
 void refreshSpellsOfTheGame(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state)
         f.live->apply({CatalogueChange::What::Spells, kGame, QString()});
     if (quorv::testing::ui(*f.window).LS[0]->count() != kSpells)
@@ -109,7 +103,7 @@ BENCHMARK(refreshSpellsOfTheGame)
 // A file tells only that something changed: every list is read again.
 void refreshEverything(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state)
         f.live->apply({});
     if (quorv::testing::ui(*f.window).LS[0]->count() != kSpells)
@@ -208,8 +202,9 @@ int main(int argc, char **argv)
     if (const QByteArray s = qgetenv("QUORV_BENCH_IDLE_SECONDS"); !s.isEmpty())
         idleSeconds = s.toInt();
     benchmark::Initialize(&argc, argv);
-    if (!fixture().why.isEmpty()) {
-        std::fprintf(stderr, "the catalogue could not be filled: %s\n", qPrintable(fixture().why));
+    if (!theFixture.get().why.isEmpty()) {
+        std::fprintf(stderr, "the catalogue could not be filled: %s\n",
+                     qPrintable(theFixture.get().why));
         return 1;
     }
     quorv::bench::RatioReporter reporter;
@@ -221,9 +216,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     std::printf("\n");
 
-    latency("file", fixture());
+    latency("file", theFixture.get());
     idle("file", idleSeconds);
-    theFixture.reset();
+    theFixture.drop();
 
     quorv::testing::PrivateServer server;
     if (!server.ok) {

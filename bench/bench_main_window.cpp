@@ -1,8 +1,9 @@
 // The main window's two heavy fills against the store reads that give the same
 // rows, and the program's start-up against a bare Qt program, all in one run.
-#include "ratio_reporter.h"
-#include "window_bench.h"
 #include "../tests/support/main_window_parts.h"
+#include "ratio_reporter.h"
+#include "shared_fixture.h"
+#include "window_bench.h"
 
 #include "commands/bquorv.h"
 #include "main_window/fquorv.h"
@@ -58,18 +59,11 @@ struct Fixture : WindowBench {
 };
 
 // Owned by main, so that the window goes before the application object.
-std::unique_ptr<Fixture> theFixture;
-
-Fixture &fixture()
-{
-    if (!theFixture)
-        theFixture = std::make_unique<Fixture>();
-    return *theFixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 void storeSpellsOfGame(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state) {
         const QList<quorv::SpellRef> spells = f.catalogue.spellsOfGame(kGame).valueOr({});
         if (spells.size() != kSpells)
@@ -80,7 +74,7 @@ BENCHMARK(storeSpellsOfGame)->Unit(benchmark::kMillisecond);
 
 void chargerJeu(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     const quorv::testing::MainWindowParts parts = quorv::testing::ui(*f.window);
     for (auto _ : state) {
         quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
@@ -94,7 +88,7 @@ BENCHMARK(chargerJeu)->Unit(benchmark::kMillisecond);
 
 void storeKnownSpells(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     for (auto _ : state) {
         const QString chosen =
             f.catalogue.chosenOf(kHero).valueOr(std::nullopt).value_or(QString());
@@ -108,7 +102,7 @@ BENCHMARK(storeKnownSpells)->Unit(benchmark::kMillisecond);
 
 void selectCharacter(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     quorv::bQuorv::ChargerJeu(*f.window, f.services, kGame);
     quorv::bQuorv::ChargerListe(*f.window, f.services, 1);
     const quorv::testing::MainWindowParts parts = quorv::testing::ui(*f.window);
@@ -286,6 +280,6 @@ int main(int argc, char **argv)
                            "startUp/iterations:40/manual_time:bare_text_cpu_ms"}},
                          1.5);
     benchmark::Shutdown();
-    theFixture.reset();
+    theFixture.drop();
     return 0;
 }

@@ -4,6 +4,7 @@
 // building the index against reading every description through the plain-text sink.
 #include "ratio_reporter.h"
 #include "search_catalogue.h"
+#include "shared_fixture.h"
 
 #include "scripted_doubles.h"
 
@@ -63,18 +64,11 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 void likeScanTwoWords(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     const QStringList words = kQuery.split(QLatin1Char(' '));
@@ -99,7 +93,7 @@ BENCHMARK(likeScanTwoWords)->Unit(benchmark::kMillisecond)->Repetitions(7)->Repo
 
 void searchTwoWords(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     for (auto _ : state) {
@@ -114,7 +108,7 @@ BENCHMARK(searchTwoWords)->Unit(benchmark::kMillisecond)->Repetitions(7)->Report
 // A query that few spells answer: a name's number and a word.
 void searchTwoWordsNarrow(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     for (auto _ : state) {
@@ -128,7 +122,7 @@ BENCHMARK(searchTwoWordsNarrow)->Unit(benchmark::kMillisecond)->Repetitions(7)->
 // list of results filled and painted.
 void keystrokeInWindow(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     quorv::ScriptedHelpOpener help;
@@ -156,7 +150,7 @@ BENCHMARK(keystrokeInWindow)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
 
 void readThroughPlainTextSink(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     for (auto _ : state) {
@@ -178,7 +172,7 @@ BENCHMARK(readThroughPlainTextSink)
 
 void buildIndex(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no catalogue");
     for (auto _ : state) {
@@ -220,6 +214,6 @@ int main(int argc, char **argv)
                            "readThroughPlainTextSink/iterations:1/repeats:7_median"}},
                          1.5);
     benchmark::Shutdown();
-    g_fixture.reset();
+    theFixture.drop();
     return 0;
 }

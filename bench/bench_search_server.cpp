@@ -3,6 +3,7 @@
 // benchmark starts a server of its own.
 #include "ratio_reporter.h"
 #include "search_catalogue.h"
+#include "shared_fixture.h"
 
 #include "../tests/support/pg_server.h"
 
@@ -55,20 +56,13 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 // The indexed statement alone: the first hundred spells holding both words, in the
 // lists' order (the store gives those found by name first, then the others).
 void bareIndexedQuery(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     for (auto _ : state) {
@@ -92,7 +86,7 @@ BENCHMARK(bareIndexedQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 
 void searchOnServer(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     for (auto _ : state) {
@@ -114,6 +108,6 @@ int main(int argc, char **argv)
         return quorv::bench::ratioMain(argc, argv,
                                        {{"searchOnServer/repeats:5_median", "bareIndexedQuery/repeats:5_median"}}, 3.0);
     }();
-    g_fixture.reset();
+    theFixture.drop();
     return result;
 }

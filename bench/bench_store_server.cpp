@@ -2,6 +2,7 @@
 // that returns the same rows, and copying a whole catalogue file to the server
 // against a bulk COPY of the same rows. The benchmark starts a server of its own.
 #include "ratio_reporter.h"
+#include "shared_fixture.h"
 #include "store_reads.h"
 
 #include "../tests/support/pg_server.h"
@@ -101,18 +102,11 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
+quorv::bench::SharedFixture<Fixture> theFixture;
 
 void bareGameQuery(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     quorv::bench::runBareQuery(state, f.catalogue,
@@ -123,7 +117,7 @@ BENCHMARK(bareGameQuery)->Unit(benchmark::kMillisecond);
 
 void listGameInOrder(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     quorv::bench::runListGame(state, f.catalogue, kSpells);
@@ -132,7 +126,7 @@ BENCHMARK(listGameInOrder)->Unit(benchmark::kMillisecond);
 
 void bareChosenQuery(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     QString array = QStringLiteral("{");
@@ -148,7 +142,7 @@ BENCHMARK(bareChosenQuery)->Unit(benchmark::kMillisecond);
 
 void resolveChosenList(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     quorv::bench::runResolve(state, f.catalogue, f.chosen, kChosen);
@@ -166,7 +160,7 @@ std::unique_ptr<ServerDatabase> emptyCatalogue(Fixture &f)
 
 void bulkCopyOfTheRows(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     for (auto _ : state) {
@@ -188,7 +182,7 @@ BENCHMARK(bulkCopyOfTheRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void copyFileToServer(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = theFixture.get();
     if (!f.ok)
         return state.SkipWithError("no server");
     for (auto _ : state) {
@@ -214,6 +208,6 @@ int main(int argc, char **argv)
          {"copyFileToServer/iterations:5", "bulkCopyOfTheRows/iterations:5"}},
         3.0);
     // The server goes down while the program still runs.
-    g_fixture.reset();
+    theFixture.drop();
     return result;
 }

@@ -1,4 +1,4 @@
-#include "commands/cartes.h"
+#include "commands/card_commands.h"
 #include "commands/game_sharing.h"
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"

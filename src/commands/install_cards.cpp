@@ -1,6 +1,6 @@
 #include "commands/install_cards.h"
 
-#include "commands/cartes.h"
+#include "commands/card_commands.h"
 #include "main_window/fquorv.h"
 
 #include <QAction>

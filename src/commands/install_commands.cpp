@@ -2,11 +2,11 @@
 
 #include "commands/bquorv.h"
 #include "commands/editor_commands.h"
-#include "commands/feuille.h"
 #include "commands/game_sharing.h"
 #include "commands/install_cards.h"
 #include "commands/install_search.h"
 #include "commands/live_refresh.h"
+#include "commands/sheet_commands.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
 

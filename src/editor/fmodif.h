@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/toolbar_images.h"
 #include "richtext/rich_text_box.h"
 #include "shell/borderless_window.h"
 #include "shell/picture_button.h"
@@ -21,26 +22,6 @@ class Catalogue;
 class ColourDialog;
 class Dialogs;
 class HelpOpener;
-
-// An image of the formatting toolbar: reports a click of the left button.
-class ToolbarImage : public QLabel
-{
-    Q_OBJECT
-public:
-    ToolbarImage(int index, const QString &toolTip, QWidget *parent);
-    int index() const { return m_index; }
-
-signals:
-    void clicked(int index);
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    int m_index;
-    LeftClick m_click;
-};
 
 // A spell as the editor hands it over to be saved.
 struct SpellDraft {

@@ -1,6 +1,9 @@
 #include "editor/toolbar_images.h"
 
+#include "shell/borderless_window.h"
+
 #include <QFont>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -161,6 +164,28 @@ QImage toolbarImage(int index)
     if (image.isNull())
         image = paint(index);
     return image;
+}
+
+ToolbarImage::ToolbarImage(int index, const QString &toolTip, QWidget *parent)
+    : QLabel(parent), m_index(index)
+{
+    setPixmap(QPixmap::fromImage(toolbarImage(index)));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setToolTip(toolTip);
+    BorderlessWindow::setArrowPointer(this);
+}
+
+void ToolbarImage::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_click.press(event);
+}
+
+void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_click.release(event, rect()))
+        emit clicked(m_index);
 }
 
 } // namespace quorv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/picture_button.h"
+
 #include <QImage>
+#include <QLabel>
 
 namespace quorv
 {
@@ -13,5 +16,25 @@ QImage toolbarImage(int index);
 
 inline constexpr int ToolbarImageWidth = 23;
 inline constexpr int ToolbarImageHeight = 22;
+
+// An image of the formatting toolbar: reports a click of the left button.
+class ToolbarImage : public QLabel
+{
+    Q_OBJECT
+public:
+    ToolbarImage(int index, const QString &toolTip, QWidget *parent);
+    int index() const { return m_index; }
+
+signals:
+    void clicked(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int m_index;
+    LeftClick m_click;
+};
 
 } // namespace quorv

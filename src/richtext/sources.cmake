@@ -20,6 +20,8 @@ set(QUORV_RICHTEXT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/rtf_plain_text_sink.h
     ${CMAKE_CURRENT_LIST_DIR}/rtf_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_reader.h
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_reader_parts.h
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_reader_words.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_sink.h
     ${CMAKE_CURRENT_LIST_DIR}/rtf_tokenizer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_tokenizer.h

@@ -6,41 +6,65 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+#include <memory>
+
 namespace quorv
 {
 
-Printer::Outcome SystemPrinter::print(const QTextDocument &doc, const QString &jobName)
+namespace
+{
+
+// The default printer, set up for a job of QUORV's; none when there is no default
+// printer (outcome NoPrinter) or it cannot be used (outcome Failed).
+std::unique_ptr<QPrinter> defaultPrinter(const QString &jobName, Printer::Outcome &outcome)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return Outcome::NoPrinter;
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid())
-        return Outcome::Failed;
-    printer.setDocName(jobName);
-    printer.setCreator(QStringLiteral("QUORV"));
-    doc.print(&printer);
-    return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
+    if (info.isNull()) {
+        outcome = Printer::Outcome::NoPrinter;
+        return nullptr;
+    }
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (!printer->isValid()) {
+        outcome = Printer::Outcome::Failed;
+        return nullptr;
+    }
+    printer->setDocName(jobName);
+    printer->setCreator(QStringLiteral("QUORV"));
+    return printer;
+}
+
+Printer::Outcome endOf(const QPrinter &printer)
+{
+    return printer.printerState() == QPrinter::Error ? Printer::Outcome::Failed
+                                                     : Printer::Outcome::Printed;
+}
+
+} // namespace
+
+Printer::Outcome SystemPrinter::print(const QTextDocument &doc, const QString &jobName)
+{
+    Outcome outcome = Outcome::Failed;
+    const std::unique_ptr<QPrinter> printer = defaultPrinter(jobName, outcome);
+    if (!printer)
+        return outcome;
+    doc.print(printer.get());
+    return endOf(*printer);
 }
 
 Printer::Outcome SystemPrinter::printPages(const PageDrawing &draw, const QString &jobName)
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return Outcome::NoPrinter;
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid())
-        return Outcome::Failed;
-    printer.setDocName(jobName);
-    printer.setCreator(QStringLiteral("QUORV"));
-    printer.setFullPage(true);
-    if (!draw(printer)) {
-        if (printer.printerState() == QPrinter::Error)
+    Outcome outcome = Outcome::Failed;
+    const std::unique_ptr<QPrinter> printer = defaultPrinter(jobName, outcome);
+    if (!printer)
+        return outcome;
+    printer->setFullPage(true);
+    if (!draw(*printer)) {
+        if (printer->printerState() == QPrinter::Error)
             return Outcome::Failed;
-        printer.abort();
+        printer->abort();
         return Outcome::Cancelled;
     }
-    return printer.printerState() == QPrinter::Error ? Outcome::Failed : Outcome::Printed;
+    return endOf(*printer);
 }
 
 QString SystemPrinter::defaultPrinterName()

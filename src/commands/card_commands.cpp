@@ -1,4 +1,4 @@
-#include "commands/cartes.h"
+#include "commands/card_commands.h"
 
 #include "main_window/fquorv.h"
 #include "sheet/cards.h"
@@ -29,8 +29,7 @@ const QString PdfFilter = QStringLiteral("Documents PDF (*.pdf)");
 
 QString notSaved(const QString &path)
 {
-    return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
-        .arg(quotedPath(path));
+    return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.").arg(quotedPath(path));
 }
 
 SpellsRead readWhole(Catalogue &catalogue, const QList<SpellRef> &refs)

@@ -1,9 +1,9 @@
 // The sheet button and the print button of the main window: the real window with
 // its installed commands, a real catalogue file, scripted dialogs and printer.
 
-#include "scripted_doubles.h"
 #include "../richtext/doc_dump.h"
 #include "../support/window_harness.h"
+#include "scripted_doubles.h"
 #include "sheet_fixtures.h"
 
 #include "richtext/rtf_writer.h"
@@ -62,7 +62,7 @@ public:
 
 } // namespace
 
-class TestFeuille : public QObject
+class TestSheetCommands : public QObject
 {
     Q_OBJECT
 private slots:
@@ -83,7 +83,7 @@ private slots:
     void noPrinterOffersAPdf();
 };
 
-void TestFeuille::warningsLeaveTheSheetHidden_data()
+void TestSheetCommands::warningsLeaveTheSheetHidden_data()
 {
     QTest::addColumn<QString>("character"); // clicked first; empty for none
     QTest::addColumn<QString>("warning");
@@ -97,7 +97,7 @@ void TestFeuille::warningsLeaveTheSheetHidden_data()
                                               << "Choisissez au moins un quorv pour le personnage.";
 }
 
-void TestFeuille::warningsLeaveTheSheetHidden()
+void TestSheetCommands::warningsLeaveTheSheetHidden()
 {
     QFETCH(QString, character);
     QFETCH(QString, warning);
@@ -119,7 +119,7 @@ void TestFeuille::warningsLeaveTheSheetHidden()
 
 // The heading, then each known spell in the order of LS(1) (by name, whatever the
 // stored order), its name bold at 8 points, its description in its own formats.
-void TestFeuille::sheetOfTheCurrentCharacter()
+void TestSheetCommands::sheetOfTheCurrentCharacter()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
@@ -152,12 +152,13 @@ void TestFeuille::sheetOfTheCurrentCharacter()
 
 // Shown, the sheet covers the spell lists, the layout and close buttons and the
 // two labels: a click there reaches the sheet.
-void TestFeuille::sheetLiesOverTheSpellLists()
+void TestSheetCommands::sheetLiesOverTheSpellLists()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
     QVERIFY(ui(f).R->isVisible());
-    const QList<QWidget *> covered{ui(f).LS[0], ui(f).LS[1], ui(f).B[13], ui(f).B[14], ui(f).B[15], ui(f).L[0], ui(f).L[1]};
+    const QList<QWidget *> covered{ui(f).LS[0], ui(f).LS[1], ui(f).B[13], ui(f).B[14],
+                                   ui(f).B[15], ui(f).L[0],  ui(f).L[1]};
     for (QWidget *w : covered) {
         const QPoint centre = w->geometry().center();
         QVERIFY2(ui(f).R->geometry().contains(w->geometry()), qPrintable(w->objectName()));
@@ -173,7 +174,7 @@ void TestFeuille::sheetLiesOverTheSpellLists()
 
 // A spell that another program deleted after LS(1) was filled has no place on
 // the sheet; the others are there.
-void TestFeuille::spellDeletedElsewhereIsLeftOut()
+void TestSheetCommands::spellDeletedElsewhereIsLeftOut()
 {
     Scene s;
     fQUORV &f = s.show();
@@ -189,7 +190,7 @@ void TestFeuille::spellDeletedElsewhereIsLeftOut()
 }
 
 // When the catalogue cannot be read, its message says why and no sheet shows.
-void TestFeuille::unreadableCatalogueShowsNoSheet()
+void TestSheetCommands::unreadableCatalogueShowsNoSheet()
 {
     Scene s;
     fQUORV &f = s.show();
@@ -206,7 +207,7 @@ void TestFeuille::unreadableCatalogueShowsNoSheet()
 
 // A second press hides the sheet and keeps its content; a third builds it again
 // from the catalogue.
-void TestFeuille::pressesHideAndRebuild()
+void TestSheetCommands::pressesHideAndRebuild()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
@@ -225,7 +226,7 @@ void TestFeuille::pressesHideAndRebuild()
 
 // Another character made current while the sheet is shown leaves the old sheet
 // on view; the next press hides it, the one after shows the new character's.
-void TestFeuille::sheetKeepsItsBuildWhileShown()
+void TestSheetCommands::sheetKeepsItsBuildWhileShown()
 {
     Scene s;
     fQUORV &f = s.showSheetOf(QStringLiteral("ÉLODIE"));
@@ -238,17 +239,18 @@ void TestFeuille::sheetKeepsItsBuildWhileShown()
     QVERIFY(ui(f).R->isHidden());
     s.press(9);
     QVERIFY(ui(f).R->isVisible());
-    QVERIFY(ui(f).R->Text().startsWith(QStringLiteral("ARS MAGICA - BRUNO\r\n\r\n\r\nArmure \r\n")));
+    QVERIFY(
+        ui(f).R->Text().startsWith(QStringLiteral("ARS MAGICA - BRUNO\r\n\r\n\r\nArmure \r\n")));
 }
 
-void TestFeuille::printingNeedsTheSheetShown_data()
+void TestSheetCommands::printingNeedsTheSheetShown_data()
 {
     QTest::addColumn<int>("sheetPresses");
     QTest::newRow("right after the start") << 0;
     QTest::newRow("after the sheet was hidden again") << 2;
 }
 
-void TestFeuille::printingNeedsTheSheetShown()
+void TestSheetCommands::printingNeedsTheSheetShown()
 {
     QFETCH(int, sheetPresses);
     Scene s;
@@ -266,7 +268,7 @@ void TestFeuille::printingNeedsTheSheetShown()
     QVERIFY(ui(f).R->isHidden());
 }
 
-void TestFeuille::printsTheWholeSheet_data()
+void TestSheetCommands::printsTheWholeSheet_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("length");
@@ -279,7 +281,7 @@ void TestFeuille::printsTheWholeSheet_data()
 
 // One press prints the whole sheet with its formats, whatever was selected; the
 // caret is back where it stood, nothing is selected, the sheet is unchanged.
-void TestFeuille::printsTheWholeSheet()
+void TestSheetCommands::printsTheWholeSheet()
 {
     QFETCH(int, start);
     QFETCH(int, length);
@@ -304,7 +306,7 @@ void TestFeuille::printsTheWholeSheet()
 
 // A sheet longer than the box, scrolled to its middle with the caret at its
 // start: printing leaves the box showing the same place.
-void TestFeuille::printingKeepsTheScrolledPlace()
+void TestSheetCommands::printingKeepsTheScrolledPlace()
 {
     Scene s;
     QList<int> known;
@@ -324,7 +326,7 @@ void TestFeuille::printingKeepsTheScrolledPlace()
     QCOMPARE(bar->value(), place);
 }
 
-void TestFeuille::noPrinterOffersAPdf_data()
+void TestSheetCommands::noPrinterOffersAPdf_data()
 {
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<bool>("accept");
@@ -348,7 +350,7 @@ void TestFeuille::noPrinterOffersAPdf_data()
 
 // Without a default printer, or when printing fails, a question says so and
 // offers a PDF file instead; the sheet and the caret are as after printing.
-void TestFeuille::noPrinterOffersAPdf()
+void TestSheetCommands::noPrinterOffersAPdf()
 {
     QFETCH(Outcome, outcome);
     QFETCH(bool, accept);
@@ -399,5 +401,5 @@ void TestFeuille::noPrinterOffersAPdf()
     QVERIFY(ui(f).R->isVisible());
 }
 
-QTEST_MAIN(TestFeuille)
-#include "tst_feuille.moc"
+QTEST_MAIN(TestSheetCommands)
+#include "tst_sheet_commands.moc"

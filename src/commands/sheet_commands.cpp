@@ -1,6 +1,6 @@
-#include "commands/feuille.h"
+#include "commands/sheet_commands.h"
 
-#include "commands/cartes.h"
+#include "commands/card_commands.h"
 #include "main_window/fquorv.h"
 #include "session/session.h"
 #include "sheet/sheet.h"
@@ -38,9 +38,9 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
-        dialogs.warning(QStringLiteral("Le fichier %1 n'a pas pu être enregistré.")
-                            .arg(quotedPath(path)),
-                        PrintTitle);
+        dialogs.warning(
+            QStringLiteral("Le fichier %1 n'a pas pu être enregistré.").arg(quotedPath(path)),
+            PrintTitle);
 }
 
 // The wait cursor while a long sheet is built or printed.

@@ -52,7 +52,7 @@ void FeuillePdf(fQUORV &f, const Services &s);
 // of game, as a PDF file at path. Names may be typed in any case. Fails with the
 // French reason.
 enum class PdfOf { Cards, Sheet };
-Result<void> writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game, const QString &character,
-                   const QString &path);
+Result<void> writePdfOf(Catalogue &catalogue, PdfOf what, const QString &game,
+                        const QString &character, const QString &path);
 
 } // namespace quorv::bQuorv

@@ -1,0 +1,187 @@
+// What the main window shows: the items of its lists, their selections, kept
+// through refreshes, and the sheet laid over the spell lists.
+#include "main_window/fquorv.h"
+
+#include "main_window/lists.h"
+#include "richtext/rich_text_box.h"
+#include "session/session.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace quorv
+{
+
+QString fQUORV::currentGame() const
+{
+    return m_session.game();
+}
+
+QString fQUORV::currentCharacter() const
+{
+    return m_session.character();
+}
+
+QList<int> fQUORV::selectedSpells(Place place) const
+{
+    QList<int> numbers;
+    if (place != Place::GameSpells && place != Place::KnownSpells)
+        return numbers;
+    const SpellList *list = LS[place == Place::GameSpells ? 0 : 1];
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->isSelected())
+            numbers.append(SpellList::numberOf(list->item(row)));
+    return numbers;
+}
+
+bool fQUORV::chooseGame(const QString &game)
+{
+    for (int row = 0; row < LM[0]->count(); ++row) {
+        if (LM[0]->item(row)->text() == game) {
+            LM[0]->setCurrentRow(row);
+            LM_Click(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool fQUORV::showSpell(int number)
+{
+    for (int row = 0; row < LS[0]->count(); ++row) {
+        QListWidgetItem *item = LS[0]->item(row);
+        if (SpellList::numberOf(item) == number) {
+            LS[0]->setCurrentItem(item);
+            LS[0]->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<int> fQUORV::gameSpellsShown() const
+{
+    return LS[0]->numbers();
+}
+
+QStringList fQUORV::charactersShown() const
+{
+    QStringList names;
+    names.reserve(LM[1]->count());
+    for (int row = 0; row < LM[1]->count(); ++row)
+        names.append(LM[1]->item(row)->text());
+    return names;
+}
+
+void fQUORV::refreshGames(const QStringList &games, const QString &renamedFrom,
+                          const QString &renamedTo)
+{
+    LM[0]->refill([&] { showGames(games); }, renamedFrom, renamedTo);
+}
+
+void fQUORV::refreshCharacters(const QList<CharacterRef> &characters, const QString &renamedFrom,
+                               const QString &renamedTo)
+{
+    LM[1]->refill([&] { showCharacters(characters); }, renamedFrom, renamedTo);
+}
+
+void fQUORV::refreshGameSpells(const QList<SpellRef> &spells)
+{
+    LS[0]->refill(spells);
+}
+
+void fQUORV::refreshKnownSpells(const QList<SpellRef> &spells)
+{
+    LS[1]->refill(spells);
+}
+
+void fQUORV::showNote(const QString &note)
+{
+    setWindowTitle(note);
+}
+
+bool fQUORV::isSheetShown() const
+{
+    return !R->isHidden();
+}
+
+void fQUORV::showGames(const QStringList &games)
+{
+    LM[0]->clear();
+    LM[0]->addItems(games);
+}
+
+void fQUORV::showCharacters(const QList<CharacterRef> &characters)
+{
+    LM[1]->clear();
+    for (const CharacterRef &c : characters) {
+        auto *item = new QListWidgetItem(c.name);
+        item->setData(GameRole, c.game);
+        LM[1]->addItem(item);
+    }
+}
+
+void fQUORV::showGameSpells(const QList<SpellRef> &spells)
+{
+    LS[0]->fillSorted(spells);
+}
+
+void fQUORV::showKnownSpells(const QList<SpellRef> &spells)
+{
+    LS[1]->fillSorted(spells);
+}
+
+QList<int> fQUORV::knownSpells() const
+{
+    return LS[1]->numbers();
+}
+
+std::optional<SpellRef> fQUORV::selectedSpell(Place place) const
+{
+    if (place != Place::GameSpells && place != Place::KnownSpells)
+        return std::nullopt;
+    const QListWidgetItem *item = LS[place == Place::GameSpells ? 0 : 1]->selectedItem();
+    if (!item)
+        return std::nullopt;
+    return SpellRef{SpellList::numberOf(item), item->text()};
+}
+
+void fQUORV::showSheet(const QString &family, bool bold,
+                       const std::function<QByteArray(const QFont &)> &rtf)
+{
+    R->setBaseFontName(family);
+    R->setBaseFontBold(bold);
+    R->setTextRTF(rtf(R->document()->defaultFont()));
+    R->show();
+}
+
+void fQUORV::hideSheet()
+{
+    R->hide(); // the content stays in the box
+}
+
+fQUORV::SheetCopy fQUORV::copySheet() const
+{
+    const int caret = R->SelStart();
+    // Selecting the whole sheet scrolls the box; the reader's place is kept.
+    const int vertical = R->verticalScrollBar()->value();
+    const int horizontal = R->horizontalScrollBar()->value();
+    R->setSelStart(0);
+    R->setSelLength(int(R->Text().size()));
+    SheetCopy copy{R->selectionDocument(), R->document()->firstBlock().text()};
+    R->setSelStart(caret);
+    R->verticalScrollBar()->setValue(vertical);
+    R->horizontalScrollBar()->setValue(horizontal);
+    return copy;
+}
+
+QString fQUORV::sheetRtfOf(const QString &text)
+{
+    R->setText(text);
+    const QString rtf = R->TextRTF();
+    R->setText(QString());
+    return rtf;
+}
+
+} // namespace quorv
