@@ -6,7 +6,8 @@
 
 #include "../tests/support/jet3_fixture.h"
 
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 

@@ -4,11 +4,12 @@
 #include "ratio_reporter.h"
 #include "shared_fixture.h"
 
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 #include "store/chosen_list.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,6 +9,7 @@
 
 #include "richtext/rtf_bytes.h"
 #include "store/catalogue.h"
+#include "store/search/search_index.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -7,6 +7,7 @@
 
 #include "../tests/support/pg_server.h"
 
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 #include "store/chosen_list.h"

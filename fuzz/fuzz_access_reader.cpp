@@ -8,7 +8,7 @@
 // a table of row places, rows whose variable columns end with a table of their
 // places, long-text headers that point at other rows): half of its changes go
 // where a damaged file goes wrong, the other half are libFuzzer's own.
-#include "store/access_reader.h"
+#include "store/access/access_reader.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,8 +9,8 @@
 // Inputs that do not start as an SQLite file are left alone: the Access files of
 // the Windows program have a fuzzer of their own.
 #include "store/catalogue.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -9,8 +9,8 @@
 //   the lists' type-ahead use), each once, in the order of the text;
 // - the snippet of a text for words it holds marks some, each inside the snippet,
 //   in order, and each begun by a searched word.
-#include "store/search_text.h"
-#include "store/search_tokenizer.h"
+#include "store/search/search_text.h"
+#include "store/search/search_tokenizer.h"
 
 #include <QByteArray>
 #include <QSet>

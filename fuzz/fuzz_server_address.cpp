@@ -13,7 +13,7 @@
 // - nothing shown holds a control character.
 #include "store/catalogue.h"
 #include "store/quoting.h"
-#include "store/server.h"
+#include "store/server/server.h"
 
 #include <QCoreApplication>
 

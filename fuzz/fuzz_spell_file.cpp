@@ -11,9 +11,9 @@
 #include "commands/spell_files.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
 #include "store/quoting.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -16,12 +16,13 @@
 #include "shell/window_watch.h"
 #include "startup/open_catalogue.h"
 #include "startup/prepare_search.h"
+#include "store/access/catalogue_file_copy.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/catalogue_choice.h"
 #include "store/catalogue_copy.h"
-#include "store/game_transfer.h"
 #include "store/quoting.h"
+#include "store/sharing/game_transfer.h"
 #include "store/typed_name.h"
 
 #include <QApplication>

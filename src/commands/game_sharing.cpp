@@ -4,9 +4,9 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "store/catalogue.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
 #include "store/quoting.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "richtext/codepages.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
 #include "store/quoting.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QDir>
 #include <QFile>

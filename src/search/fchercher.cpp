@@ -4,6 +4,7 @@
 #include "shell/picture_button.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
+#include "store/catalogue.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

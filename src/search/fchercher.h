@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/borderless_window.h"
-#include "store/search_index.h"
+#include "store/search/search_index.h"
 
 #include <QList>
 #include <QString>

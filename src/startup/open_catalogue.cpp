@@ -1,8 +1,8 @@
 #include "startup/open_catalogue.h"
 
 #include "shell/dialogs.h"
-#include "store/access_catalogue.h"
-#include "store/access_conversion.h"
+#include "store/access/access_catalogue.h"
+#include "store/access/access_conversion.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
 #include "store/quoting.h"

@@ -1,9 +1,8 @@
 #include "store/catalogue.h"
 
-#include "store/chosen_list.h"
 #include "store/french_order.h"
 #include "store/quoting.h"
-#include "store/server.h"
+#include "store/server/server.h"
 #include "store/statements.h"
 
 #include <QFileInfo>
@@ -68,6 +67,13 @@ Result<QSqlQuery> Catalogue::run(const Statement &statement)
         statement.runOn(connection(), m_dialect->textsWithoutNul, query))
         return query;
     return failure(QStringLiteral("Le catalogue"), explain(query.lastError()));
+}
+
+Result<void> Catalogue::runChange(const char *statement, QVariantList values)
+{
+    if (Result<QSqlQuery> s = run(changeStatement(statement, std::move(values))); !s)
+        return s.failure();
+    return {};
 }
 
 // A read that stops on an error is no shorter list: it fails.
@@ -186,90 +192,6 @@ Result<QList<SpellRef>> Catalogue::resolve(const QStringList &pieces)
     return found;
 }
 
-Result<void> Catalogue::setChosen(const QString &character, const QString &chosen)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s = run(changeStatement(sql::kSetChosen, {chosen, character}));
-        if (!s)
-            return s.failure();
-        if (s->numRowsAffected() < 1)
-            return failure(QStringLiteral("Le catalogue"),
-                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
-        return announce(CatalogueChange::What::Character, character);
-    });
-}
-
-Result<ChosenWrite> Catalogue::replaceChosen(const QString &character, const QString &readFrom,
-                                             const QString &chosen)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed.failure();
-    bool written = false;
-    const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s =
-            run(changeStatement(sql::kReplaceChosen, {chosen, character, readFrom}));
-        if (!s)
-            return s.failure();
-        written = s->numRowsAffected() >= 1;
-        if (!written)
-            return {};
-        return announce(CatalogueChange::What::Character, character);
-    });
-    if (!ran)
-        return ran.failure();
-    if (written)
-        return ChosenWrite::Written;
-    const Result<bool> present = characterExists(character);
-    if (!present)
-        return present.failure();
-    if (!*present)
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
-    return ChosenWrite::Changed;
-}
-
-Result<QList<SpellRef>>
-Catalogue::changeKnown(const QString &character, const QString &readFrom,
-                       const std::function<void(QList<SpellRef> &)> &change)
-{
-    QString base = readFrom;
-    // Each round loses only to a write that came in between; a few rounds settle
-    // any real contention, and endless contention is reported rather than waited out.
-    for (int round = 0; round < 8; ++round) {
-        QList<SpellRef> known;
-        if (!base.isEmpty()) {
-            Result<QList<SpellRef>> resolved = resolve(bQuorv::Decouper(base, QStringLiteral(",")));
-            if (!resolved)
-                return resolved.failure();
-            known = std::move(*resolved);
-        }
-        change(known);
-        sortByName(known);
-        QList<int> numbers;
-        numbers.reserve(known.size());
-        for (const SpellRef &s : known)
-            numbers.append(s.num);
-        const Result<ChosenWrite> written = replaceChosen(character, base, buildChosenList(numbers));
-        if (!written)
-            return written.failure();
-        if (*written == ChosenWrite::Written)
-            return known;
-        const Result<std::optional<QString>> stored = chosenOf(character);
-        if (!stored)
-            return stored.failure();
-        if (!stored->has_value())
-            return failure(QStringLiteral("Le catalogue"),
-                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
-        base = **stored;
-    }
-    return failure(QStringLiteral("Le catalogue"),
-                   QStringLiteral("d'autres utilisateurs changent sans cesse les sorts de %1 ; "
-                                  "réessayez")
-                       .arg(quoted(character)));
-}
-
 Result<int> Catalogue::spellCount()
 {
     Result<QSqlQuery> s = run(readStatement(sql::kSpellCount));
@@ -298,191 +220,6 @@ Result<bool> Catalogue::characterExists(const QString &character)
     return exists(sql::kCharacterExists, character);
 }
 
-Result<void> Catalogue::addCharacter(const QString &name, const QString &game)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kAddCharacter, {name, game})); !s)
-            return s.failure();
-        return announce(CatalogueChange::What::Character, name);
-    });
-}
-
-Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRtf)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed.failure();
-    int number = 0;
-    const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s = run(changeStatement(m_dialect->addGame, {name, placeholderRtf}));
-        if (!s)
-            return s.failure();
-        const Result<int> given = newNumber(*s);
-        if (!given)
-            return given.failure();
-        number = *given;
-        if (Result<void> indexed =
-                writeIndexRows({{number, QStringLiteral("<vide>"), placeholderRtf}});
-            !indexed)
-            return indexed;
-        return announce(CatalogueChange::What::Game, name);
-    });
-    if (!ran)
-        return ran.failure();
-    return number;
-}
-
-Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &newName)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
-            !s)
-            return s.failure();
-        return announce(CatalogueChange::What::Character, oldName, newName);
-    });
-}
-
-Result<void> Catalogue::atomically(const std::function<Result<void>()> &work)
-{
-    // On a server the announcement goes with the change's commit; on a file, the
-    // search index's upkeep does.
-    if (m_inTransaction || (!m_server && !indexKept()))
-        return work();
-    return inTransaction(work);
-}
-
-QString Catalogue::changeChannel()
-{
-    return QStringLiteral("quorv_catalogue");
-}
-
-Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name,
-                                 const QString &renamedTo)
-{
-    if (!m_server)
-        return {};
-    // Sent by the server when the transaction commits, never for one rolled back.
-    if (Result<QSqlQuery> s = run(changeStatement(
-            sql::kAnnounce, {changeChannel(), CatalogueChange{what, name, renamedTo}.text()}));
-        !s)
-        return s.failure();
-    return {};
-}
-
-Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
-{
-    // Before the transaction: the before-change hook (the daily backup) cannot run
-    // inside one.
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    const ServerWatchdog::Guard watch(watchdog());
-    QSqlDatabase db = connection();
-    bool begun = db.transaction();
-    if (!begun && m_server && server::connectionLost(db.lastError())) {
-        // Nothing was done yet: on a connection made again, the work starts afresh.
-        m_lost = true;
-        db = connection();
-        begun = db.transaction();
-    }
-    if (!begun)
-        return failure(QStringLiteral("Le catalogue"), explain(db.lastError()));
-    m_inTransaction = true;
-    Result<void> worked = work();
-    m_inTransaction = false;
-    if (!worked) {
-        db.rollback();
-        return worked;
-    }
-    if (!db.commit()) {
-        const QString error = explain(db.lastError());
-        db.rollback();
-        return failure(QStringLiteral("Le catalogue"), error);
-    }
-    return {};
-}
-
-Result<void> Catalogue::lockGames()
-{
-    if (!m_dialect->lockGames)
-        return {};
-    // A lock takes no value and cannot be prepared on the server.
-    const ServerWatchdog::Guard watch(watchdog());
-    QSqlQuery q(connection());
-    if (q.exec(QString::fromLatin1(m_dialect->lockGames)))
-        return {};
-    return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
-}
-
-Result<void> Catalogue::renameGame(const QString &oldName, const QString &newName)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    (void)indexKept();
-    return inTransaction([&]() -> Result<void> {
-        if (Result<void> locked = lockGames(); !locked)
-            return locked;
-        if (Result<QSqlQuery> spells =
-                run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
-            !spells)
-            return spells.failure();
-        if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
-            return indexed;
-        if (Result<QSqlQuery> characters =
-                run(changeStatement(sql::kRenameGameCharacters, {newName, oldName}));
-            !characters)
-            return characters.failure();
-        return announce(CatalogueChange::What::Game, oldName, newName);
-    });
-}
-
-Result<void> Catalogue::deleteGame(const QString &name)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    (void)indexKept();
-    return inTransaction([&]() -> Result<void> {
-        if (Result<void> locked = lockGames(); !locked)
-            return locked;
-        if (Result<void> unindexed = unindexGame(name); !unindexed)
-            return unindexed;
-        if (Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
-            !spells)
-            return spells.failure();
-        if (Result<QSqlQuery> characters =
-                run(changeStatement(sql::kDeleteGameCharacters, {name}));
-            !characters)
-            return characters.failure();
-        return announce(CatalogueChange::What::Game, name);
-    });
-}
-
-Result<void> Catalogue::deleteCharacter(const QString &name)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name})); !s)
-            return s.failure();
-        return announce(CatalogueChange::What::Character, name);
-    });
-}
-
-Result<void> Catalogue::deleteSpell(int num)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num})); !s)
-            return s.failure();
-        if (Result<void> unindexed = unindexSpell(num); !unindexed)
-            return unindexed;
-        return announce(CatalogueChange::What::Spells, QString());
-    });
-}
-
 Result<std::optional<Spell>> Catalogue::spell(int num)
 {
     Result<QSqlQuery> s = run(readStatement(sql::kSpell, {num}));
@@ -495,86 +232,6 @@ Result<std::optional<Spell>> Catalogue::spell(int num)
     }
     return std::optional<Spell>(Spell{s->value(0).toInt(), s->value(1).toString(),
                                       s->value(2).toString(), s->value(3).toString()});
-}
-
-Result<void> Catalogue::updateSpell(int num, const QString &game, const QString &name,
-                                    const QString &description)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed;
-    return atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s =
-            run(changeStatement(sql::kUpdateSpell, {game, name, description, num}));
-        if (!s)
-            return s.failure();
-        if (s->numRowsAffected() < 1)
-            return failure(QStringLiteral("Le catalogue"),
-                           QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
-        if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
-            return indexed;
-        return announce(CatalogueChange::What::Spells, game);
-    });
-}
-
-Result<SpellWrite> Catalogue::replaceSpell(int num, const QString &game, const QString &name,
-                                           const QString &description, const Spell &read)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed.failure();
-    bool written = false;
-    const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s = run(changeStatement(
-            sql::kReplaceSpell, {game, name, description, num, read.name, read.description}));
-        if (!s)
-            return s.failure();
-        written = s->numRowsAffected() >= 1;
-        if (!written)
-            return {};
-        if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
-            return indexed;
-        return announce(CatalogueChange::What::Spells, game);
-    });
-    if (!ran)
-        return ran.failure();
-    if (written)
-        return SpellWrite::Written;
-    const Result<std::optional<Spell>> stored = spell(num);
-    if (!stored)
-        return stored.failure();
-    return stored->has_value() ? SpellWrite::Changed : SpellWrite::Gone;
-}
-
-Result<int> Catalogue::newNumber(QSqlQuery &insert)
-{
-    if (!m_dialect->insertReturnsNumber)
-        return insert.lastInsertId().toInt();
-    if (!insert.next())
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le numéro du nouveau sort manque"));
-    return insert.value(0).toInt();
-}
-
-Result<int> Catalogue::addSpell(const QString &game, const QString &name,
-                                const QString &description)
-{
-    if (Result<void> allowed = mayChange(); !allowed)
-        return allowed.failure();
-    int number = 0;
-    const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
-        if (!s)
-            return s.failure();
-        const Result<int> given = newNumber(*s);
-        if (!given)
-            return given.failure();
-        number = *given;
-        if (Result<void> indexed = writeIndexRows({{number, name, description}}); !indexed)
-            return indexed;
-        return announce(CatalogueChange::What::Spells, game);
-    });
-    if (!ran)
-        return ran.failure();
-    return number;
 }
 
 } // namespace quorv

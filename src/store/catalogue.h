@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class QSqlQuery;
 
@@ -13,8 +14,7 @@ class QSqlQuery;
 #include "store/catalogue_copy.h"
 #include "store/records.h"
 #include "store/result.h"
-#include "store/server_watchdog.h"
-#include "store/search_index.h"
+#include "store/server/server_watchdog.h"
 
 #include <chrono>
 #include <functional>
@@ -26,6 +26,10 @@ namespace quorv
 
 struct Dialect;
 struct Statement;
+struct SearchHit; // store/search/search_index.h
+
+// The most results one search gives.
+inline constexpr int kMaxSearchHits = 100;
 
 // How a guarded write of a spell ended, when it did not fail.
 enum class SpellWrite {
@@ -178,7 +182,7 @@ public:
     // Runs work in one transaction: all of it is written, or none when it fails.
     Result<void> inTransaction(const std::function<Result<void>()> &work);
 
-    // Search (search_index.cpp). The spells whose name and description text hold
+    // Search (store/search/). The spells whose name and description text hold
     // every word of `query`, each as the beginning of a word, without regard to
     // case, accents or the ligatures œ and æ: those whose name holds them all first,
     // then the others, each part in French order of names. Only the spells of
@@ -210,6 +214,8 @@ private:
     // Runs one statement on the connection: a statement that may run again and met
     // a lost server connection is run again once on a new one.
     Result<QSqlQuery> run(const Statement &statement);
+    // Runs a change whose rows are never read: the query goes as soon as it ran.
+    Result<void> runChange(const char *statement, QVariantList values = {});
     // The parts of opening: a server's database, a file checked before it is
     // opened, the file's connection, and the schema made or checked.
     Result<void> openServer(const QString &address, OpenMode mode);
@@ -237,7 +243,10 @@ private:
     Result<bool> exists(const char *statement, const QString &key);
 
     // The search index, kept in the same transaction as each change of a spell
-    // (search_index.cpp). Whether it is there and must follow the changes.
+    // (store/search/search_index.cpp). Gives a file's new connection what the index
+    // needs (its tokenizer).
+    void indexConnectionOpened(const QSqlDatabase &db);
+    // Whether it is there and must follow the changes.
     bool indexKept();
     struct IndexRowSource {
         int num;

@@ -54,10 +54,4 @@ struct CopyCount {
 // refused untouched. On failure nothing is written and the French reason is given.
 Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to);
 
-// Copies the catalogue file from into the catalogue file to, which is created when
-// missing and must be empty otherwise. The source is only read. On failure a file
-// created for the copy is removed again. Gives a French report of what was copied,
-// or says in French why nothing was.
-Result<QString> copyCatalogueFile(const QString &from, const QString &to);
-
 } // namespace quorv

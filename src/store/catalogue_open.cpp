@@ -1,24 +1,20 @@
 #include "store/catalogue.h"
-#include "store/search_tokenizer.h"
 
 #include "store/file_safety.h"
 #include "store/locations.h"
 #include "store/quoting.h"
-#include "store/server.h"
+#include "store/server/server.h"
 #include "store/statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 
 #include <atomic>
-
-#include <libpq-fe.h>
 
 namespace quorv
 {
@@ -33,20 +29,6 @@ bool hasColumns(QSqlDatabase &db, const QString &table, const QStringList &colum
         if (record.indexOf(c) < 0)
             return false;
     return true;
-}
-
-// The client library's connection under a server connection (the driver's
-// native handle); null for a file or while closed.
-PGconn *clientConnection(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // The type's name as the driver registered it: the typedef's, or the struct's.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
 }
 
 // One client library parameter, its value quoted as the library reads it.
@@ -148,8 +130,8 @@ QSqlDatabase Catalogue::connection()
 
 void Catalogue::connectionOpened()
 {
-    if (PGconn *client = clientConnection(database()); client && m_watchdog)
-        m_watchdog->setSocket(PQsocket(client));
+    if (const std::optional<int> socket = server::socketOf(database()); socket && m_watchdog)
+        m_watchdog->setSocket(*socket);
 }
 
 bool Catalogue::connectionBroken() const
@@ -158,8 +140,7 @@ bool Catalogue::connectionBroken() const
         return false;
     if (m_lost)
         return true;
-    const PGconn *client = clientConnection(database());
-    return !client || PQstatus(client) == CONNECTION_BAD;
+    return server::connectionBad(database());
 }
 
 bool Catalogue::reconnect()
@@ -326,8 +307,7 @@ Result<void> Catalogue::openFile(bool creating, bool readOnly)
     };
     if (!db.isOpen() && !db.open())
         return abandon(describe(db.lastError()));
-    // The search index's words are cut by the engine with QUORV's own folding.
-    (void)registerSearchTokenizer(db);
+    indexConnectionOpened(db);
     if (!readOnly) {
         // A rollback journal: at rest the catalogue is one file that users can copy.
         QSqlQuery journal(db);

@@ -67,10 +67,10 @@ Result<void> Catalogue::addNumberedSpell(const SpellRecord &spell)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(
-                sql::kAddNumberedSpell, {spell.num, spell.game, spell.name, spell.description}));
+        if (Result<void> s = runChange(sql::kAddNumberedSpell,
+                                       {spell.num, spell.game, spell.name, spell.description});
             !s)
-            return s.failure();
+            return s;
         if (Result<void> indexed = writeIndexRows({{spell.num, spell.name, spell.description}});
             !indexed)
             return indexed;
@@ -121,10 +121,10 @@ Result<void> Catalogue::addCharacterRecord(const CharacterRecord &character)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<QSqlQuery> s = run(changeStatement(
-                sql::kAddCharacterRecord, {character.name, character.game, character.chosen}));
+        if (Result<void> s = runChange(sql::kAddCharacterRecord,
+                                       {character.name, character.game, character.chosen});
             !s)
-            return s.failure();
+            return s;
         return announce(CatalogueChange::What::Character, character.name);
     });
 }
@@ -133,15 +133,12 @@ Result<void> Catalogue::numberNewSpellsAfter(int highest)
 {
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
-    if (Result<QSqlQuery> raise =
-            run(changeStatement(m_dialect->raiseNumbering, {highest, highest}));
-        !raise)
-        return raise.failure();
+    if (Result<void> raise = runChange(m_dialect->raiseNumbering, {highest, highest}); !raise)
+        return raise;
     if (!m_dialect->startNumbering)
         return {};
-    if (Result<QSqlQuery> start = run(changeStatement(m_dialect->startNumbering, {highest}));
-        !start)
-        return start.failure();
+    if (Result<void> start = runChange(m_dialect->startNumbering, {highest}); !start)
+        return start;
     return {};
 }
 

@@ -1,12 +1,11 @@
 #include "store/catalogue_watch.h"
 
 #include "store/catalogue.h"
+#include "store/server/server.h"
 
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QVariant>
-
-#include <libpq-fe.h>
 
 namespace quorv
 {
@@ -98,9 +97,8 @@ void CatalogueWatch::tick()
     // and the connection is opened again once it does.
     if (!m_serverBack.valid()) {
         const QByteArray parameters = m_catalogue.serverParameters().toUtf8();
-        m_serverBack = std::async(std::launch::async, [parameters] {
-            return PQping(parameters.constData()) == PQPING_OK;
-        });
+        m_serverBack =
+            std::async(std::launch::async, [parameters] { return server::answers(parameters); });
         return;
     }
     if (m_serverBack.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

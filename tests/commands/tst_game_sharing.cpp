@@ -6,7 +6,7 @@
 #include "../support/result_testing.h"
 #include "command_scene.h"
 #include "richtext/rtf_reader.h"
-#include "store/game_transfer.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QAction>
 #include <QMimeData>

@@ -5,14 +5,14 @@
 #include "../support/main_window_parts.h"
 
 #include "commands/install_commands.h"
-#include "session/session.h"
 #include "commands/services.h"
 #include "main_window/fquorv.h"
+#include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/help_opener.h"
 #include "shell/printer.h"
 #include "startup/open_catalogue.h"
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 #include "store/catalogue.h"
 
 #include <QDir>

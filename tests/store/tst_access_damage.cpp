@@ -1,8 +1,9 @@
 #include "../support/jet3_fixture.h"
 #include "../support/result_testing.h"
 
-#include "store/access_catalogue.h"
-#include "store/access_conversion.h"
+#include "store/access/access_catalogue.h"
+#include "store/access/access_conversion.h"
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 #include "store/file_safety.h"

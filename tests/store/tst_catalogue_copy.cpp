@@ -1,5 +1,6 @@
 #include "../support/file_digest.h"
 #include "../support/result_testing.h"
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 

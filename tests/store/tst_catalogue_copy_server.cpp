@@ -1,6 +1,7 @@
 // The program's command line with a server: copying whole catalogues between a
 // file and a server, both ways, and the server catalogue remembered between starts.
 #include "richtext/rtf_bytes.h"
+#include "store/access/catalogue_file_copy.h"
 #include "store/catalogue.h"
 #include "store/catalogue_copy.h"
 

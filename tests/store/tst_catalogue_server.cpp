@@ -2,7 +2,7 @@
 // schema it receives, the databases it refuses, the server's absence, the password,
 // and other users working on the same catalogue at the same time.
 #include "store/catalogue.h"
-#include "store/server.h"
+#include "store/server/server.h"
 
 #include "../support/pg_server.h"
 #include "../support/result_testing.h"

@@ -1,11 +1,11 @@
 #include "../support/catalogue_fixture.h"
-#include "../support/result_testing.h"
 #include "../support/file_digest.h"
 #include "../support/jet3_fixture.h"
+#include "../support/result_testing.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
-#include "store/game_source.h"
-#include "store/game_transfer.h"
+#include "store/sharing/game_source.h"
+#include "store/sharing/game_transfer.h"
 
 #include <QDir>
 #include <QFile>

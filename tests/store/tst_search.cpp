@@ -1,6 +1,7 @@
 #include "richtext/rtf_bytes.h"
 #include "store/catalogue.h"
-#include "store/search_text.h"
+#include "store/search/search_index.h"
+#include "store/search/search_text.h"
 
 #include "../support/catalogue_fixture.h"
 #include "../support/result_testing.h"

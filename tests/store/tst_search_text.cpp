@@ -3,7 +3,7 @@
 // shown under a result, and the order keys the index sorts by. The same on both
 // engines: run on a file only.
 #include "store/french_order.h"
-#include "store/search_text.h"
+#include "store/search/search_text.h"
 
 #include "../support/catalogue_fixture.h"
 

@@ -6,7 +6,7 @@
 // run with QUORV_TEST_PG set keeps its catalogue on that server. Header only.
 
 #include "store/result.h"
-#include "store/server.h"
+#include "store/server/server.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "store/search_tokenizer.h"
+#include "store/search/search_tokenizer.h"
 
-#include "store/search_text.h"
-#include "store/engine_statement.h"
+#include "store/search/engine_statement.h"
+#include "store/search/search_text.h"
 
 #include <QString>
 

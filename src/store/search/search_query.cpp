@@ -1,9 +1,9 @@
 #include "store/catalogue.h"
 
 #include "store/french_order.h"
-#include "store/search_index.h"
-#include "store/search_index_parts.h"
-#include "store/search_text.h"
+#include "store/search/search_index.h"
+#include "store/search/search_index_parts.h"
+#include "store/search/search_text.h"
 #include "store/statements.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "store/engine_statement.h"
+#include "store/search/engine_statement.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,14 +1,17 @@
-#include "store/server.h"
+#include "store/server/server.h"
 #include "store/quoting.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QStringList>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <libpq-fe.h>
 
 namespace quorv::server
 {
@@ -74,9 +77,12 @@ struct WantedColumn {
     bool number;
 };
 constexpr WantedColumn kWanted[] = {
-    {"quorv", "num", true},          {"quorv", "jeu", false},
-    {"quorv", "nom", false},         {"quorv", "description", false},
-    {"personnages", "perso", false}, {"personnages", "jeu", false},
+    {"quorv", "num", true},
+    {"quorv", "jeu", false},
+    {"quorv", "nom", false},
+    {"quorv", "description", false},
+    {"personnages", "perso", false},
+    {"personnages", "jeu", false},
     {"personnages", "choisis", false},
 };
 
@@ -105,8 +111,8 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
         if (refusal.isEmpty() && kind == QLatin1String("v"))
             refusal = QStringLiteral("%1 y est une vue, pas une table").arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("m"))
-            refusal = QStringLiteral("%1 y est une vue matérialisée, pas une table")
-                          .arg(quoted(table));
+            refusal =
+                QStringLiteral("%1 y est une vue matérialisée, pas une table").arg(quoted(table));
         else if (refusal.isEmpty() && kind == QLatin1String("f"))
             refusal = QStringLiteral("%1 y est une table étrangère, tenue par un autre "
                                      "serveur")
@@ -120,8 +126,8 @@ QString catalogueMismatch(QSqlQuery &q, bool *present)
         columns.insert(key, {q.value(3).toString(), q.value(5).toBool()});
         bool wanted = false;
         for (const WantedColumn &w : kWanted)
-            wanted = wanted || key == QLatin1String(w.table) + QLatin1Char('.') +
-                                          QLatin1String(w.column);
+            wanted = wanted ||
+                     key == QLatin1String(w.table) + QLatin1Char('.') + QLatin1String(w.column);
         // A column of its own that every new record would have to fill.
         if (refusal.isEmpty() && !wanted && q.value(4).toBool() && !q.value(5).toBool())
             refusal = QStringLiteral("la table %1 y a une colonne obligatoire %2 que QUORV ne "
@@ -200,10 +206,9 @@ QString shown(const QString &text)
             scheme = known.toString();
             rest = QStringView(text).mid(known.size());
         }
-    const qsizetype cut = std::min(rest.indexOf(QLatin1Char('?')) < 0 ? rest.size()
-                                                                      : rest.indexOf(QLatin1Char('?')),
-                                   rest.indexOf(QLatin1Char('#')) < 0 ? rest.size()
-                                                                      : rest.indexOf(QLatin1Char('#')));
+    const qsizetype cut =
+        std::min(rest.indexOf(QLatin1Char('?')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('?')),
+                 rest.indexOf(QLatin1Char('#')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('#')));
     rest = rest.left(cut);
     const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
     if (at >= 0)
@@ -474,6 +479,43 @@ QString describe(const QSqlError &error)
     if (connectionLost(error))
         return because("la connexion au serveur est perdue");
     return QStringLiteral("le serveur a répondu : %1").arg(engine);
+}
+
+namespace
+{
+
+// The client library's connection under a server connection (the driver's
+// native handle); null for a file or while closed.
+PGconn *clientConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The type's name as the driver registered it: the typedef's, or the struct's.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+} // namespace
+
+std::optional<int> socketOf(const QSqlDatabase &db)
+{
+    if (const PGconn *client = clientConnection(db))
+        return PQsocket(client);
+    return std::nullopt;
+}
+
+bool connectionBad(const QSqlDatabase &db)
+{
+    const PGconn *client = clientConnection(db);
+    return !client || PQstatus(client) == CONNECTION_BAD;
+}
+
+bool answers(const QByteArray &parameters)
+{
+    return PQping(parameters.constData()) == PQPING_OK;
 }
 
 } // namespace quorv::server

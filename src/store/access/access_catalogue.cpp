@@ -1,6 +1,6 @@
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 
-#include "store/access_reader.h"
+#include "store/access/access_reader.h"
 #include "store/quoting.h"
 
 #include <QByteArray>
@@ -28,11 +28,11 @@ namespace
 // What goes through the pipe: frames of a kind and a length, then the payload.
 // Numbers are 32-bit little-endian; a text is its length in UTF-16 units, then them.
 enum Kind : quint32 {
-    FrameOpened = 1,     // the highest number given
-    FrameFailed = 2,     // whether the file is damaged, then the French message
-    FrameSpell = 3,      // number, game, name, description
-    FrameSpellsEnd = 4,  //
-    FrameCharacter = 5,  // name, game, chosen
+    FrameOpened = 1,    // the highest number given
+    FrameFailed = 2,    // whether the file is damaged, then the French message
+    FrameSpell = 3,     // number, game, name, description
+    FrameSpellsEnd = 4, //
+    FrameCharacter = 5, // name, game, chosen
     FrameCharactersEnd = 6,
 };
 constexpr size_t kFrameHead = 8;

@@ -1,9 +1,9 @@
 #include "store/catalogue.h"
 
-#include "store/engine_statement.h"
 #include "store/french_order.h"
-#include "store/search_index_parts.h"
-#include "store/search_tokenizer.h"
+#include "store/search/engine_statement.h"
+#include "store/search/search_index_parts.h"
+#include "store/search/search_tokenizer.h"
 
 #include <QScopeGuard>
 

@@ -1,4 +1,4 @@
-#include "store/server_watchdog.h"
+#include "store/server/server_watchdog.h"
 
 #include <sys/socket.h>
 

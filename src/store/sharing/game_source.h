@@ -27,8 +27,9 @@ public:
     virtual Result<void> readSpells(const QString &game,
                                     const std::function<bool(const SpellRecord &)> &visit) = 0;
     // The same for the characters of a game.
-    virtual Result<void> readCharacters(
-        const QString &game, const std::function<bool(const CharacterRecord &)> &visit) = 0;
+    virtual Result<void>
+    readCharacters(const QString &game,
+                   const std::function<bool(const CharacterRecord &)> &visit) = 0;
 };
 
 // Opens the file or server catalogue at `location` for reading a game out of it.

@@ -2,7 +2,7 @@
 
 // What a search of the catalogue finds (Catalogue::search).
 
-#include "store/search_text.h"
+#include "store/search/search_text.h"
 
 #include <QList>
 #include <QString>
@@ -20,8 +20,5 @@ struct SearchHit {
     bool byName = false;
     SearchSnippet snippet;
 };
-
-// The most results one search gives.
-inline constexpr int kMaxSearchHits = 100;
 
 } // namespace quorv

@@ -1,6 +1,6 @@
-#include "store/game_source.h"
+#include "store/sharing/game_source.h"
 
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/french_order.h"
 #include "store/quoting.h"
@@ -265,9 +265,8 @@ public:
     Result<void> readSpells(const QString &game,
                             const std::function<bool(const SpellRecord &)> &visit) override
     {
-        return m_source->readSpells([&](const SpellRecord &spell) {
-            return spell.game != game || visit(spell);
-        });
+        return m_source->readSpells(
+            [&](const SpellRecord &spell) { return spell.game != game || visit(spell); });
     }
 
     Result<void> readCharacters(const QString &game,

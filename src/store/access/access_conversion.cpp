@@ -1,6 +1,6 @@
-#include "store/access_conversion.h"
+#include "store/access/access_conversion.h"
 
-#include "store/access_catalogue.h"
+#include "store/access/access_catalogue.h"
 #include "store/catalogue.h"
 #include "store/file_safety.h"
 #include "store/quoting.h"

@@ -82,7 +82,7 @@ namespace quorv
 
 // The command-line forms: what they did as one French report.
 Result<QString> exportGameFile(Catalogue &from, const QString &game, const QString &file,
-                              bool withCharacters);
+                               bool withCharacters);
 
 struct ImportFileRequest {
     QString file;

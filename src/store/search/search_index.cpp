@@ -1,8 +1,9 @@
 #include "store/catalogue.h"
 
 #include "store/french_order.h"
-#include "store/search_index.h"
-#include "store/search_index_parts.h"
+#include "store/search/search_index.h"
+#include "store/search/search_index_parts.h"
+#include "store/search/search_tokenizer.h"
 #include "store/statements.h"
 
 #include <QSet>
@@ -105,9 +106,8 @@ const SearchSql kFileSearch{
     "UPDATE RechercheOrdre SET Jeu = ? WHERE Jeu = ?",
 };
 
-const char *const kRankBefore =
-    "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) < (?, ?, ?) "
-    "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
+const char *const kRankBefore = "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) < (?, ?, ?) "
+                                "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
 const char *const kRankAfter = "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) > (?, ?, ?) "
                                "ORDER BY Cle, Nom, Num LIMIT 1";
 const SearchSql kServerSearch{
@@ -266,6 +266,12 @@ void Catalogue::setDescriptionText(DescriptionText reader)
 
 // --- keeping the index with the spells ----------------------------------------
 
+void Catalogue::indexConnectionOpened(const QSqlDatabase &db)
+{
+    // The search index's words are cut by the engine with QUORV's own folding.
+    (void)registerSearchTokenizer(db);
+}
+
 bool Catalogue::indexKept()
 {
     // An index found missing is looked for again at each change: another program
@@ -305,10 +311,8 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
         }
         for (QString *array : {&nums, &keys, &names, &words, &plains})
             *array += QLatin1Char('}');
-        if (Result<QSqlQuery> s =
-                run(changeStatement(kServerWriteRows, {nums, keys, names, words, plains}));
-            !s)
-            return s.failure();
+        if (Result<void> s = runChange(kServerWriteRows, {nums, keys, names, words, plains}); !s)
+            return s;
         return {};
     }
     QSqlDatabase db = connection();
@@ -380,8 +384,8 @@ Result<void> Catalogue::unindex(const char *const (&statements)[3], const QVaria
     for (const char *statement : statements) {
         if (!statement)
             continue;
-        if (Result<QSqlQuery> s = run(changeStatement(statement, {key})); !s)
-            return s.failure();
+        if (Result<void> s = runChange(statement, {key}); !s)
+            return s;
     }
     return {};
 }
@@ -400,9 +404,8 @@ Result<void> Catalogue::renameIndexedGame(const QString &oldName, const QString 
 {
     if (!indexKept())
         return {};
-    if (Result<QSqlQuery> s = run(changeStatement(searchSql(m_server).renameGame, {newName, oldName}));
-        !s)
-        return s.failure();
+    if (Result<void> s = runChange(searchSql(m_server).renameGame, {newName, oldName}); !s)
+        return s;
     return {};
 }
 
@@ -461,9 +464,8 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
             return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
     if (progress)
         progress(total, total);
-    if (Result<QSqlQuery> version = run(changeStatement(sql.setVersion, {indexVersion()}));
-        !version)
-        return version.failure();
+    if (Result<void> version = runChange(sql.setVersion, {indexVersion()}); !version)
+        return version;
     return {};
 }
 
@@ -545,11 +547,11 @@ Result<void> Catalogue::prepareSearch(const std::function<void(int done, int tot
         return {};
     auto unavailable = [&](const Failure &why) -> Result<void> {
         m_searchIndex = SearchIndex::Unavailable;
-        m_searchNotice = QStringLiteral(
-                             "La recherche est plus lente sur ce catalogue : son index de "
-                             "recherche ne peut pas y être écrit (%1)")
-                             .arg(why.message.isEmpty() ? QStringLiteral("catalogue en lecture seule")
-                                                        : why.message);
+        m_searchNotice =
+            QStringLiteral("La recherche est plus lente sur ce catalogue : son index de "
+                           "recherche ne peut pas y être écrit (%1)")
+                .arg(why.message.isEmpty() ? QStringLiteral("catalogue en lecture seule")
+                                           : why.message);
         return {};
     };
     m_searchIndex = SearchIndex::Unknown;

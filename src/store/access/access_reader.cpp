@@ -1,4 +1,4 @@
-#include "store/access_reader.h"
+#include "store/access/access_reader.h"
 
 #include "store/quoting.h"
 
@@ -109,8 +109,7 @@ public:
         MdbCatalogEntry *entry = nullptr;
         for (unsigned i = 0; mdb->catalog && i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
             auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-            if (e && e->object_type == MDB_TABLE &&
-                g_ascii_strcasecmp(e->object_name, name) == 0) {
+            if (e && e->object_type == MDB_TABLE && g_ascii_strcasecmp(e->object_name, name) == 0) {
                 entry = e;
                 break;
             }
@@ -143,15 +142,12 @@ public:
                                   : (found->col_type == MDB_TEXT || found->col_type == MDB_MEMO));
             if (!fits) {
                 return Failure{
-                    found
-                        ? QStringLiteral(
-                              "le champ %1 de la table %2 n'est pas du type attendu")
-                              .arg(quoted(QLatin1String(fields[f].name)),
-                                   quoted(QLatin1String(name)))
-                        : QStringLiteral(
-                              "le champ %1 manque à la table %2")
-                              .arg(quoted(QLatin1String(fields[f].name)),
-                                   quoted(QLatin1String(name))),
+                    found ? QStringLiteral("le champ %1 de la table %2 n'est pas du type attendu")
+                                .arg(quoted(QLatin1String(fields[f].name)),
+                                     quoted(QLatin1String(name)))
+                          : QStringLiteral("le champ %1 manque à la table %2")
+                                .arg(quoted(QLatin1String(fields[f].name)),
+                                     quoted(QLatin1String(name))),
                     {}};
             }
             // Only the place of the value is wanted: the values are read here, not
@@ -345,8 +341,9 @@ AccessReader::~AccessReader() = default;
 Failure AccessReader::fail(const QString &why, bool damaged)
 {
     m_damaged = damaged;
-    return {QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quotedPath(m_shown), why),
-            why};
+    return {
+        QStringLiteral("Impossible de lire le catalogue %1 : %2.").arg(quotedPath(m_shown), why),
+        why};
 }
 
 Result<void> AccessReader::open(const QString &path, const QString &shownPath)
@@ -416,9 +413,9 @@ Result<void> AccessReader::readSpells(const std::function<bool(const SpellRecord
     static const char *const names[] = {"Num", "Jeu", "Nom", "Description"};
     while (table.next()) {
         if (!table.number(0, record.num))
-            return fail(QStringLiteral("le numéro du sort n° %1 de la table est endommagé")
-                            .arg(read + 1),
-                        true);
+            return fail(
+                QStringLiteral("le numéro du sort n° %1 de la table est endommagé").arg(read + 1),
+                true);
         QString *texts[] = {&record.game, &record.name, &record.description};
         for (int f = 1; f < 4; ++f) {
             Damage damage = Damage::None;
@@ -434,8 +431,7 @@ Result<void> AccessReader::readSpells(const std::function<bool(const SpellRecord
             return {};
     }
     if (read != table.rowCount())
-        return fail(QStringLiteral(
-                        "la table %1 est endommagée (%2 sorts annoncés, %3 lus)")
+        return fail(QStringLiteral("la table %1 est endommagée (%2 sorts annoncés, %3 lus)")
                         .arg(quoted(QStringLiteral("Quorv")))
                         .arg(table.rowCount())
                         .arg(read),
@@ -443,8 +439,7 @@ Result<void> AccessReader::readSpells(const std::function<bool(const SpellRecord
     return {};
 }
 
-Result<void>
-AccessReader::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
+Result<void> AccessReader::readCharacters(const std::function<bool(const CharacterRecord &)> &visit)
 {
     if (!m_file)
         return fail(QStringLiteral("le fichier n'est pas ouvert"), false);
@@ -473,13 +468,12 @@ AccessReader::readCharacters(const std::function<bool(const CharacterRecord &)> 
             return {};
     }
     if (read != table.rowCount())
-        return fail(
-            QStringLiteral("la table %1 est endommagée (%2 personnages "
-                           "annoncés, %3 lus)")
-                .arg(quoted(QStringLiteral("Personnages")))
-                .arg(table.rowCount())
-                .arg(read),
-            true);
+        return fail(QStringLiteral("la table %1 est endommagée (%2 personnages "
+                                   "annoncés, %3 lus)")
+                        .arg(quoted(QStringLiteral("Personnages")))
+                        .arg(table.rowCount())
+                        .arg(read),
+                    true);
     return {};
 }
 

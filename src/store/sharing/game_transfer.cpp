@@ -1,9 +1,9 @@
-#include "store/game_transfer.h"
+#include "store/sharing/game_transfer.h"
 
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
-#include "store/game_source.h"
 #include "store/quoting.h"
+#include "store/sharing/game_source.h"
 #include "store/typed_name.h"
 
 #include <QDir>
@@ -96,9 +96,9 @@ Result<QString> checkedGameName(const QString &name)
     if (name.isEmpty())
         return Failure{QStringLiteral("Le nom du jeu est vide."), {}};
     if (typedLength(name) > kGameNameLimit)
-        return Failure{QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).")
-                           .arg(quoted(name)),
-                       {}};
+        return Failure{
+            QStringLiteral("Le nom du jeu %1 est trop long (20 caractères max).").arg(quoted(name)),
+            {}};
     if (hasControlCharacters(name))
         return Failure{QStringLiteral("Le nom du jeu contient des caractères de contrôle, qu'un "
                                       "nom ne peut pas contenir."),

@@ -4,11 +4,14 @@
 // the schema and the server's refusals in words a user can act on. Only the store
 // uses this; the rest of the program names a catalogue by a path or an address.
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
 #include "store/result.h"
+
+#include <optional>
 
 namespace quorv::server
 {
@@ -52,5 +55,15 @@ QString describe(const QSqlError &error);
 
 // Whether the error means the connection itself is gone.
 bool connectionLost(const QSqlError &error);
+
+// What the client library knows of the connection under db, without a statement:
+// its socket (nullopt for a file or while closed), and whether it is known to be
+// broken (also when there is none).
+std::optional<int> socketOf(const QSqlDatabase &db);
+bool connectionBad(const QSqlDatabase &db);
+
+// Whether the server named by the client library's parameters answers, asked away
+// from any connection.
+bool answers(const QByteArray &parameters);
 
 } // namespace quorv::server

@@ -1,4 +1,4 @@
-#include "store/search_text.h"
+#include "store/search/search_text.h"
 
 #include <QHash>
 
@@ -71,7 +71,8 @@ QString foldLetter(char32_t c, int depth)
         // A decomposed letter is its base letter; its accents weigh nothing.
         for (qsizetype i = 0; i < parts.size(); ++i) {
             char32_t d = parts[i].unicode();
-            if (parts[i].isHighSurrogate() && i + 1 < parts.size() && parts[i + 1].isLowSurrogate()) {
+            if (parts[i].isHighSurrogate() && i + 1 < parts.size() &&
+                parts[i + 1].isLowSurrogate()) {
                 d = QChar::surrogateToUcs4(parts[i], parts[i + 1]);
                 ++i;
             }
@@ -111,8 +112,7 @@ void appendLetter(char32_t c, QString &out, int depth)
 
 // Walks the code points of a text: (code point, start, end) of each, up to the
 // first visit that gives false (a visit that gives nothing walks them all).
-template <typename Visit>
-void forEachCodePoint(QStringView text, Visit visit)
+template <typename Visit> void forEachCodePoint(QStringView text, Visit visit)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -330,8 +330,8 @@ SearchSnippet searchSnippet(QStringView plain, const QStringList &words, int len
         if (wordStart >= 0)
             closeWord(start);
         // Past the end of the widest window the last place shown can open.
-        if ((seen == wanted && windowEnd >= 0 && start > windowEnd) ||
-            start > kLookedAt + length || (anchors.empty() && start > kLookedAt))
+        if ((seen == wanted && windowEnd >= 0 && start > windowEnd) || start > kLookedAt + length ||
+            (anchors.empty() && start > kLookedAt))
             done = true;
         return !done;
     });
