@@ -13,7 +13,9 @@
 #include "store/typed_name.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <optional>
 
@@ -27,11 +29,6 @@ const QString CardsTitle = QStringLiteral("Cartes de sorts");
 const QString SheetPdfTitle = QStringLiteral("Enregistrer la Feuille en PDF");
 const QString CardsPdfTitle = QStringLiteral("Enregistrer les cartes en PDF");
 const QString PdfFilter = QStringLiteral("Documents PDF (*.pdf)");
-
-QString notSaved(const QString &path)
-{
-    return QStringLiteral("Le fichier %1 n'a pas pu être enregistré.").arg(quotedPath(path));
-}
 
 SpellsRead readWhole(Catalogue &catalogue, const QList<SpellRef> &refs)
 {
@@ -185,6 +182,30 @@ SpellsRead gameSpells(Catalogue &catalogue, const QString &game)
     if (!spells)
         return spells.failure();
     return readWhole(catalogue, *spells);
+}
+
+QString notSaved(const QString &path)
+{
+    // The writers say only that they failed: the cause is read off the place.
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    QString cause = QStringLiteral("l'écriture a échoué");
+    if (!folder.exists())
+        cause = QStringLiteral("son dossier n'existe pas");
+    else if (!folder.isDir())
+        cause =
+            QStringLiteral("%1 n'est pas un dossier").arg(quotedPath(folder.absoluteFilePath()));
+    else if (file.isDir())
+        cause = QStringLiteral("c'est un dossier");
+    else if (!folder.isWritable())
+        cause = QStringLiteral("QUORV n'a pas le droit d'écrire dans son dossier");
+    else if (file.exists() && !file.isWritable())
+        cause = QStringLiteral("il est protégé en écriture");
+    else if (const QStorageInfo disk(folder.absoluteFilePath());
+             disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        cause = QStringLiteral("le disque est plein");
+    return QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2.")
+        .arg(quotedPath(path), cause);
 }
 
 QString askPdfPath(Dialogs &dialogs, const QString &title, const QString &kind,

@@ -31,6 +31,9 @@ SpellsRead spellsNumbered(Catalogue &catalogue, const QList<int> &numbers);
 // A PDF file's name made of a heading, without the characters that no file name
 // may hold: "<JEU> - <PERSO>.pdf"; whenEmpty names it when nothing is left.
 QString pdfFileName(const QString &heading, const QString &whenEmpty = QStringLiteral("QUORV"));
+// "Le fichier « path » n'a pas pu être enregistré : " and the cause, as far as the
+// place tells it (no folder, a folder in its place, no right to write, a full disk).
+QString notSaved(const QString &path);
 // Asks where to save a PDF file of a kind ("Cartes", "Feuille") named after heading
 // ("KIND - heading.pdf"), in the folder of the PDF file saved last in this run, else
 // the documents folder; ".pdf" is added when the user left it out. Empty when the

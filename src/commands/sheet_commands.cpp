@@ -31,9 +31,7 @@ void saveAsPdf(Dialogs &dialogs, const QTextDocument &sheet, const QString &head
     if (path.isEmpty())
         return;
     if (!savePdf(sheet, path, QStringLiteral("Feuille - ") + heading))
-        dialogs.warning(
-            QStringLiteral("Le fichier %1 n'a pas pu être enregistré.").arg(quotedPath(path)),
-            PrintTitle);
+        dialogs.warning(notSaved(path), PrintTitle);
 }
 
 // The wait cursor while a long sheet is built or printed.

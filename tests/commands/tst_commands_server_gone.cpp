@@ -52,7 +52,7 @@ void TestCommandsServerGone::serverStoppedInTheMiddleOfAGameRename()
     const QString shownAddress = s.data.catalogue.path();
     QVERIFY2(
         s.dialogs.shown[1].text.startsWith(
-            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
+            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue.")
                 .arg(shownAddress)),
         qPrintable(s.dialogs.shown[1].text));
     QVERIFY(ui(f).L[0]->text() != QStringLiteral("WYVERNES"));

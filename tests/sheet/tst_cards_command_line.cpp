@@ -158,7 +158,7 @@ void TestCardsCommandLine::refusals_data()
         << "Le perso «\u00A0CÉLIA\u00A0» ne connaît aucun sort.\n";
     QTest::newRow("file in no folder")
         << QStringList{"--cards", "ROYAUMES", "ÉLODIE", "pas/de/dossier.pdf"} << 1
-        << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.\n";
+        << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré : son dossier n'existe pas.\n";
     QTest::newRow("missing file name") << QStringList{"--cards", "ROYAUMES", "ÉLODIE"} << 2
                                        << "Utilisation : quorv --cards JEU PERSO FICHIER.pdf\n";
     QTest::newRow("both at once") << QStringList{"--cards", "--sheet-pdf", "ROYAUMES", "ÉLODIE",

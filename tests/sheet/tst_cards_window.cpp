@@ -127,6 +127,7 @@ private slots:
     void gameCardsNameNoCharacter();
     void gameCardsAllOrChosen();
     void stoppedWorkWritesNothing();
+    void unwritableFileIsSaid_data();
     void unwritableFileIsSaid();
     void sheetPdfShownOrNot();
 };
@@ -441,12 +442,33 @@ void TestCardsWindow::stoppedWorkWritesNothing()
     QCOMPARE(s.dialogs.shown.size(), 1);
 }
 
-// A file that cannot be written is named in a warning.
+void TestCardsWindow::unwritableFileIsSaid_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no such folder") << "pas/de/dossier.pdf"
+                                    << "son dossier n'existe pas";
+    QTest::newRow("a folder in the file's place") << "dossier.pdf"
+                                                  << "c'est un dossier";
+    QTest::newRow("a file in the folder's place")
+        << "fichier/cartes.pdf"
+        << "«\u00A0%1/fichier\u00A0» n'est pas un dossier";
+}
+
+// A file that cannot be written is named in a warning, with the cause.
 void TestCardsWindow::unwritableFileIsSaid()
 {
+    QFETCH(QString, file);
+    QFETCH(QString, cause);
     Scene s;
     s.click(1, QStringLiteral("ÉLODIE"));
-    const QString path = s.file(QStringLiteral("pas/de/dossier.pdf"));
+    QVERIFY(QDir(s.data.dir.path()).mkdir(QStringLiteral("dossier.pdf")));
+    QFile plain(s.file(QStringLiteral("fichier")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = s.file(file);
+    if (cause.contains(QStringLiteral("%1")))
+        cause = cause.arg(QDir::toNativeSeparators(s.data.dir.path()));
     for (const QString &entry : {KnownCardsPdf, SheetPdf}) {
         s.dialogs.shown.clear();
         s.dialogs.fileAnswers.enqueue(path);
@@ -454,8 +476,8 @@ void TestCardsWindow::unwritableFileIsSaid()
         QCOMPARE(s.dialogs.shown.size(), 2);
         QCOMPARE(s.dialogs.shown[1].kind, Kind::Warning);
         QCOMPARE(s.dialogs.shown[1].text,
-                 QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.")
-                     .arg(QDir::toNativeSeparators(path)));
+                 QStringLiteral("Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré : %2.")
+                     .arg(QDir::toNativeSeparators(path), cause));
     }
 }
 

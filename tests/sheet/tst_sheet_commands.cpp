@@ -345,7 +345,7 @@ void TestSheetCommands::noPrinterOffersAPdf_data()
         << Outcome::Failed << true << "échec.pdf" << true << "";
     QTest::newRow("file cannot be written")
         << Outcome::NoPrinter << true << "pas/de/dossier.pdf" << false
-        << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré.";
+        << "Le fichier «\u00A0%1\u00A0» n'a pas pu être enregistré : son dossier n'existe pas.";
 }
 
 // Without a default printer, or when printing fails, a question says so and

@@ -348,11 +348,11 @@ void TestCatalogueServer::unreachableServerIsNamedWithTheCause()
     const Result<void> opened = c.open(address);
     QVERIFY(!opened);
     QVERIFY(!c.isOpen());
-    const QString expected =
-        QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : %2 (")
-            .arg(c.path(), cause);
-    QVERIFY2(opened.message().startsWith(expected), qPrintable(opened.message()));
-    QVERIFY(opened.message().endsWith(QStringLiteral(").")));
+    // The cause in French alone: the client library's English stays out of the message.
+    QCOMPARE(opened.message(),
+             QStringLiteral("Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : %2.")
+                 .arg(c.path(), cause));
+    QVERIFY(!opened.failure().cause.isEmpty());
 }
 
 void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
@@ -382,7 +382,7 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
                      QStringLiteral(
                          "Impossible d'ouvrir le catalogue «\u00A0%1\u00A0» : le serveur demande "
                          "un mot de passe : mettez-le dans le fichier de mots de passe "
-                         "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD (")
+                         "de PostgreSQL (~/.pgpass) ou dans la variable PGPASSWORD.")
                          .arg(c.path())),
                  qPrintable(opened.message()));
     }
@@ -395,7 +395,7 @@ void TestCatalogueServer::passwordComesFromTheUsersOwnFiles()
         Catalogue c;
         const Result<void> opened = c.open(address);
         QVERIFY(!opened);
-        QVERIFY2(opened.message().contains(QStringLiteral(" : le serveur refuse le mot de passe (")),
+        QVERIFY2(opened.message().contains(QStringLiteral(" : le serveur refuse le mot de passe")),
                  qPrintable(opened.message()));
     }
     {
@@ -435,7 +435,7 @@ void TestCatalogueServer::anotherUsersLockIsWaitedForBriefly()
     QVERIFY(!set);
     QVERIFY2(set.message().startsWith(
                  QStringLiteral("Le catalogue «\u00A0%1\u00A0» : un autre utilisateur modifie ces "
-                                "enregistrements ; réessayez dans un instant (")
+                                "enregistrements ; réessayez dans un instant.")
                      .arg(c.path())),
              qPrintable(set.message()));
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
@@ -509,7 +509,7 @@ void TestCatalogueServer::serverStoppedInTheMiddleOfAGameRename()
     QVERIFY(!renamed);
     QVERIFY2(
         renamed.message().startsWith(
-            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue (")
+            QStringLiteral("Le catalogue «\u00A0%1\u00A0» : la connexion au serveur est perdue.")
                 .arg(c.path())),
         qPrintable(renamed.message()));
 

@@ -239,6 +239,8 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void failureHalfWayLeavesCatalogueAsItWas();
+    void damagedFilesAreSaidDamaged_data();
+    void damagedFilesAreSaidDamaged();
     void commandLine();
 
 private:
@@ -632,6 +634,59 @@ void tst_GameTransfer::hostileFiles()
     QCOMPARE(report->spellsRefused, spellsRefused);
     QCOMPARE(report->charactersRefused, charactersRefused);
     QCOMPARE(knownBy(to.catalogue, QStringLiteral("BOB")), QStringList{QStringLiteral("Soins")});
+}
+
+void tst_GameTransfer::damagedFilesAreSaidDamaged_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut in half on its way") << "half";
+    QTest::newRow("cut after its first page") << "first page";
+    QTest::newRow("its schema overwritten") << "schema";
+    QTest::newRow("its last pages overwritten") << "tail";
+}
+
+// A shared file damaged on its way is said damaged, in French only: the engine's
+// English words stay out of the message.
+void tst_GameTransfer::damagedFilesAreSaidDamaged()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("abime.quorv"));
+    QStringList statements = kQuorvSchema;
+    for (int i = 0; i < 200; ++i)
+        statements << QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES ('ADD', "
+                                     "'Sort %1', '{\\rtf1 %2}')")
+                          .arg(i)
+                          .arg(QString(400, QLatin1Char('a' + i % 26)));
+    QVERIFY(writeSqlite(file, statements));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    QVERIFY(size > 8 * 4096);
+    if (damage == QLatin1String("half")) {
+        QVERIFY(f.resize(size / 2));
+    } else if (damage == QLatin1String("first page")) {
+        QVERIFY(f.resize(4096));
+    } else if (damage == QLatin1String("schema")) {
+        QVERIFY(f.seek(100));
+        f.write(QByteArray(1000, '\x5a'));
+    } else {
+        QVERIFY(f.seek(size - 3 * 4096));
+        f.write(QByteArray(3 * 4096, '\xa5'));
+    }
+    f.close();
+
+    CatalogueFixture to;
+    QVERIFY(to.opened);
+    const QStringList before = dump(to.catalogue);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    QVERIFY(!report);
+    const QString error = report.message();
+    QVERIFY2(error.contains(QStringLiteral("il est endommagé")), qPrintable(error));
+    for (const char *english : {"database", "malformed", "disk", "image", "file is not"})
+        QVERIFY2(!error.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(dump(to.catalogue), before);
 }
 
 // A read that fails after some spells came in: none of them stays.

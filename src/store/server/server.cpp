@@ -435,9 +435,9 @@ QString describe(const QSqlError &error)
 {
     const QString engine =
         (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
-    auto because = [&engine](const char *cause) {
-        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(cause), engine);
-    };
+    // A cause recognised is said in French alone: the client library speaks English,
+    // and its words stay in the failure's cause for whoever looks further.
+    auto because = [](const char *cause) { return QString::fromUtf8(cause); };
     const QString code = error.nativeErrorCode();
     auto has = [&engine](const char *sign) {
         return engine.contains(QLatin1String(sign), Qt::CaseInsensitive);
@@ -455,7 +455,8 @@ QString describe(const QSqlError &error)
     if (has("role \"") && has("does not exist"))
         return because("cet utilisateur est inconnu du serveur");
     if (has("timeout expired"))
-        return because("le serveur ne répond pas (délai dépassé)");
+        return because("le serveur n'a pas répondu à temps : il est arrêté, surchargé ou "
+                       "injoignable");
     if (has("could not translate host name") || has("Name or service not known"))
         return because("ce nom de serveur est inconnu");
     if (has("Connection refused") || has("No such file or directory"))

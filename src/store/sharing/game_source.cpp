@@ -136,18 +136,21 @@ private:
         case SQLITE_TOOBIG:
             return fail(QStringLiteral("il contient un texte démesuré, qu'aucun catalogue QUORV "
                                        "ne contient"));
+        // The engine's own words are English: each case is said in French, the
+        // engine's code kept for whoever looks further.
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-            return fail(QStringLiteral("il est endommagé (le moteur de base de données a "
-                                       "répondu : %1)")
-                            .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            return fail(QStringLiteral("il est endommagé : une partie de son contenu manque ou "
+                                       "est illisible (il a peut-être été coupé en chemin)"));
         case SQLITE_NOMEM:
             return fail(QStringLiteral("la mémoire manque pour le lire"));
+        case SQLITE_CANTOPEN:
+            return fail(QStringLiteral("il ne peut pas être ouvert"));
+        case SQLITE_IOERR:
+            return fail(QStringLiteral("il ne peut pas être lu : le disque a refusé de le lire "
+                                       "jusqu'au bout"));
         default:
-            return fail(QStringLiteral("il ne peut pas être lu (le moteur de base de données a "
-                                       "répondu : %1)")
-                            .arg(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                      : QStringLiteral("ouverture impossible")));
+            return fail(QStringLiteral("il ne peut pas être lu (erreur %1 de SQLite)").arg(code));
         }
     }
 
@@ -174,8 +177,10 @@ private:
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(m_db, statement, -1, &s, nullptr) != SQLITE_OK) {
             sqlite3_finalize(s);
-            return fail(QStringLiteral("ses tables ne sont pas celles d'un catalogue QUORV (%1)")
-                            .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            // A damaged file fails here too, reading its schema: it is said as damaged.
+            if ((sqlite3_errcode(m_db) & 0xff) != SQLITE_ERROR)
+                return engineFailure();
+            return fail(QStringLiteral("ses tables ne sont pas celles d'un catalogue QUORV"));
         }
         if (sqlite3_bind_parameter_count(s) > 0) {
             const QByteArray utf8 = value.toUtf8();
