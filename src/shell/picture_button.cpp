@@ -82,8 +82,10 @@ void AutoSizeLabel::fit()
     if (!m_autoSize)
         return;
     if (m_widthLimit > 0) {
-        if (!m_fullFont)
+        if (!m_fullFont) {
             m_fullFont = font();
+            m_fullTop = y();
+        }
         QFont shown = *m_fullFont;
         const int frame = width() - contentsRect().width();
         const int room = m_widthLimit - frame;
@@ -94,6 +96,13 @@ void AutoSizeLabel::fit()
             shown.setPointSizeF(points - 0.25);
         if (shown != font())
             setFont(shown);
+        const int fullHeight = QFontMetrics(*m_fullFont).height();
+        adjustSize();
+        // A smaller text stands on the same middle line as a full-size one.
+        move(x(), shown == *m_fullFont
+                      ? m_fullTop
+                      : m_fullTop + (fullHeight - QFontMetrics(shown).height()) / 2);
+        return;
     }
     adjustSize();
 }

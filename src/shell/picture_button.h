@@ -72,6 +72,7 @@ private:
     int m_widthLimit = 0;
     // The font the label was given, before any shrinking to fit.
     std::optional<QFont> m_fullFont;
+    int m_fullTop = 0; // the label's top at that font
 };
 
 } // namespace quorv
