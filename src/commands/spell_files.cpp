@@ -40,6 +40,10 @@ QString plainText(const QByteArray &bytes)
     // Paragraphs as the rich-text box takes them from typed text.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A text file's last line end closes its last line, as every editor writes
+    // it: it starts no empty paragraph. A second one is an empty line kept.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     text.replace(QLatin1Char('\v'), QChar::LineSeparator);
     text.remove(QChar(0));
     return text;

@@ -64,18 +64,26 @@ void fModif::createToolbar()
         for (QPalette::ColorRole role :
              {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
             pal.setColor(role, Qt::white);
+        // The closed font box shows its name on the button, which the style draws
+        // lighter than the button's colour: on that grey the white name could hardly
+        // be read, on a darker one it reads.
+        if (i == 0)
+            for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+                pal.setColor(role, QColor(64, 64, 64));
         C[i]->setPalette(pal);
         setArrowPointer(C[i]);
         connect(C[i], &QComboBox::activated, this, [this, i] { C_Click(i); });
         C[i]->view()->installEventFilter(this);
     }
+    // The size box is wide enough for a size such as « 10,25 » beside its arrow; the
+    // font box stands further left on the wall, by as much, to leave it the room.
     C[0]->setToolTip(QStringLiteral(" Police (Ctrl+Maj+P) "));
-    placeTwips(C[0], 4440, 660, 2055, 330);
+    placeTwips(C[0], 4140, 660, 2055, 330);
     C[1]->setToolTip(QStringLiteral(" Taille de la police (Ctrl+Maj+E) "));
     C[1]->setEditable(true);
     C[1]->setInsertPolicy(QComboBox::NoInsert);
     setArrowPointer(C[1]->lineEdit());
-    placeTwips(C[1], 6480, 660, 555, 330);
+    placeTwips(C[1], 6180, 660, 855, 330);
     connect(C[1]->lineEdit(), &QLineEdit::textEdited, this, &fModif::C_Change);
 
     // In the window's design the off images stand on a second row below the on images.

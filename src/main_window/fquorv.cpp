@@ -126,6 +126,9 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
         setArrowPointer(LM[i]);
         connect(LM[i], &ChoiceList::chosen, this, [this, i] { LM_Click(i); });
     }
+    // A game's name, at most 20 characters, is always shown whole in its list.
+    if (auto *names = dynamic_cast<NameDelegate *>(LM[0]->itemDelegate()))
+        names->setShrinkToFit(true);
     placeTwips(LM[0], 120, 4020, 1755, 375);
     placeTwips(LM[1], 120, 4500, 1755, 315);
 

@@ -144,6 +144,31 @@ QString NameDelegate::displayText(const QVariant &value, const QLocale &locale) 
     return QStyledItemDelegate::displayText(names::shown(nameOf(value.toString())), locale);
 }
 
+void NameDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
+    if (!m_shrinkToFit || !view)
+        return;
+    // The room the style gives the text: the item's width, no wider than the list
+    // shows, less the margin the style leaves on each side of the text.
+    int width = view->viewport()->width();
+    if (option->rect.width() > 0)
+        width = qMin(width, option->rect.width());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = width - 2 * margin;
+    QFont shown = option->font;
+    // Down in quarter points, as the labels above the lists fit their names; 4 points
+    // is the least that still reads.
+    for (double points = shown.pointSizeF();
+         QFontMetrics(shown).horizontalAdvance(option->text) > room && points > 4; points -= 0.25)
+        shown.setPointSizeF(points - 0.25);
+    if (shown != option->font) {
+        option->font = shown;
+        option->fontMetrics = QFontMetrics(shown);
+    }
+}
+
 QSize NameDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -164,7 +189,9 @@ QString NameDelegate::toolTipFor(const QAbstractItemView *view, const QStyleOpti
     // The style leaves a margin on each side of the text inside that room.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const int visible = qMin(room.right(), view->viewport()->width() - 1) - room.left() + 1;
-    if (item.fontMetrics.horizontalAdvance(item.text) <= visible - 2 * margin)
+    // A name made smaller to fit reads whole, but small: its tooltip shows it at ease.
+    const bool madeSmaller = item.font.pointSizeF() < option.font.pointSizeF();
+    if (!madeSmaller && item.fontMetrics.horizontalAdvance(item.text) <= visible - 2 * margin)
         return QString();
     return names::plainToolTip(nameOf(index.data().toString()));
 }

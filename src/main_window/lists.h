@@ -71,7 +71,14 @@ class NameDelegate : public QStyledItemDelegate
 public:
     explicit NameDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
+    // A name too wide for the list is shown in a font made smaller, down to what
+    // still reads, until it fits, rather than cut: for names short enough to be
+    // read whole, such as the games'. Names that fit keep the list's font.
+    void setShrinkToFit(bool on) { m_shrinkToFit = on; }
+
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // The option an item is painted with: its shown text and the font it is shown in.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     // No wider than the list shows: a longer name is cut with "…".
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -83,6 +90,9 @@ public:
 protected:
     // The name that an item's text stands for.
     virtual QString nameOf(const QString &text) const { return text; }
+
+private:
+    bool m_shrinkToFit = false;
 };
 
 // A spell list, kept in the French order of names (ties by number); each item

@@ -26,6 +26,13 @@ namespace
 
 enum Role { NumRole = Qt::UserRole, GameRole, SnippetRole };
 
+// The status's place beside the toggle; a text too long for one line takes a
+// second, into the room left between the query box and the results.
+const QRect kStatusPlace(250, 46, 258, 21);
+constexpr int kStatusTwoLinesTop = 40;
+constexpr int kStatusTwoLinesBottom = 74;
+constexpr int kLongestQuery = 200;
+
 // The pale yellow of the spell lists.
 const QColor kListColour(247, 233, 170);
 const QColor kMarkColour(226, 180, 60);
@@ -126,7 +133,7 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
 
     m_query = new QLineEdit(this);
     m_query->setGeometry(98, 12, 360, 25);
-    m_query->setMaxLength(200);
+    m_query->setMaxLength(kLongestQuery);
     m_query->setPlaceholderText(QStringLiteral("mots du nom ou de la description"));
     m_query->setFont(QFont(QStringLiteral("Verdana"), 10));
     m_query->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; "
@@ -149,8 +156,9 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
     setArrowPointer(m_toggleLabel);
 
     m_status = new QLabel(this);
-    m_status->setGeometry(250, 46, 258, 21);
+    m_status->setGeometry(kStatusPlace);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_status->setWordWrap(true);
     m_status->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 150); "
                                            "padding: 0 4px;"));
     m_status->setFont(QFont(QStringLiteral("Verdana"), 8));
@@ -297,22 +305,48 @@ void fChercher::runSearch()
         m_results->setCurrentRow(0);
     QString status;
     const qsizetype n = outcome.hits.size();
+    // The box takes no more than its longest query, and the search gives no more
+    // than its most results: either limit reached is said, or the user would take
+    // what is shown for all there is.
+    const bool queryCut = query.size() >= kLongestQuery;
     if (n == 0)
         status = QStringLiteral("Aucun sort trouvé");
     else if (n == 1)
         status = QStringLiteral("1 sort trouvé");
+    else if (n >= kMaxSearchHits && !queryCut)
+        status = QStringLiteral("Les %1 premiers sorts trouvés\u00A0; précisez la recherche pour "
+                                "voir les autres.")
+                     .arg(n);
     else if (n >= kMaxSearchHits)
-        status = QStringLiteral("les %1 premiers sorts trouvés").arg(n);
+        status = QStringLiteral("Les %1 premiers sorts trouvés").arg(n);
     else
         status = QStringLiteral("%1 sorts trouvés").arg(n);
+    if (queryCut)
+        status += QStringLiteral(". La recherche s'arrête à %1 caractères.").arg(kLongestQuery);
     if (!outcome.message.isEmpty()) {
         status = outcome.message;
         m_status->setToolTip(outcome.message);
     } else {
         m_status->setToolTip(QString());
     }
-    m_status->setText(QFontMetrics(m_status->font())
-                          .elidedText(status, Qt::ElideRight, m_status->width() - 10));
+    showStatus(status, outcome.message.isEmpty());
+}
+
+void fChercher::showStatus(const QString &status, bool mayWrap)
+{
+    // One line in the status's place; the counts and the notices of a limit reached
+    // take two when they need them. A search's own message too long for one line is
+    // cut with "…" and read whole in the tooltip.
+    const QFontMetrics metrics(m_status->font());
+    const int room = kStatusPlace.width() - 10;
+    const QRect twoLines(kStatusPlace.left(), kStatusTwoLinesTop, kStatusPlace.width(),
+                         kStatusTwoLinesBottom - kStatusTwoLinesTop);
+    const bool wraps =
+        mayWrap && metrics.horizontalAdvance(status) > room &&
+        metrics.boundingRect(QRect(0, 0, room, twoLines.height()), Qt::TextWordWrap, status)
+                .height() <= twoLines.height();
+    m_status->setGeometry(wraps ? twoLines : kStatusPlace);
+    m_status->setText(wraps ? status : metrics.elidedText(status, Qt::ElideRight, room));
 }
 
 void fChercher::activate(bool edit)

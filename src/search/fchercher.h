@@ -71,6 +71,7 @@ protected:
 
 private:
     void runSearch();
+    void showStatus(const QString &status, bool mayWrap);
     void activate(bool edit);
     void moveCurrent(int step);
     void refreshToggle();

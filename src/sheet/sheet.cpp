@@ -18,9 +18,11 @@ namespace
 {
 
 // What the splice writes around each spell's name. The "\par" ends the sheet's
-// last paragraph; the name stands on a paragraph of its own.
+// last paragraph; the name stands on a paragraph of its own. Its 12 points are the
+// most a description's text takes without a size of its own (the box's and RTF's
+// default), so that no name stands smaller than the text it heads.
 constexpr QByteArrayView SpellBreak = "\r\n\r\n\\par";
-constexpr QByteArrayView NameOpen = "\\pard\\plain\\fs16\\b ";
+constexpr QByteArrayView NameOpen = "\\pard\\plain\\fs24\\b ";
 constexpr QByteArrayView NameClose = " \\plain\\par";
 // Clears the character formatting that the text before left set.
 constexpr QByteArrayView Plain = "\\plain";

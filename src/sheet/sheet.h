@@ -18,7 +18,7 @@ struct SheetSpell {
 };
 
 // The character sheet ("Feuille"): a heading "JEU - PERSO" and, for each known
-// spell, its name in bold 8-point type on a paragraph of its own followed by its
+// spell, its name in bold 12-point type on a paragraph of its own followed by its
 // description with the description's own fonts, colours and alignment.
 //
 // The sheet is defined by splicing RTF texts: the descriptions, without their
@@ -46,7 +46,7 @@ void writeHeading(QTextDocument *doc, const QString &game, const QString &charac
 QByteArray nameRtf(QStringView name);
 
 // One splice: the sheet's RTF without its closing "}" CR LF, two line ends, the
-// name's paragraph "\par\pard\plain\fs16\b NAME \plain\par" and the description
+// name's paragraph "\par\pard\plain\fs24\b NAME \plain\par" and the description
 // without its first six characters.
 QByteArray spliceSpell(QByteArrayView sheetRtf, QStringView name, QStringView description);
 

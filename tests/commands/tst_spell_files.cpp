@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace quorv;
 
@@ -15,6 +17,8 @@ class TestSpellFiles : public QObject
 private slots:
     void filesAreReadToTheirEnd_data();
     void filesAreReadToTheirEnd();
+    void lastLineEndEndsTheLastParagraph_data();
+    void lastLineEndEndsTheLastParagraph();
 };
 
 void TestSpellFiles::filesAreReadToTheirEnd_data()
@@ -75,6 +79,47 @@ void TestSpellFiles::filesAreReadToTheirEnd()
         return;
     }
     QCOMPARE(RtfReader::plainText(spell.description.toLatin1()), text);
+}
+
+void TestSpellFiles::lastLineEndEndsTheLastParagraph_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("paragraphs");
+
+    const QStringList two{QStringLiteral("Ligne 1"), QStringLiteral("Ligne 2")};
+    const QStringList twoThenEmpty{QStringLiteral("Ligne 1"), QStringLiteral("Ligne 2"), QString()};
+    QTest::newRow("LF") << QByteArray("Ligne 1\nLigne 2\n") << two;
+    QTest::newRow("CR LF") << QByteArray("Ligne 1\r\nLigne 2\r\n") << two;
+    QTest::newRow("CR") << QByteArray("Ligne 1\rLigne 2\r") << two;
+    QTest::newRow("no final line end") << QByteArray("Ligne 1\r\nLigne 2") << two;
+    QTest::newRow("two final line ends")
+        << QByteArray("Ligne 1\r\nLigne 2\r\n\r\n") << twoThenEmpty;
+    QTest::newRow("two final LF") << QByteArray("Ligne 1\nLigne 2\n\n") << twoThenEmpty;
+    QTest::newRow("a line end alone") << QByteArray("\r\n") << QStringList{QString()};
+}
+
+// A text file's final line end closes its last line: it adds no empty paragraph.
+void TestSpellFiles::lastLineEndEndsTheLastParagraph()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, paragraphs);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Lignes.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    const SpellFile spell = readSpellFile(path);
+    QCOMPARE(spell.refusal, QString());
+    QTextDocument doc;
+    RtfReader::read(spell.description.toLatin1(), &doc);
+    QStringList shown;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        shown.append(block.text());
+    QCOMPARE(shown, paragraphs);
 }
 
 QTEST_MAIN(TestSpellFiles)

@@ -96,8 +96,8 @@ void TestFModif::controlsStandAtTheirPlaces_data()
     QTest::newRow("écrire") << "B0" << QRect(7140, 120, 1155, 315);
     QTest::newRow("sortir") << "B1" << QRect(8340, 120, 1155, 315);
     QTest::newRow("description") << "R" << QRect(120, 1020, 9360, 6060);
-    QTest::newRow("font box") << "C0" << QRect(4440, 660, 2055, 330);
-    QTest::newRow("size box") << "C1" << QRect(6480, 660, 555, 330);
+    QTest::newRow("font box") << "C0" << QRect(4140, 660, 2055, 330);
+    QTest::newRow("size box") << "C1" << QRect(6180, 660, 855, 330);
     const int lefts[13] = {7020, 7020, 7380, 7380, 7740, 7740, 8100,
                            8100, 8820, 8820, 8460, 8460, 9180};
     for (int i = 0; i < 13; ++i)

@@ -8,8 +8,12 @@
 #include "editor/toolbar_images.h"
 
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+
 #include <QPainter>
 #include <QSet>
+#include <cmath>
 
 using namespace quorv;
 using namespace quorv::testing;
@@ -43,6 +47,9 @@ private slots:
     void fontBoxChoice();
     void sizeBoxTyping_data();
     void sizeBoxTyping();
+    void sizeBoxShowsDecimalSizesWhole_data();
+    void sizeBoxShowsDecimalSizesWhole();
+    void fontNameReads();
 };
 
 void TestFModifToolbar::toolbarImagesAreDrawn()
@@ -607,6 +614,107 @@ void TestFModifToolbar::sizeBoxTyping()
     QCOMPARE(ui(e).C[1]->currentText(), typed);
     QCOMPARE(e.focusWidget(), ui(e).C[1]);
     QVERIFY(h.dialogs.shown.isEmpty());
+}
+
+void TestFModifToolbar::sizeBoxShowsDecimalSizesWhole_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("whole") << "12";
+    QTest::newRow("largest") << "1638";
+    QTest::newRow("half point") << "10,5";
+    QTest::newRow("quarter point") << "10,25";
+}
+
+// A size typed with the French decimal comma shows whole in the size box, which
+// keeps its place in the toolbar.
+void TestFModifToolbar::sizeBoxShowsDecimalSizesWhole()
+{
+    QFETCH(QString, size);
+    Harness h;
+    QVERIFY(h.open(-1));
+    QComboBox *sizes = ui(*h.editor).C[1];
+    QLineEdit *edit = sizes->lineEdit();
+    QVERIFY(edit);
+    edit->setText(size);
+    // Where the line edit writes: its rectangle less its text margins and the
+    // margin of 2 pixels it keeps on each side.
+    const QMargins margins = edit->textMargins();
+    const QRect text = edit->contentsRect().marginsRemoved(margins).adjusted(2, 0, -2, 0);
+    const int needed = edit->fontMetrics().horizontalAdvance(size);
+    QVERIFY2(
+        text.width() >= needed,
+        qPrintable(
+            QStringLiteral("%1 px for %2 px of « %3 »").arg(text.width()).arg(needed).arg(size)));
+    // The line edit stands inside the box, left of its arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(sizes);
+    option.editable = true;
+    const QRect arrow = sizes->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, sizes);
+    QVERIFY(sizes->rect().contains(edit->geometry()));
+    QVERIFY2(!arrow.isValid() || edit->geometry().right() < arrow.left(),
+             "the arrow stays visible");
+    QVERIFY(edit->fontMetrics().height() <= edit->contentsRect().height());
+}
+
+namespace
+{
+double luminance(QColor c)
+{
+    auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
+
+// The font box's name reads on the box: its letters stand out from the ground
+// they are drawn on by at least 4.5 to 1, as measured on the box as drawn.
+void TestFModifToolbar::fontNameReads()
+{
+    Harness h;
+    QVERIFY(h.openStored(QStringLiteral("Sort"), description(QStringLiteral("abc"))));
+    QComboBox *fonts = ui(*h.editor).C[0];
+    QCOMPARE(fonts->currentText(), QStringLiteral("Arial"));
+    const QImage image = fonts->grab().toImage();
+    QStyleOptionComboBox option;
+    option.initFrom(fonts);
+    const QRect field =
+        fonts->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, fonts)
+            .intersected(QRect(QPoint(0, 0), image.size() / image.devicePixelRatio()));
+    // The ground: the most frequent colour of the field; the letters: the colour
+    // of the field farthest from it.
+    QHash<QRgb, int> counts;
+    for (int y = field.top(); y <= field.bottom(); ++y)
+        for (int x = field.left(); x <= field.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    double best = 1;
+    QRgb letters = ground;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // Ignore the odd pixel of anti-aliasing: letters are drawn with several.
+        if (it.value() < 4)
+            continue;
+        const double c = contrast(QColor(it.key()), QColor(ground));
+        if (c > best) {
+            best = c;
+            letters = it.key();
+        }
+    }
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3")
+                                         .arg(QColor(letters).name(), QColor(ground).name())
+                                         .arg(best)));
 }
 
 QTEST_MAIN(TestFModifToolbar)

@@ -2,6 +2,8 @@
 
 #include "../support/window_harness.h"
 
+#include "main_window/lists.h"
+#include "shell/shown_names.h"
 #include "shell/twips.h"
 
 #include <QAction>
@@ -43,6 +45,8 @@ private slots:
     void characterNameWithTabsStaysWhole();
     void chosenNamesFitTheirLabels_data();
     void chosenNamesFitTheirLabels();
+    void gameNamesShowWholeInTheirList_data();
+    void gameNamesShowWholeInTheirList();
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void stackingOrderAtStart();
@@ -224,6 +228,61 @@ void TestFQuorv::chosenNamesFitTheirLabels()
         const QWidget *next = ui(f).B[label == ui(f).L[0] ? 14 : 15];
         QVERIFY2(label->geometry().right() < next->x(), qPrintable(text));
     }
+}
+
+void TestFQuorv::gameNamesShowWholeInTheirList_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<bool>("listFont"); // shown in the list's own font
+    QTest::newRow("short") << "DONJONS" << true;
+    QTest::newRow("one letter") << "J" << true;
+    QTest::newRow("accented, 19 characters") << "ÉPÉES ET SORTILÈGES" << false;
+    QTest::newRow("20 wide characters") << "WWWWWWWWWWWWWWWWWWWW" << false;
+    QTest::newRow("20 M") << "MMMMMMMMMMMMMMMMMMMM" << false;
+    QTest::newRow("20 characters with spaces") << "LA TERRE DU MILIEU 2" << false;
+}
+
+// A game's name, at most 20 characters, shows whole in the game list: a name too
+// wide for it takes a smaller font; a short one keeps the list's.
+void TestFQuorv::gameNamesShowWholeInTheirList()
+{
+    QFETCH(QString, game);
+    QFETCH(bool, listFont);
+    Harness h;
+    h.data.spell(game, QStringLiteral("Lumière"));
+    h.data.spell(QStringLiteral("AB"), QStringLiteral("Ombre"));
+    h.show();
+    fQUORV &f = *h.window;
+    f.B_Click(11);
+    ChoiceList *list = ui(f).LM[0];
+    QVERIFY(list->isVisible());
+    QListWidgetItem *item = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == game)
+            item = list->item(i);
+    QVERIFY(item);
+    auto *delegate = dynamic_cast<NameDelegate *>(list->itemDelegate());
+    QVERIFY(delegate);
+    QStyleOptionViewItem listOption;
+    listOption.initFrom(list);
+    listOption.font = list->font();
+    listOption.widget = list;
+    listOption.rect = list->visualItemRect(item);
+    QStyleOptionViewItem option = listOption;
+    delegate->initStyleOption(&option, list->indexFromItem(item));
+    QCOMPARE(option.text, names::shown(game));
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int room = qMin(option.rect.width(), list->viewport()->width()) - 2 * margin;
+    const int needed = QFontMetrics(option.font).horizontalAdvance(option.text);
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: %2 px for %3 px of text at %4 points")
+                                            .arg(game)
+                                            .arg(room)
+                                            .arg(needed)
+                                            .arg(option.font.pointSizeF())));
+    QCOMPARE(option.font.pointSizeF() == list->font().pointSizeF(), listFont);
+    QVERIFY(option.font.pointSizeF() >= 4);
+    // Made smaller, it reads at ease in its tooltip; in the list's font, it needs none.
+    QCOMPARE(delegate->toolTipFor(list, listOption, list->indexFromItem(item)).isEmpty(), listFont);
 }
 
 void TestFQuorv::controlsStandAtTheirPlaces_data()

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
@@ -276,6 +278,76 @@ private slots:
         QCOMPARE(s->shownSpells(), (QList<int>{h.boule, h.follet}));
         h.type(QStringLiteral("brume"));
         QCOMPARE(s->shownSpells(), QList<int>{h.brume});
+    }
+
+    // A limit reached is said where the count of results stands, whole: the results
+    // cut at the most a search gives, the query at the most the box takes.
+    void limitsReachedAreSaid_data()
+    {
+        QTest::addColumn<int>("spells"); // more spells of the game ALDO that hold "rune"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("query"); // what the box keeps
+        QTest::addColumn<QString>("status");
+        const QString cut = QStringLiteral("Les 100 premiers sorts trouvés\u00A0; précisez la "
+                                           "recherche pour voir les autres.");
+        const QString full = QString(200, u'z');
+        QTest::newRow("results cut") << 120 << "rune"
+                                     << "rune" << cut;
+        QTest::newRow("exactly the most results") << 100 << "rune"
+                                                  << "rune" << cut;
+        QTest::newRow("fewer results than the most") << 99 << "rune"
+                                                     << "rune"
+                                                     << "99 sorts trouvés";
+        QTest::newRow("199 characters")
+            << 0 << QString(199, u'z') << QString(199, u'z') << "Aucun sort trouvé";
+        QTest::newRow("200 characters")
+            << 0 << full << full << "Aucun sort trouvé. La recherche s'arrête à 200 caractères.";
+        QTest::newRow("typed past 200 characters")
+            << 0 << full + "zzzz" << full
+            << "Aucun sort trouvé. La recherche s'arrête à 200 caractères.";
+        QTest::newRow("200 characters that find spells")
+            << 2 << QStringLiteral("rune") + QString(196, u' ')
+            << QStringLiteral("rune") + QString(196, u' ')
+            << "2 sorts trouvés. La recherche s'arrête à 200 caractères.";
+    }
+
+    void limitsReachedAreSaid()
+    {
+        QFETCH(int, spells);
+        QFETCH(QString, typed);
+        QFETCH(QString, query);
+        QFETCH(QString, status);
+        Scene h;
+        for (int i = 0; i < spells; ++i)
+            QVERIFY(h.data.catalogue
+                        .addSpell("ALDO", QStringLiteral("Rune %1").arg(i, 3, 10, QChar(u'0')),
+                                  rtf("Une rune grav\\'e9e."))
+                        .valueOr(0));
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(typed);
+        auto *box = s->findChild<QLineEdit *>();
+        QVERIFY(box);
+        QCOMPARE(box->text(), query);
+        QCOMPARE(s->status(), status);
+        // The notice stands whole in its place, between the box and the results.
+        QLabel *place = nullptr;
+        for (QLabel *label : s->findChildren<QLabel *>())
+            if (label->text() == status)
+                place = label;
+        QVERIFY(place);
+        QVERIFY(place->isVisible());
+        const QRect shown = place->contentsRect();
+        const QRect needed = place->fontMetrics().boundingRect(shown, Qt::TextWordWrap, status);
+        QVERIFY2(
+            shown.contains(needed),
+            qPrintable(
+                QStringLiteral("%1 px high for %2 px").arg(shown.height()).arg(needed.height())));
+        auto *results = s->findChild<QListWidget *>();
+        QVERIFY(results);
+        QVERIFY(place->geometry().bottom() < results->geometry().top());
+        QVERIFY(place->geometry().top() > box->geometry().bottom());
     }
 };
 

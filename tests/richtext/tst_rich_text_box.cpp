@@ -353,12 +353,12 @@ void TestRichTextBox::sheetSplice()
     QCOMPARE(formatAt("JEU - PERSO"),
              (QStringList{"verdana", "14", "true", "false", "false", "2"}));
     QCOMPARE(formatAt("BOULE DE FEU"),
-             (QStringList{"verdana", "8", "true", "false", "false", "0"}));
+             (QStringList{"verdana", "12", "true", "false", "false", "0"}));
     QCOMPARE(formatAt("Boule de feu"),
              (QStringList{"Verdana", "10", "true", "false", "false", "2"}));
     QCOMPARE(formatAt("Jet de réflexes"),
              (QStringList{"Courier New", "8.5", "false", "true", "false", "0"}));
-    QCOMPARE(formatAt("SOINS"), (QStringList{"verdana", "8", "true", "false", "false", "0"}));
+    QCOMPARE(formatAt("SOINS"), (QStringList{"verdana", "12", "true", "false", "false", "0"}));
     QCOMPARE(formatAt("Soins légers"), (QStringList{"Arial", "12", "false", "false", "true", "1"}));
     QCOMPARE(formatAt("Rend 1d8"),
              (QStringList{"Times New Roman", "8.5", "false", "false", "false", "0"}));
@@ -416,7 +416,7 @@ void TestRichTextBox::textWithoutSizeIsTwelvePointsWhateverTheBaseFont()
     buildSheet(sheet, "JEU", "PERSO",
                {{"LUMIERE", description}, {"SOINS", readFixture("desc-soins.rtf")}});
     const QStringList more{"LUMIERE", "SOINS", "Rend 1d8"};
-    const QStringList moreSizes{"8", "8", "8.5"};
+    const QStringList moreSizes{"12", "12", "8.5"};
     QCOMPARE(sizesOf(sheet, needles + more), sizes + moreSizes);
     // Written and read again, nothing changes size.
     RichTextBox again;

@@ -77,6 +77,8 @@ private slots:
     void namesShownAsTyped_data();
     void namesShownAsTyped();
     void eachSpellUnderItsName();
+    void namesStandNoSmallerThanTheirText_data();
+    void namesStandNoSmallerThanTheirText();
     void highlightStaysInItsRun_data();
     void highlightStaysInItsRun();
     void splicedSheet_data();
@@ -138,13 +140,13 @@ void TestSheet::spliceText()
     const QString desc = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 d\\'e9j\\'e0 "
                                         "vu\\par\r\n}\r\n");
     QCOMPARE(sheet::spliceSpell(sheetRtf, u"BOULE DE FEU", desc),
-             QByteArray("{\\rtf1 JEU - PERSO\\par\r\n\r\n\r\n\\par\\pard\\plain\\fs16\\b BOULE DE "
+             QByteArray("{\\rtf1 JEU - PERSO\\par\r\n\r\n\r\n\\par\\pard\\plain\\fs24\\b BOULE DE "
                         "FEU \\plain\\par\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 d\\'e9j\\'e0 "
                         "vu\\par\r\n}\r\n"));
     // Characters beyond ASCII in a stored description become bytes of cp1252,
     // or \uN? escapes where cp1252 has none, as the box loads such a text.
     QCOMPARE(sheet::spliceSpell("{\\rtf1}\r\n", u"A", u"{\\rtf1 é\u0416}"),
-             QByteArray("{\\rtf1\r\n\r\n\\par\\pard\\plain\\fs16\\b A \\plain\\par \xe9\\u1046?}"));
+             QByteArray("{\\rtf1\r\n\r\n\\par\\pard\\plain\\fs24\\b A \\plain\\par \xe9\\u1046?}"));
 }
 
 void TestSheet::onePassEqualsStepByStep_data()
@@ -277,13 +279,13 @@ void TestSheet::namesShownAsTyped()
     sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
     const QStringList lines = dumpDocument(doc);
     QCOMPARE(lines.size(), 11);
-    QCOMPARE(lines.at(3), "left|[" + name + " ]{verdana 8 b}");
+    QCOMPARE(lines.at(3), "left|[" + name + " ]{verdana 12 b}");
     QCOMPARE(lines.at(4), QStringLiteral("right|[Soins légers]{Arial 12 u fg#008000}"));
-    QCOMPARE(lines.at(7), "left|[" + name + " ]{verdana 8 b}");
+    QCOMPARE(lines.at(7), "left|[" + name + " ]{verdana 12 b}");
     QCOMPARE(lines.at(8), QStringLiteral("center|[Boule de feu]{Verdana 10 b fg#ff0000}"));
 }
 
-// Each name stands bold at 8 points on its own paragraph, its description after
+// Each name stands bold at 12 points on its own paragraph, its description after
 // it with its own fonts, colours and alignment, in the order given.
 void TestSheet::eachSpellUnderItsName()
 {
@@ -296,18 +298,82 @@ void TestSheet::eachSpellUnderItsName()
         "center|[JEU - PERSO]{verdana 14 b}",
         "left|(empty){verdana 8 b}",
         "left|(empty){verdana 8 b}",
-        "left|[LUEUR ]{verdana 8 b}",
+        "left|[LUEUR ]{verdana 12 b}",
         "center|[Lueur mauve]{Georgia 11 i fg#800080}",
         "right|[Durée : 1 tour]{Arial 9 b i fg#800080}",
         // The spell's break carries the format of the text before it.
         "right|(empty){Arial 9 b i fg#800080}",
-        "left|[BOULE DE FEU ]{verdana 8 b}",
+        "left|[BOULE DE FEU ]{verdana 12 b}",
         "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
         "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
         "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
     };
     const QString diff = lineDifference(dumpDocument(doc), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestSheet::namesStandNoSmallerThanTheirText_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("last"); // the spell is the sheet's last, joined as stored
+    const QString editorText = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
+        "Arial;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 Une sph\\'e8re de feu\\par\r\n}\r\n");
+    const QString noSize = QStringLiteral(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard Une sph\\'e8re\\par\r\n}\r\n");
+    const QString plainAfter = QStringLiteral(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard\\f0\\fs20 a\\par\\plain "
+        "b\\par\r\n}\r\n");
+    for (bool last : {false, true}) {
+        const char *where = last ? "last spell" : "spell before another";
+        QTest::addRow("text typed in the editor (Arial 10), %s", where) << editorText << last;
+        QTest::addRow("text without a size (RTF's 12 points), %s", where) << noSize << last;
+        QTest::addRow("text after \\plain, %s", where) << plainAfter << last;
+    }
+}
+
+// A spell's name heads its description: on the screen, on paper and in the PDF it
+// stands no smaller than any text that takes the size a description gets by default.
+void TestSheet::namesStandNoSmallerThanTheirText()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, last);
+    const QString other = QStringLiteral("AUTRE");
+    const QString name = QStringLiteral("BOULE DE FEU");
+    Spells spells{{name, description}};
+    if (last)
+        spells.prepend({other, description});
+    else
+        spells.append({other, description});
+    QTextDocument doc;
+    designFont(doc);
+    sheet::compose(&doc, QStringLiteral("JEU"), QStringLiteral("PERSO"), spells);
+    auto sizeOf = [&doc](const QTextCharFormat &f) {
+        return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                         : doc.defaultFont().pointSizeF();
+    };
+    qreal nameSize = 0, largestText = 0;
+    bool inName = false, inDescription = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.text() == name + u' ' || b.text() == other + u' ') {
+            inName = b.text().startsWith(name);
+            inDescription = inName;
+            if (inName)
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    nameSize = qMax(nameSize, sizeOf(it.fragment().charFormat()));
+            continue;
+        }
+        if (!inDescription)
+            continue;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            largestText = qMax(largestText, sizeOf(it.fragment().charFormat()));
+    }
+    QVERIFY2(nameSize > 0, qPrintable(dumpDocument(doc).join(u'\n')));
+    QVERIFY2(largestText > 0, qPrintable(dumpDocument(doc).join(u'\n')));
+    QVERIFY2(nameSize >= largestText, qPrintable(QStringLiteral("name %1 pt, text %2 pt\n%3")
+                                                     .arg(nameSize)
+                                                     .arg(largestText)
+                                                     .arg(dumpDocument(doc).join(u'\n'))));
 }
 
 void TestSheet::highlightStaysInItsRun_data()
@@ -394,12 +460,12 @@ void TestSheet::splicedSheet()
         "center|[JEU - PERSO]{verdana 14 b}",
         "left|(empty){verdana 8 b}",
         "left|(empty){verdana 8 b}",
-        "left|[BOULE DE FEU ]{verdana 8 b}",
+        "left|[BOULE DE FEU ]{verdana 12 b}",
         "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
         "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
         "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
         "left|(empty){Courier New 8.5}",
-        "left|[Soins ]{" + secondNameFont + " 8 b}",
+        "left|[Soins ]{" + secondNameFont + " 12 b}",
         "right|[Soins légers]{Arial 12 u fg#008000}",
         "left|[Rend 1d8 points de vie — “sans effort”.]{Times New Roman 8.5}",
     };

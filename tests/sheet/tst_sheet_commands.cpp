@@ -118,7 +118,7 @@ void TestSheetCommands::warningsLeaveTheSheetHidden()
 }
 
 // The heading, then each known spell in the order of LS(1) (by name, whatever the
-// stored order), its name bold at 8 points, its description in its own formats.
+// stored order), its name bold at 12 points, its description in its own formats.
 void TestSheetCommands::sheetOfTheCurrentCharacter()
 {
     Scene s;
@@ -129,16 +129,16 @@ void TestSheetCommands::sheetOfTheCurrentCharacter()
         "center|[ROYAUMES - ÉLODIE]{verdana 14 b}",
         "left|(empty){verdana 8 b}",
         "left|(empty){verdana 8 b}",
-        "left|[Boule de feu ]{verdana 8 b}",
+        "left|[Boule de feu ]{verdana 12 b}",
         "center|[Boule de feu]{Verdana 10 b fg#ff0000}",
         "left|[Portée : 30 m<tab>Dégâts : 6d6]{Courier New 8.5}",
         "left|[Jet de réflexes]{Courier New 8.5 i fg#0000ff}[ pour la moitié.]{Courier New 8.5}",
         "left|(empty){Courier New 8.5}",
-        "left|[Lueur ]{verdana 8 b}",
+        "left|[Lueur ]{verdana 12 b}",
         "center|[Lueur mauve]{Georgia 11 i fg#800080}",
         "right|[Durée : 1 tour]{Arial 9 b i fg#800080}",
         "right|(empty){Arial 9 b i fg#800080}",
-        "left|[Soins ]{verdana 8 b}",
+        "left|[Soins ]{verdana 12 b}",
         "right|[Soins légers]{Arial 12 u fg#008000}",
         "left|[Rend 1d8 points de vie — “sans effort”.]{Times New Roman 8.5}",
     };
