@@ -5,6 +5,7 @@
 #include "main_window/lists.h"
 #include "richtext/rich_text_box.h"
 #include "session/session.h"
+#include "shell/fitted_font.h"
 #include "shell/picture_button.h"
 
 #include <QLabel>
@@ -108,18 +109,15 @@ void fQUORV::showNote(Place about, const QString &note)
     const int top = 3;
     const int bottom = qMin(LS[0]->y(), LS[1]->y()) - 3;
     m_note->setGeometry(x, top, right->x() - 4 - x, bottom - top);
-    // Smaller, down to 6 points, until the whole text fits.
+    // Smaller, from 8.25 down to 6 points, until the whole text fits.
     QFont font = m_note->font();
+    font.setPointSizeF(8.25);
     const QRect room = m_note->contentsRect().adjusted(m_note->margin(), m_note->margin(),
                                                        -m_note->margin(), -m_note->margin());
-    for (double points = 8.25; points >= 6; points -= 0.25) {
-        font.setPointSizeF(points);
-        if (QFontMetrics(font)
-                .boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, note)
-                .height() <= room.height())
-            break;
-    }
-    m_note->setFont(font);
+    m_note->setFont(fittedFont(font, 6, [&](const QFontMetrics &metrics) {
+        return metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, note).height() <=
+               room.height();
+    }));
     m_note->setText(note);
     m_note->raise();
     m_note->show();

@@ -1,5 +1,7 @@
 #include "main_window/lists.h"
 
+#include "shell/fitted_font.h"
+
 #include "shell/shown_names.h"
 #include "store/french_order.h"
 
@@ -157,12 +159,10 @@ void NameDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         width = qMin(width, option->rect.width());
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const int room = width - 2 * margin;
-    QFont shown = option->font;
-    // Down in quarter points, as the labels above the lists fit their names; 4 points
-    // is the least that still reads.
-    for (double points = shown.pointSizeF();
-         QFontMetrics(shown).horizontalAdvance(option->text) > room && points > 4; points -= 0.25)
-        shown.setPointSizeF(points - 0.25);
+    // As the labels above the lists fit their names; 4 points is the least that still reads.
+    const QFont shown = fittedFont(option->font, 4, [&](const QFontMetrics &metrics) {
+        return metrics.horizontalAdvance(option->text) <= room;
+    });
     if (shown != option->font) {
         option->font = shown;
         option->fontMetrics = QFontMetrics(shown);

@@ -1,5 +1,7 @@
 #include "shell/picture_button.h"
 
+#include "shell/fitted_font.h"
+
 #include <QMouseEvent>
 
 namespace quorv
@@ -86,14 +88,12 @@ void AutoSizeLabel::fit()
             m_fullFont = font();
             m_fullTop = y();
         }
-        QFont shown = *m_fullFont;
         const int frame = width() - contentsRect().width();
         const int room = m_widthLimit - frame;
-        // Down in quarter points until the text fits; 4 points is the least that
-        // still reads.
-        for (double points = m_fullFont->pointSizeF();
-             QFontMetrics(shown).horizontalAdvance(text()) > room && points > 4; points -= 0.25)
-            shown.setPointSizeF(points - 0.25);
+        // 4 points is the least that still reads.
+        const QFont shown = fittedFont(*m_fullFont, 4, [&](const QFontMetrics &metrics) {
+            return metrics.horizontalAdvance(text()) <= room;
+        });
         if (shown != font())
             setFont(shown);
         const int fullHeight = QFontMetrics(*m_fullFont).height();
