@@ -24,6 +24,7 @@
 #include "store/quoting.h"
 #include "store/sharing/game_transfer.h"
 #include "store/typed_name.h"
+#include "table/table_service.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,6 +51,15 @@ bool asksForCommandLineWork(int argc, char *argv[])
             if (std::strncmp(argv[i], option, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
                 return true;
         }
+    return false;
+}
+
+// Serving a character's spells to the table needs no screen either.
+bool asksForTable(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--table") == 0)
+            return true;
     return false;
 }
 
@@ -110,6 +120,18 @@ struct Options {
     QCommandLineOption sheetPdf{QStringLiteral("sheet-pdf"),
                                 QStringLiteral("Enregistrer la Feuille du perso PERSO du jeu JEU "
                                                "dans le fichier PDF FICHIER, puis quitter.")};
+    QCommandLineOption table{QStringLiteral("table"),
+                             QStringLiteral("Montrer à la table les sorts du perso PERSO du jeu "
+                                            "JEU (ou tous ceux du jeu), sur le réseau local, "
+                                            "jusqu'à l'arrêt du programme ; l'adresse de la "
+                                            "page est écrite sur la sortie.")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Avec --table : le port où servir (sinon un port "
+                                           "libre)."),
+                            QStringLiteral("N")};
+    QCommandLineOption anyNetwork{QStringLiteral("any-network"),
+                                  QStringLiteral("Avec --table : répondre aussi aux appareils "
+                                                 "hors du réseau local.")};
     // For start-up measurements: leave once the main window has been painted.
     QCommandLineOption hiddenExit{QStringLiteral("exit-after-start"),
                                   QStringLiteral("Quitter une fois la fenêtre montrée.")};
@@ -126,6 +148,8 @@ struct Options {
             parser.addOption(*o);
         parser.addOption(cards);
         parser.addOption(sheetPdf);
+        for (const QCommandLineOption *o : {&table, &port, &anyNetwork})
+            parser.addOption(*o);
         parser.addOption(hiddenExit);
         parser.addPositionalArgument(QStringLiteral("DESTINATION"),
                                      QStringLiteral("Avec --copy-catalogue : le catalogue où "
@@ -137,6 +161,11 @@ struct Options {
                                      QStringLiteral("Avec --cards ou --sheet-pdf : le jeu, le "
                                                     "perso et le fichier PDF à écrire."),
                                      QStringLiteral("[JEU PERSO FICHIER]"));
+        parser.addPositionalArgument(QStringLiteral("JEU PERSO"),
+                                     QStringLiteral("Avec --table : le jeu et le perso dont les "
+                                                    "sorts vont à la table (le jeu seul : tous "
+                                                    "ses sorts)."),
+                                     QStringLiteral("[JEU [PERSO]]"));
     }
 };
 
@@ -280,6 +309,75 @@ int pdfMain(const QCommandLineParser &parser, const Options &options)
     return 0;
 }
 
+// Serves a character's (or a game's) spells until the program is stopped; the
+// address goes to the standard output as soon as the page is served.
+int tableMain(QCoreApplication &app, const QCommandLineParser &parser, const Options &options)
+{
+    const QStringList rest = parser.positionalArguments();
+    bool portOk = true;
+    const uint port = parser.isSet(options.port) ? parser.value(options.port).toUInt(&portOk) : 0;
+    if (rest.isEmpty() || rest.size() > 2 || !portOk || port > 65535) {
+        std::fputs("Utilisation : quorv --table JEU [PERSO] [--port N] [--any-network]\n", stderr);
+        return 2;
+    }
+    quorv::Catalogue catalogue;
+    if (!openForCommand(catalogue, parser, options, quorv::Catalogue::OpenMode::ReadOnly))
+        return 1;
+    // Names are found as typed (typedName): "mage" finds the stored « MAGE ».
+    const quorv::Result<QStringList> games = catalogue.games();
+    const quorv::Result<QList<quorv::CharacterRef>> characters = catalogue.characters();
+    if (!games || !characters) {
+        std::fputs(qPrintable((games ? characters.message() : games.message()) + QLatin1Char('\n')),
+                   stderr);
+        return 1;
+    }
+    quorv::table::ShareSubject subject;
+    const std::optional<QString> game = quorv::typedName(*games, rest[0]);
+    if (!game) {
+        std::fputs(qPrintable(QStringLiteral("Le jeu %1 n'est pas dans le catalogue.\n")
+                                  .arg(quorv::quoted(rest[0]))),
+                   stderr);
+        return 1;
+    }
+    subject.game = *game;
+    if (rest.size() == 2) {
+        QStringList ofGame;
+        for (const quorv::CharacterRef &c : *characters)
+            if (c.game == *game)
+                ofGame << c.name;
+        const std::optional<QString> character = quorv::typedName(ofGame, rest[1]);
+        if (!character) {
+            std::fputs(qPrintable(QStringLiteral("Le perso %1 n'est pas dans le jeu %2.\n")
+                                      .arg(quorv::quoted(rest[1]), quorv::quoted(*game))),
+                       stderr);
+            return 1;
+        }
+        subject.character = *character;
+    }
+    quorv::table::TableEngine::Settings settings;
+    settings.catalogue = catalogue.path();
+    settings.port = quint16(port);
+    settings.anyNetwork = parser.isSet(options.anyNetwork);
+    quorv::table::TableService service(settings);
+    QObject::connect(&service, &quorv::table::TableService::failed, &app,
+                     [&app](const QString &message) {
+                         std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+                         app.exit(1);
+                     });
+    QObject::connect(&service, &quorv::table::TableService::shareFailed, &app,
+                     [&app](int, const QString &message) {
+                         std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+                         app.exit(1);
+                     });
+    QObject::connect(&service, &quorv::table::TableService::shared, &app,
+                     [](int, const QUrl &address) {
+                         std::fputs(qPrintable(address.toString() + QLatin1Char('\n')), stdout);
+                         std::fflush(stdout);
+                     });
+    service.share(subject);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -297,6 +395,19 @@ int main(int argc, char *argv[])
         const Options options(parser);
         parser.process(app);
         return pdfMain(parser, options);
+    }
+
+    if (asksForTable(argc, argv)) {
+        // The descriptions are read by the codec, which needs fonts but no screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quorv"));
+        quorv::installFrenchTranslations(app);
+        QCommandLineParser parser;
+        const Options options(parser);
+        parser.process(app);
+        return tableMain(app, parser, options);
     }
 
     if (asksForCommandLineWork(argc, argv)) {

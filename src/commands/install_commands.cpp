@@ -9,6 +9,7 @@
 #include "commands/sheet_commands.h"
 #include "editor/fmodif.h"
 #include "main_window/fquorv.h"
+#include "table_window/install_table.h"
 
 namespace quorv
 {
@@ -50,6 +51,7 @@ void installCommands(fQUORV &f, const Services &services)
     installCards(f, s);
 
     installGameSharing(f, s);
+    installTable(f, s);
 
     if (s.editor) {
         f.setCommand(6, [w, s] { bQuorv::Nouveau(*w, s, Sort); });

@@ -14,6 +14,8 @@ set(QUORV_RICHTEXT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/rtf_document_sink.h
     ${CMAKE_CURRENT_LIST_DIR}/rtf_escape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_escape.h
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_html_sink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_html_sink.h
     ${CMAKE_CURRENT_LIST_DIR}/rtf_keywords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_keywords.h
     ${CMAKE_CURRENT_LIST_DIR}/rtf_plain_text_sink.cpp

@@ -1,0 +1,175 @@
+#include "table_window/share_window.h"
+
+#include "shell/picture_button.h"
+#include "table/qr_code.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace quorv
+{
+
+namespace
+{
+
+// Stone buttons, as the program's tiles: grey, bevelled, in chalk letters.
+const char *const kStoneButton =
+    "QPushButton { color: white; font: bold 10pt 'Verdana'; padding: 6px 12px;"
+    " border: 2px solid #2e2d2b; border-radius: 4px;"
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8a8884, stop:1 #605f5c); }"
+    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #9a9894, stop:1 #6c6b68); }"
+    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #5a5956, stop:1 #82807c); }"
+    "QPushButton:focus { border-color: #ffd650; }";
+
+const char *const kParchment = "background: #f3e6c4; color: #2b1d0e; border: 2px solid #5d4a2a;"
+                               " border-radius: 3px;";
+
+QPixmap codePicture(const QUrl &address, int side)
+{
+    const QImage code = table::qrCode(address.toString());
+    if (code.isNull())
+        return {};
+    // Whole pixels a module, so that a phone reads every one of them.
+    const int scale = std::max(1, side / code.width());
+    return QPixmap::fromImage(code.scaled(code.width() * scale, code.height() * scale));
+}
+
+} // namespace
+
+ShareWindow::ShareWindow(const QString &title, QWidget *parent)
+    : BorderlessWindow(picture(Picture::SearchBackground), Movable::Yes, Qt::Tool, parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("À la table : %1").arg(title));
+    setFixedSize(520, 440);
+
+    m_title = new QLabel(this);
+    m_title->setGeometry(14, 10, 450, 32);
+    m_title->setFont(QFont(QStringLiteral("Verdana"), 13, QFont::Bold));
+    m_title->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 110);"
+                                          " padding: 0 8px;"));
+    m_title->setText(QStringLiteral("À la table : %1").arg(title));
+    setArrowPointer(m_title);
+
+    auto *cross =
+        new PictureButton(0, picture(Picture::Cross), QStringLiteral("Arrêter et fermer"), this);
+    cross->setGeometry(474, 8, 34, 32);
+    setArrowPointer(cross);
+    connect(cross, &PictureButton::clicked, this, [this] { this->close(); });
+
+    m_code = new QLabel(this);
+    m_code->setGeometry(14, 54, 260, 260);
+    m_code->setAlignment(Qt::AlignCenter);
+    m_code->setStyleSheet(QStringLiteral("background: white; border: 6px solid #f3e6c4;"
+                                         " outline: none;"));
+    m_code->setAccessibleName(QStringLiteral("Code QR de l’adresse"));
+    setArrowPointer(m_code);
+
+    auto *explain = new QLabel(this);
+    explain->setGeometry(288, 54, 218, 118);
+    explain->setWordWrap(true);
+    explain->setFont(QFont(QStringLiteral("Verdana"), 9));
+    explain->setStyleSheet(QString::fromLatin1(kParchment) + QStringLiteral(" padding: 6px;"));
+    explain->setText(
+        QStringLiteral("Les joueurs scannent ce code avec leur téléphone, ou ouvrent l’adresse "
+                       "ci-dessous : leurs sorts s’affichent et suivent chaque changement."));
+    setArrowPointer(explain);
+
+    m_addressLabel = new QLabel(this);
+    m_addressLabel->setGeometry(288, 180, 218, 62);
+    m_addressLabel->setWordWrap(true);
+    m_addressLabel->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9, QFont::Bold));
+    m_addressLabel->setStyleSheet(QStringLiteral("background: white; color: black;"
+                                                 " border: 1px solid #303030; padding: 4px;"));
+    m_addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_addressLabel->setAccessibleName(QStringLiteral("Adresse"));
+    setArrowPointer(m_addressLabel);
+
+    auto *local = new QLabel(this);
+    local->setGeometry(288, 250, 218, 64);
+    local->setWordWrap(true);
+    local->setFont(QFont(QStringLiteral("Verdana"), 8));
+    local->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 150);"
+                                        " padding: 4px;"));
+    local->setText(QStringLiteral("Seuls les appareils du réseau local (le même Wi-Fi) "
+                                  "peuvent ouvrir cette adresse. Rien n’est modifiable "
+                                  "depuis la page."));
+    setArrowPointer(local);
+
+    m_status = new QLabel(this);
+    m_status->setGeometry(14, 326, 492, 48);
+    m_status->setWordWrap(true);
+    m_status->setFont(QFont(QStringLiteral("Verdana"), 9));
+    m_status->setStyleSheet(QString::fromLatin1(kParchment) + QStringLiteral(" padding: 4px 8px;"));
+    m_status->setText(QStringLiteral("Préparation de la table…"));
+    setArrowPointer(m_status);
+
+    m_copy = new QPushButton(QStringLiteral("Copier l’adresse"), this);
+    m_copy->setGeometry(14, 388, 200, 38);
+    m_copy->setStyleSheet(QString::fromLatin1(kStoneButton));
+    m_copy->setEnabled(false);
+    setArrowPointer(m_copy);
+    connect(m_copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_address.toString()); });
+
+    m_stop = new QPushButton(QStringLiteral("Arrêter"), this);
+    m_stop->setGeometry(376, 388, 130, 38);
+    m_stop->setStyleSheet(QString::fromLatin1(kStoneButton));
+    setArrowPointer(m_stop);
+    connect(m_stop, &QPushButton::clicked, this, [this] { this->close(); });
+}
+
+void ShareWindow::showAddress(const QUrl &address)
+{
+    m_address = address;
+    m_code->setPixmap(codePicture(address, 236));
+    m_addressLabel->setText(address.toString());
+    m_copy->setEnabled(true);
+}
+
+void ShareWindow::showFailure(const QString &message)
+{
+    m_status->setText(QStringLiteral("La table n’a pas pu être servie : %1").arg(message));
+}
+
+void ShareWindow::showSubject(const QString &title, int spells)
+{
+    m_title->setText(QStringLiteral("À la table : %1").arg(title));
+    setWindowTitle(m_title->text());
+    m_status->setText(
+        (spells == 0   ? QStringLiteral("Aucun sort")
+         : spells == 1 ? QStringLiteral("1 sort")
+                       : QStringLiteral("%1 sorts").arg(spells)) +
+        QStringLiteral(" sur la page. Chaque changement du catalogue y paraît de lui-même."));
+}
+
+QString ShareWindow::status() const
+{
+    return m_status->text();
+}
+
+bool ShareWindow::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers)
+{
+    if (KeyCode == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void ShareWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_stopped) {
+        m_stopped = true;
+        emit stopped();
+    }
+    BorderlessWindow::closeEvent(event);
+}
+
+} // namespace quorv
