@@ -72,7 +72,7 @@ ShareWindow::ShareWindow(const QString &title, QWidget *parent)
     setArrowPointer(m_code);
 
     auto *explain = new QLabel(this);
-    explain->setGeometry(288, 54, 218, 118);
+    explain->setGeometry(288, 54, 218, 150);
     explain->setWordWrap(true);
     explain->setFont(QFont(QStringLiteral("Verdana"), 9));
     explain->setStyleSheet(QString::fromLatin1(kParchment) + QStringLiteral(" padding: 6px;"));
@@ -82,8 +82,8 @@ ShareWindow::ShareWindow(const QString &title, QWidget *parent)
     setArrowPointer(explain);
 
     m_addressLabel = new QLabel(this);
-    m_addressLabel->setGeometry(288, 180, 218, 62);
-    m_addressLabel->setWordWrap(true);
+    m_addressLabel->setGeometry(14, 322, 492, 30);
+    m_addressLabel->setAlignment(Qt::AlignCenter);
     m_addressLabel->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9, QFont::Bold));
     m_addressLabel->setStyleSheet(QStringLiteral("background: white; color: black;"
                                                  " border: 1px solid #303030; padding: 4px;"));
@@ -92,9 +92,9 @@ ShareWindow::ShareWindow(const QString &title, QWidget *parent)
     setArrowPointer(m_addressLabel);
 
     auto *local = new QLabel(this);
-    local->setGeometry(288, 250, 218, 64);
+    local->setGeometry(288, 212, 218, 102);
     local->setWordWrap(true);
-    local->setFont(QFont(QStringLiteral("Verdana"), 8));
+    local->setFont(QFont(QStringLiteral("Verdana"), 9));
     local->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 150);"
                                         " padding: 4px;"));
     local->setText(QStringLiteral("Seuls les appareils du réseau local (le même Wi-Fi) "
@@ -103,15 +103,15 @@ ShareWindow::ShareWindow(const QString &title, QWidget *parent)
     setArrowPointer(local);
 
     m_status = new QLabel(this);
-    m_status->setGeometry(14, 326, 492, 48);
+    m_status->setGeometry(14, 358, 492, 30);
     m_status->setWordWrap(true);
-    m_status->setFont(QFont(QStringLiteral("Verdana"), 9));
+    m_status->setFont(QFont(QStringLiteral("Verdana"), 8));
     m_status->setStyleSheet(QString::fromLatin1(kParchment) + QStringLiteral(" padding: 4px 8px;"));
     m_status->setText(QStringLiteral("Préparation de la table…"));
     setArrowPointer(m_status);
 
     m_copy = new QPushButton(QStringLiteral("Copier l’adresse"), this);
-    m_copy->setGeometry(14, 388, 200, 38);
+    m_copy->setGeometry(14, 396, 200, 36);
     m_copy->setStyleSheet(QString::fromLatin1(kStoneButton));
     m_copy->setEnabled(false);
     setArrowPointer(m_copy);
@@ -119,10 +119,16 @@ ShareWindow::ShareWindow(const QString &title, QWidget *parent)
             [this] { QGuiApplication::clipboard()->setText(m_address.toString()); });
 
     m_stop = new QPushButton(QStringLiteral("Arrêter"), this);
-    m_stop->setGeometry(376, 388, 130, 38);
+    m_stop->setGeometry(376, 396, 130, 36);
     m_stop->setStyleSheet(QString::fromLatin1(kStoneButton));
     setArrowPointer(m_stop);
     connect(m_stop, &QPushButton::clicked, this, [this] { this->close(); });
+
+    // Over the middle of the window it was asked from, like the program's other windows.
+    if (parent) {
+        const QRect owner = parent->window()->frameGeometry();
+        move(owner.center() - rect().center());
+    }
 }
 
 void ShareWindow::showAddress(const QUrl &address)
