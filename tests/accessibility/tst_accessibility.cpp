@@ -238,6 +238,7 @@ private slots:
     void focusChainStopsOnlyOnWhatIsSeen();
     void focusStartsInTheListInFront();
     void sheetLetsTabGo();
+    void descriptionLetsCtrlTabGo();
     void listShortcutsBringTheListAndItsFocus();
     void returnOnASpellTeachesAndForgets();
     void selectActionChoosesTheGame();
@@ -516,6 +517,31 @@ void TestAccessibility::sheetLetsTabGo()
     QCOMPARE(QApplication::focusWidget(), ui(f).B[0]);
     QTest::keyClick(ui(f).B[0], Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), sheet);
+}
+
+void TestAccessibility::descriptionLetsCtrlTabGo()
+{
+    Scene s;
+    s.openEditor();
+    fModif &e = *s.h.editor;
+    s.activate(&e);
+    RichTextBox *description = ui(e).R;
+    description->setFocus(Qt::OtherFocusReason);
+    const QString text = description->Text();
+    // Tab writes a tab: the description may hold them.
+    QTest::keyClick(description, Qt::Key_Tab);
+    QCOMPARE(description->Text().count(u'\t'), text.count(u'\t') + 1);
+    QCOMPARE(QApplication::focusWidget(), description);
+    QTest::keyClick(description, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), ui(e).B[0]);
+    description->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(description, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), ui(e).T);
+    // The colour, which has no image key of its own, has Ctrl+Maj+C.
+    description->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(description, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(s.h.colours.requests.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), description);
 }
 
 void TestAccessibility::listShortcutsBringTheListAndItsFocus()
