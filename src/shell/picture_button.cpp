@@ -50,13 +50,13 @@ void PictureControl::press()
 
 void PictureControl::keyPressEvent(QKeyEvent *event)
 {
-    // Auto-repeat would press it again and again while the key is held.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();
+            // A key held down presses once, not again with every repeat.
             if (!event->isAutoRepeat())
                 press();
             return;

@@ -240,6 +240,8 @@ private slots:
     void sheetLetsTabGo();
     void descriptionLetsCtrlTabGo();
     void listShortcutsBringTheListAndItsFocus();
+    void buttonShortcutsRunTheirCommand_data();
+    void buttonShortcutsRunTheirCommand();
     void returnOnASpellTeachesAndForgets();
     void selectActionChoosesTheGame();
     void toggleReportsItsState();
@@ -566,6 +568,44 @@ void TestAccessibility::listShortcutsBringTheListAndItsFocus()
     QVERIFY(f.isSheetShown());
     QTest::keyClick(&f, Qt::Key_F, Qt::AltModifier);
     QVERIFY(!f.isSheetShown());
+}
+
+void TestAccessibility::buttonShortcutsRunTheirCommand_data()
+{
+    QTest::addColumn<int>("keys"); // a QKeyCombination as int
+    QTest::addColumn<int>("button");
+    QTest::newRow("Alt+N") << QKeyCombination(Qt::ALT | Qt::Key_N).toCombined() << 0;
+    QTest::newRow("Alt+M") << QKeyCombination(Qt::ALT | Qt::Key_M).toCombined() << 1;
+    QTest::newRow("Alt+S") << QKeyCombination(Qt::ALT | Qt::Key_S).toCombined() << 2;
+    QTest::newRow("Alt+Maj+N") << QKeyCombination(Qt::ALT | Qt::SHIFT | Qt::Key_N).toCombined()
+                               << 3;
+    QTest::newRow("Alt+Maj+M") << QKeyCombination(Qt::ALT | Qt::SHIFT | Qt::Key_M).toCombined()
+                               << 4;
+    QTest::newRow("Alt+Maj+S") << QKeyCombination(Qt::ALT | Qt::SHIFT | Qt::Key_S).toCombined()
+                               << 5;
+    QTest::newRow("Ctrl+N") << QKeyCombination(Qt::CTRL | Qt::Key_N).toCombined() << 6;
+    QTest::newRow("Ctrl+E") << QKeyCombination(Qt::CTRL | Qt::Key_E).toCombined() << 7;
+    QTest::newRow("Ctrl+Suppr") << QKeyCombination(Qt::CTRL | Qt::Key_Delete).toCombined() << 8;
+    QTest::newRow("Alt+F") << QKeyCombination(Qt::ALT | Qt::Key_F).toCombined() << 9;
+}
+
+void TestAccessibility::buttonShortcutsRunTheirCommand()
+{
+    QFETCH(int, keys);
+    QFETCH(int, button);
+    Harness h;
+    h.create(Harness::Commands::None);
+    QList<int> ran;
+    for (int i = 0; i < fQUORV::CommandCount; ++i)
+        h.window->setCommand(i, [&ran, i] { ran.append(i); });
+    h.show(Harness::Commands::None);
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    // From wherever the focus is in the window: here a spell list.
+    ui(*h.window).LS[0]->setFocus(Qt::OtherFocusReason);
+    const QKeyCombination combination = QKeyCombination::fromCombined(keys);
+    QTest::keyClick(ui(*h.window).LS[0], combination.key(), combination.keyboardModifiers());
+    QCOMPARE(ran, QList<int>{button});
 }
 
 void TestAccessibility::returnOnASpellTeachesAndForgets()
