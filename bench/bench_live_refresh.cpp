@@ -1,6 +1,7 @@
 // A catalogue shared by two programs. Measured in one run:
 // - refreshing the main window's list of a 10000-spell game after a change made
-//   elsewhere, against ChargerJeu reading the same game (ratio, goal <= 2x);
+//   elsewhere, and reading and replaying 1000 journal rows of changes made
+//   elsewhere, against ChargerJeu reading the same game (ratios, goal <= 2x);
 // - from one program's commit to the other's refreshed list, over 100 changes,
 //   on a file and on a server of the benchmark's own (distribution, goal <= 1 s);
 // - an idle program watching the catalogue, on a file and on the server: the whole
@@ -91,7 +92,7 @@ void refreshSpellsOfTheGame(benchmark::State &state)
 {
     Fixture &f = theFixture.get();
     for (auto _ : state)
-        f.live->apply({CatalogueChange::What::Spells, kGame, QString()});
+        f.live->apply({CatalogueChange{CatalogueChange::What::Spells, kGame, QString()}});
     if (quorv::testing::ui(*f.window).LS[0]->count() != kSpells)
         state.SkipWithError("the list was not refilled");
 }
@@ -105,11 +106,43 @@ void refreshEverything(benchmark::State &state)
 {
     Fixture &f = theFixture.get();
     for (auto _ : state)
-        f.live->apply({});
+        f.live->apply({CatalogueChange{}});
     if (quorv::testing::ui(*f.window).LS[0]->count() != kSpells)
         state.SkipWithError("the list was not refilled");
 }
 BENCHMARK(refreshEverything)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Another program made 1000 changes of the game's spells since the window last
+// looked: the window reads them from the journal and replays them.
+void replayThousandJournalRows(benchmark::State &state)
+{
+    Fixture &f = theFixture.get();
+    Catalogue other;
+    if (const Result<void> opened = other.open(f.location); !opened) {
+        state.SkipWithError("the other program could not open the catalogue");
+        return;
+    }
+    const QList<SpellRef> spells = *f.catalogue.spellsOfGame(kGame);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < 1000; ++i) {
+            const SpellRef &s = spells.at(i * 7 % spells.size());
+            if (!other.updateSpell(s.num, kGame, s.name,
+                                   QStringLiteral("{\\rtf1 tour %1}").arg(round)))
+                state.SkipWithError("a change failed");
+        }
+        state.ResumeTiming();
+        f.live->catchUp();
+    }
+    if (quorv::testing::ui(*f.window).LS[0]->count() != kSpells)
+        state.SkipWithError("the list was not refilled");
+}
+BENCHMARK(replayThousandJournalRows)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
@@ -211,7 +244,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios(
         {{"refreshSpellsOfTheGame/repeats:7_median", "chargerJeu/repeats:7_median"},
-         {"refreshEverything/repeats:7_median", "chargerJeu/repeats:7_median"}},
+         {"refreshEverything/repeats:7_median", "chargerJeu/repeats:7_median"},
+         {"replayThousandJournalRows/repeats:7_median", "chargerJeu/repeats:7_median"}},
         2.0);
     benchmark::Shutdown();
     std::printf("\n");

@@ -147,25 +147,26 @@ struct StartUp {
             quorv::Catalogue c;
             if (!c.open(catalogue))
                 return;
-            QSqlDatabase db = c.database();
-            db.transaction();
             const QString description =
                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Une "
                                "description de sort\\par}");
-            for (int g = 0; g < 5; ++g) {
-                const QString game = QStringLiteral("JEU %1").arg(g);
-                QList<int> numbers;
-                for (int i = 0; i < 300; ++i)
-                    numbers.append(
-                        c.addSpell(game, QStringLiteral("sort %1").arg(i), description).valueOr(0));
-                const QString hero = QStringLiteral("HÉROS %1").arg(g);
-                if (!c.addCharacter(hero, game) ||
-                    !c.setChosen(hero, quorv::buildChosenList(numbers.mid(0, 40)))) {
-                    db.rollback();
-                    return;
+            (void)c.inTransaction([&]() -> quorv::Result<void> {
+                for (int g = 0; g < 5; ++g) {
+                    const QString game = QStringLiteral("JEU %1").arg(g);
+                    QList<int> numbers;
+                    for (int i = 0; i < 300; ++i)
+                        numbers.append(c.addSpell(game, QStringLiteral("sort %1").arg(i), description)
+                                           .valueOr(0));
+                    const QString hero = QStringLiteral("HÉROS %1").arg(g);
+                    if (quorv::Result<void> added = c.addCharacter(hero, game); !added)
+                        return added;
+                    if (quorv::Result<void> set =
+                            c.setChosen(hero, quorv::buildChosenList(numbers.mid(0, 40)));
+                        !set)
+                        return set;
                 }
-            }
-            db.commit();
+                return {};
+            });
         }
         QSqlDatabase::removeDatabase(QStringLiteral("qt_sql_default_connection"));
     }

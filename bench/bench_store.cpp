@@ -28,19 +28,23 @@ struct Fixture {
     Fixture()
     {
         (void)catalogue.open(dir.filePath(QStringLiteral("quorv.mdb")));
-        QSqlDatabase db = catalogue.database();
-        db.transaction();
         QRandomGenerator random(42);
         const QString description =
             QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0 description\\par\r\n}\r\n");
         QList<int> all;
-        for (int i = 0; i < kSpells; ++i) {
-            const QString name = QStringLiteral("Sort %1 %2")
-                                     .arg(QChar(u'A' + random.bounded(26)))
-                                     .arg(random.bounded(100000));
-            all.append(*catalogue.addSpell(QStringLiteral("GRIMOIRE"), name, description));
-        }
-        db.commit();
+        (void)catalogue.inTransaction([&]() -> quorv::Result<void> {
+            for (int i = 0; i < kSpells; ++i) {
+                const QString name = QStringLiteral("Sort %1 %2")
+                                         .arg(QChar(u'A' + random.bounded(26)))
+                                         .arg(random.bounded(100000));
+                const quorv::Result<int> added =
+                    catalogue.addSpell(QStringLiteral("GRIMOIRE"), name, description);
+                if (!added)
+                    return added.failure();
+                all.append(*added);
+            }
+            return {};
+        });
         std::shuffle(all.begin(), all.end(), std::mt19937(7));
         chosenNumbers = all.mid(0, kChosen);
         chosen = quorv::buildChosenList(chosenNumbers);

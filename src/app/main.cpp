@@ -112,7 +112,10 @@ struct Options {
         QStringLiteral("merge"),
         QStringLiteral("Avec --import-game : fusionner avec le jeu du même nom. Un sort dont "
                        "le nom existe déjà : keep-both (le nouveau nommé « Nom (2) »), "
-                       "replace (le remplacer) ou skip (le laisser de côté)."),
+                       "replace (le remplacer, un pour un s'ils sont plusieurs) ou skip (le "
+                       "laisser de côté) ; un sort sans équivalent est ajouté. Un personnage "
+                       "qui existe déjà : ajouté sous « NOM (2) » (keep-both), gardant ses sorts "
+                       "connus et apprenant ceux du fichier (replace), ou laissé tel quel (skip)."),
         QStringLiteral("CHOIX")};
     QCommandLineOption cards{QStringLiteral("cards"),
                              QStringLiteral("Enregistrer les cartes de sorts du perso PERSO du "

@@ -1,11 +1,13 @@
 #include "commands/bquorv.h"
 
 #include "commands/editor_commands.h"
+#include "commands/live_refresh.h"
 #include "main_window/fquorv.h"
 #include "session/session.h"
 #include "shell/dialogs.h"
 #include "shell/shown_names.h"
 #include "store/catalogue.h"
+#include "store/quoting.h"
 
 namespace quorv::bQuorv
 {
@@ -41,6 +43,26 @@ qsizetype typedLength(const QString &answer)
 
 const QString NoControlCharacter = QStringLiteral(
     " ne peut contenir ni tabulation, ni saut de ligne, ni autre caractère de contrôle.");
+
+// A rename or a deletion refused because another program renamed or deleted what
+// it was to change while the user was answering: the box says so, the window is
+// brought up to date, and the command asks again about the game or character
+// current now (true), when there is still one.
+bool goneMeanwhile(fQUORV &f, const Services &s, const QString &title, const QString &text,
+                   Genre genre)
+{
+    s.dialogs.warning(text, title);
+    if (auto *live = f.findChild<LiveRefresh *>()) {
+        live->catchUp();
+    } else {
+        ChargerListe(f, s, Jeu);
+        ChargerListe(f, s, Perso);
+    }
+    return !(genre == Jeu ? f.session().game() : f.session().character()).isEmpty();
+}
+
+// How many times a command asks again after what it was to change went elsewhere.
+constexpr int AskAgainAtMost = 3;
 
 } // namespace
 
@@ -221,14 +243,12 @@ void Nouveau(fQUORV &f, const Services &s, Genre genre)
     ChargerListe(f, s, genre);
 }
 
-void Modifier(fQUORV &f, const Services &s, Genre genre)
+namespace
 {
-    if (genre == Sort) {
-        ModifierSort(f, s); // a spell is changed in the spell editor
-        return;
-    }
-    if (genre != Jeu && genre != Perso)
-        return;
+
+// One rename asked and written; true when it must be asked again.
+bool renameOnce(fQUORV &f, const Services &s, Genre genre)
+{
     const bool game = genre == Jeu;
     const QString title =
         game ? QStringLiteral("Modification Jeu") : QStringLiteral("Modification Perso");
@@ -237,7 +257,7 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
         s.dialogs.warning(game ? QStringLiteral("Choisissez un Jeu à modifier.")
                                : QStringLiteral("Choisissez un Perso à modifier."),
                           title);
-        return;
+        return false;
     }
     const QString answer =
         s.dialogs.input(Breaks +
@@ -246,31 +266,39 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
                             oldName + NoBreakSpace + QLatin1Char(':'),
                         title, oldName);
     if (answer.isEmpty())
-        return;
+        return false;
     if (typedLength(answer) > MaxNameLength) {
         s.dialogs.error(
             game ? QStringLiteral("Le nouveau nom du jeu est trop long (20 caractères max).")
                  : QStringLiteral("Le nouveau nom du perso est trop long (20 caractères max)."),
             QStringLiteral("Quorv"));
-        return;
+        return false;
     }
     if (names::hasControlCharacter(answer)) {
         s.dialogs.error((game ? QStringLiteral("Le nouveau nom du jeu")
                               : QStringLiteral("Le nouveau nom du perso")) +
                             NoControlCharacter,
                         QStringLiteral("Quorv"));
-        return;
+        return false;
     }
     const QString newName = answer.toUpper();
 
     if (game) {
         // The spells and the characters of the game change together or not at all.
-        if (!succeeded(s.catalogue.renameGame(oldName, newName), s.dialogs, title))
-            return;
+        const Result<void> renamed = s.catalogue.renameGame(oldName, newName);
+        if (!renamed && renamed.failure().gone)
+            return goneMeanwhile(f, s, title,
+                                 QStringLiteral("Le jeu %1 a été renommé ou supprimé par un autre "
+                                                "programme pendant que vous tapiez son nouveau "
+                                                "nom ; rien n'a été changé.")
+                                     .arg(quoted(oldName)),
+                                 Jeu);
+        if (!succeeded(renamed, s.dialogs, title))
+            return false;
         ChargerListe(f, s, Jeu);
         ChargerListe(f, s, Perso);
         f.session().setGame(newName);
-        return;
+        return false;
     }
 
     // A character is found by its name alone: two may not share one. Its own name
@@ -278,19 +306,46 @@ void Modifier(fQUORV &f, const Services &s, Genre genre)
     if (newName != oldName) {
         const Result<bool> taken = s.catalogue.characterExists(newName);
         if (!succeeded(taken, s.dialogs, title))
-            return;
+            return false;
         if (*taken) {
             s.dialogs.error(QStringLiteral("Ce Perso existe déjà."), title);
-            return;
+            return false;
         }
     }
-    if (!succeeded(s.catalogue.renameCharacter(oldName, newName), s.dialogs, title))
-        return;
+    const Result<void> renamed = s.catalogue.renameCharacter(oldName, newName);
+    if (!renamed && renamed.failure().gone)
+        return goneMeanwhile(f, s, title,
+                             QStringLiteral("Le perso %1 a été renommé ou supprimé par un autre "
+                                            "programme pendant que vous tapiez son nouveau nom ; "
+                                            "rien n'a été changé.")
+                                 .arg(quoted(oldName)),
+                             Perso);
+    if (!succeeded(renamed, s.dialogs, title))
+        return false;
     ChargerListe(f, s, Perso);
     f.session().setCharacter(newName);
+    return false;
 }
 
-void Supprimer(fQUORV &f, const Services &s, Genre genre)
+} // namespace
+
+void Modifier(fQUORV &f, const Services &s, Genre genre)
+{
+    if (genre == Sort) {
+        ModifierSort(f, s); // a spell is changed in the spell editor
+        return;
+    }
+    if (genre != Jeu && genre != Perso)
+        return;
+    for (int attempt = 0; attempt < AskAgainAtMost && renameOnce(f, s, genre); ++attempt) {
+    }
+}
+
+namespace
+{
+
+// One deletion asked and done; true when it must be asked again.
+bool deleteOnce(fQUORV &f, const Services &s, Genre genre)
 {
     const QString breaks = QStringLiteral("\r\n\r\n");
     if (genre == Jeu) {
@@ -298,7 +353,7 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
         const QString game = f.session().game();
         if (game.isEmpty()) {
             s.dialogs.warning(QStringLiteral("Choisissez un Jeu à supprimer."), title);
-            return;
+            return false;
         }
         if (!s.dialogs.question(QStringLiteral("Attention ! ") + breaks +
                                     QStringLiteral("Tous les QUORV et tous les PERSONNAGES "
@@ -307,17 +362,25 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
                                     QStringLiteral("Voulez-vous vraiment supprimer le Jeu ") +
                                     game + NoBreakSpace + QLatin1Char('?'),
                                 title))
-            return;
+            return false;
         // Its spells and its characters go together or not at all.
-        if (!succeeded(s.catalogue.deleteGame(game), s.dialogs, title))
-            return;
+        const Result<void> deleted = s.catalogue.deleteGame(game);
+        if (!deleted && deleted.failure().gone)
+            return goneMeanwhile(f, s, title,
+                                 QStringLiteral("Le jeu %1 a été renommé ou supprimé par un autre "
+                                                "programme pendant que vous répondiez ; rien n'a "
+                                                "été supprimé.")
+                                     .arg(quoted(game)),
+                                 Jeu);
+        if (!succeeded(deleted, s.dialogs, title))
+            return false;
         f.session().setGame(QString());
         f.session().setCharacter(QString());
         f.showGameSpells({});
         f.showKnownSpells({});
         ChargerListe(f, s, Jeu);
         ChargerListe(f, s, Perso);
-        return;
+        return false;
     }
 
     if (genre == Perso) {
@@ -325,39 +388,62 @@ void Supprimer(fQUORV &f, const Services &s, Genre genre)
         const QString character = f.session().character();
         if (character.isEmpty()) {
             s.dialogs.warning(QStringLiteral("Choisissez un Perso à supprimer."), title);
-            return;
+            return false;
         }
         if (!s.dialogs.question(QStringLiteral("Voulez-vous vraiment supprimer le Perso ") +
                                     character + NoBreakSpace + QLatin1Char('?'),
                                 title))
-            return;
-        if (!succeeded(s.catalogue.deleteCharacter(character), s.dialogs, title))
-            return;
+            return false;
+        const Result<void> deleted = s.catalogue.deleteCharacter(character);
+        if (!deleted && deleted.failure().gone)
+            return goneMeanwhile(f, s, title,
+                                 QStringLiteral("Le perso %1 a été renommé ou supprimé par un "
+                                                "autre programme pendant que vous répondiez ; "
+                                                "rien n'a été supprimé.")
+                                     .arg(quoted(character)),
+                                 Perso);
+        if (!succeeded(deleted, s.dialogs, title))
+            return false;
         f.session().setCharacter(QString());
         f.showKnownSpells({});
         ChargerListe(f, s, Perso);
-        return;
+        return false;
     }
 
     if (genre != Sort)
-        return;
+        return false;
     const QString title = QStringLiteral("Suppression Sort");
     // The selected item, not its text: a spell may have an empty name.
     const std::optional<SpellRef> spell = f.selectedSpell(fQUORV::Place::GameSpells);
     if (!spell) {
         s.dialogs.warning(QStringLiteral("Choisissez un Sort à supprimer."), title);
-        return;
+        return false;
     }
     const QString name = spell->name;
     const int num = spell->num;
     if (!s.dialogs.question(QStringLiteral("Voulez-vous vraiment supprimer le Sort :") + breaks +
                                 name + NoBreakSpace + QLatin1Char('?'),
                             title))
-        return;
-    if (!succeeded(s.catalogue.deleteSpell(num), s.dialogs, title))
-        return;
+        return false;
+    const Result<void> deleted = s.catalogue.deleteSpell(num);
+    if (!deleted && deleted.failure().gone) {
+        // What the user wanted is done: the box says who did it.
+        s.dialogs.warning(QStringLiteral("Ce sort a déjà été supprimé par un autre programme."),
+                          title);
+    } else if (!succeeded(deleted, s.dialogs, title)) {
+        return false;
+    }
     // The reload keeps the current character and its known spells.
     ChargerJeu(f, s, f.session().game());
+    return false;
+}
+
+} // namespace
+
+void Supprimer(fQUORV &f, const Services &s, Genre genre)
+{
+    for (int attempt = 0; attempt < AskAgainAtMost && deleteOnce(f, s, genre); ++attempt) {
+    }
 }
 
 } // namespace quorv::bQuorv

@@ -68,10 +68,16 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
             return false;
         if (how == 0) {
             const int spells = s.dialogs.choose(
-                QStringLiteral("Quand un sort importé porte le nom d'un sort de %1\u00A0:\n"
-                               "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
-                               "Remplacer : le sort existant prend la description importée.\n"
-                               "Laisser de côté : le sort existant reste tel quel.")
+                QStringLiteral(
+                    "Quand un sort importé porte le nom d'un sort de %1\u00A0:\n"
+                    "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
+                    "Remplacer : le sort existant prend la description importée (un sort "
+                    "importé pour un sort existant, s'ils sont plusieurs du même nom).\n"
+                    "Laisser de côté : le sort existant reste tel quel.\n"
+                    "Un sort importé sans sort du même nom à remplacer ou laisser est ajouté.\n"
+                    "Un personnage du jeu importé qui existe déjà\u00A0: Garder les deux "
+                    "l'ajoute sous «\u00A0NOM (2)\u00A0», Remplacer lui garde ses sorts connus "
+                    "et lui apprend ceux du fichier, Laisser de côté le laisse tel quel.")
                     .arg(quoted(target)),
                 ImportTitle,
                 {QStringLiteral("Garder les deux"), QStringLiteral("Remplacer"),

@@ -60,14 +60,9 @@ bool LiveRefresh::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-Result<QString> LiveRefresh::renamedGame(const CatalogueChange &change, const QString &game,
-                                         const QStringList &games)
+Result<QString> LiveRefresh::guessRenamedGame(const QString &game, const QStringList &games)
 {
-    if (change.what == What::Game && change.name == game && !change.renamedTo.isEmpty())
-        return games.contains(change.renamedTo) ? change.renamedTo : QString();
-    if (change.what != What::Everything)
-        return QString();
-    // A file tells no names: a game renamed took its spells, which keep their numbers.
+    // No names told: a game renamed took its spells, which keep their numbers.
     const QList<int> shown = m_window.gameSpellsShown();
     if (shown.isEmpty())
         return QString();
@@ -79,16 +74,12 @@ Result<QString> LiveRefresh::renamedGame(const CatalogueChange &change, const QS
     return (*spell)->game;
 }
 
-Result<QString> LiveRefresh::renamedCharacter(const CatalogueChange &change,
-                                              const QString &character, const QString &game,
-                                              const QList<CharacterRef> &characters)
+Result<QString> LiveRefresh::guessRenamedCharacter(const QString &character, const QString &game,
+                                                   const QList<CharacterRef> &characters)
 {
-    if (change.what == What::Character && change.name == character && !change.renamedTo.isEmpty())
-        return change.renamedTo;
-    if (change.what != What::Everything)
-        return QString();
-    // A file tells no names: a character renamed is the one new character of the
-    // same game with the same known spells, when there is exactly one.
+    Q_UNUSED(character);
+    // No names told: a character renamed is the one new character of the same game
+    // with the same known spells, when there is exactly one.
     const QStringList before = m_window.charactersShown();
     QString candidate;
     for (const CharacterRef &c : characters) {
@@ -107,40 +98,74 @@ Result<QString> LiveRefresh::renamedCharacter(const CatalogueChange &change,
                                                                               : QString();
 }
 
-void LiveRefresh::apply(const CatalogueChange &change)
+void LiveRefresh::apply(const QList<CatalogueChange> &changes)
 {
     // Nothing to bring up to date before the window has filled its lists.
-    if (!m_window.isLoaded())
+    if (changes.isEmpty() || !m_window.isLoaded())
         return;
     // A read that fails here shows nothing, and no box interrupts anyone: the lists
     // stay as they were until the next change, or the user's next action, which
     // reports it.
-    (void)bringUpToDate(change);
-    emit refreshed(change);
+    (void)bringUpToDate(changes);
+    emit refreshed(changes.size() == 1 ? changes.first() : CatalogueChange{});
 }
 
-Result<void> LiveRefresh::bringUpToDate(const CatalogueChange &change)
+void LiveRefresh::catchUp()
+{
+    m_watch.catchUp();
+}
+
+Result<void> LiveRefresh::bringUpToDate(const QList<CatalogueChange> &changes)
 {
     Catalogue &catalogue = m_services.catalogue;
     Session &session = m_window.session();
     QString game = session.game();
     QString character = session.character();
 
-    const bool everything = change.what == What::Everything || change.what == What::Game;
-    const bool games = everything || change.what == What::Spells;
-    const bool characters = everything || change.what == What::Character;
-    bool spells = everything ||
-                  (change.what == What::Spells && (change.name.isEmpty() || change.name == game));
-    bool known = spells || (change.what == What::Character &&
-                            (change.name == character || change.renamedTo == character));
+    // The changes replayed in order: the current game and character followed
+    // through each rename, and what each change touched.
+    bool everything = false, games = false, characters = false, spells = false, known = false;
+    QString followedGame = game, followedCharacter = character;
+    for (const CatalogueChange &change : changes) {
+        switch (change.what) {
+        case What::Everything:
+            everything = true;
+            break;
+        case What::Game:
+            games = characters = true;
+            if (!followedGame.isEmpty() && change.name == followedGame) {
+                spells = known = true;
+                if (!change.renamedTo.isEmpty())
+                    followedGame = change.renamedTo;
+            }
+            break;
+        case What::Spells:
+            games = true;
+            if (change.name.isEmpty() || change.name == followedGame)
+                spells = known = true;
+            break;
+        case What::Character:
+            characters = true;
+            if (!followedCharacter.isEmpty() && change.name == followedCharacter) {
+                known = true;
+                if (!change.renamedTo.isEmpty())
+                    followedCharacter = change.renamedTo;
+            }
+            break;
+        }
+    }
+    if (everything)
+        games = characters = spells = known = true;
 
     if (games) {
         const Result<QStringList> list = catalogue.games();
         if (!list)
             return list.failure();
         QString renamed;
-        if (!game.isEmpty() && !list->contains(game)) {
-            const Result<QString> found = renamedGame(change, game, *list);
+        if (followedGame != game && list->contains(followedGame)) {
+            renamed = followedGame;
+        } else if (everything && !game.isEmpty() && !list->contains(game)) {
+            const Result<QString> found = guessRenamedGame(game, *list);
             if (!found)
                 return found.failure();
             renamed = *found;
@@ -166,12 +191,19 @@ Result<void> LiveRefresh::bringUpToDate(const CatalogueChange &change)
         const Result<QList<CharacterRef>> list = catalogue.characters();
         if (!list)
             return list.failure();
-        bool present = character.isEmpty();
-        for (const CharacterRef &c : *list)
-            present = present || (c.name == character && c.game == game);
+        auto isThere = [&](const QString &name) {
+            for (const CharacterRef &c : *list)
+                if (c.name == name && c.game == game)
+                    return true;
+            return false;
+        };
+        bool present = character.isEmpty() || isThere(character);
         QString renamed;
-        if (!present) {
-            const Result<QString> found = renamedCharacter(change, character, game, *list);
+        if (!character.isEmpty() && followedCharacter != character && isThere(followedCharacter)) {
+            renamed = followedCharacter;
+            present = false;
+        } else if (!present && everything) {
+            const Result<QString> found = guessRenamedCharacter(character, game, *list);
             if (!found)
                 return found.failure();
             renamed = *found;

@@ -27,13 +27,18 @@ class LiveRefresh : public QObject
 public:
     LiveRefresh(fQUORV &f, const Services &s);
 
-    // Brings the window up to date with one change.
-    void apply(const CatalogueChange &change);
+    // Brings the window up to date with changes made elsewhere, in the order they
+    // were committed.
+    void apply(const QList<CatalogueChange> &changes);
+    // Reads now what other programs changed and shows it, before a command asks or
+    // writes again over what the window shows.
+    void catchUp();
     // Whether the catalogue is being watched (the window or the editor is in view).
     bool isWatching() const { return m_watch.isWatching(); }
 
 signals:
-    // The window has been brought up to date with a change made elsewhere.
+    // The window has been brought up to date with changes made elsewhere: the one
+    // change, or Everything for several.
     void refreshed(const quorv::CatalogueChange &change);
 
 protected:
@@ -42,13 +47,12 @@ protected:
 private:
     // Watches while the main window or the spell editor is shown, not minimised.
     void followVisibility();
-    // The new name of the current game or character when the change renamed it
-    // (empty when it is gone, or was not renamed).
-    Result<QString> renamedGame(const CatalogueChange &change, const QString &game,
-                                const QStringList &games);
-    Result<QString> renamedCharacter(const CatalogueChange &change, const QString &character,
-                                     const QString &game, const QList<CharacterRef> &characters);
-    Result<void> bringUpToDate(const CatalogueChange &change);
+    // The new name of the current game or character, guessed after a change that
+    // left no journal row (empty when it is gone, or was not renamed).
+    Result<QString> guessRenamedGame(const QString &game, const QStringList &games);
+    Result<QString> guessRenamedCharacter(const QString &character, const QString &game,
+                                          const QList<CharacterRef> &characters);
+    Result<void> bringUpToDate(const QList<CatalogueChange> &changes);
 
     fQUORV &m_window;
     Services m_services;

@@ -56,7 +56,17 @@ Result<SpellSaved> addNew(Catalogue &catalogue, Dialogs &dialogs, const SpellDra
             return keepEditing();
         game = currentGame;
     }
-    const Result<int> added = catalogue.addSpell(game, draft.name, draft.rtf);
+    const Result<int> added = catalogue.addSpellToGame(game, draft.name, draft.rtf);
+    if (!added && added.failure().gone) {
+        // Renamed or deleted between the check above and the write.
+        dialogs.error(QStringLiteral("Le jeu %1 n'est plus dans le catalogue : il a été "
+                                     "renommé ou supprimé par un autre programme.\r\n\r\nLe "
+                                     "sort n'a pas été enregistré ; enregistrez-le de nouveau "
+                                     "pour le mettre dans le jeu que montre la fenêtre.")
+                          .arg(quoted(game)),
+                      Title);
+        return keepEditing();
+    }
     if (!added)
         return added.failure();
     return SpellSaved{Outcome::Saved, *added, game != draft.game};
@@ -88,92 +98,85 @@ Result<SpellSaved> saveSpell(Catalogue &catalogue, Dialogs &dialogs, const Spell
         return addNew(catalogue, dialogs, draft, draft.game, currentGame);
     const int num = *draft.number;
 
-    const Result<std::optional<Spell>> stored = catalogue.spell(num);
-    if (!stored)
-        return stored.failure();
-    // The spell is filed under the game it was opened from; when that game is gone,
-    // under its game as stored now: a game renamed meanwhile is followed, never
-    // brought back under its old name.
-    QString game = draft.game;
-    if (stored->has_value() && (*stored)->game != game) {
-        const Result<bool> exists = catalogue.gameExists(game);
-        if (!exists)
-            return exists.failure();
-        if (!*exists)
-            game = (*stored)->game;
-    }
-    // What the user started from: the spell as opened, or as stored now when the
-    // editor gave none.
-    const std::optional<Spell> read = draft.opened ? draft.opened : *stored;
-    SpellWrite written = SpellWrite::Gone;
-    if (stored->has_value() && read) {
-        const Result<SpellWrite> replaced =
-            catalogue.replaceSpell(num, game, draft.name, draft.rtf, *read);
-        if (!replaced)
-            return replaced.failure();
-        written = *replaced;
-    }
-
-    switch (written) {
-    case SpellWrite::Written:
-        return SpellSaved{Outcome::Saved, num, game != draft.game};
-    case SpellWrite::Gone:
-        if (!dialogs.questionDefaultYes(
-                QStringLiteral(
-                    "Ce sort a été supprimé par un autre programme depuis que vous l'avez "
-                    "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
-                Title))
-            return SpellSaved{Outcome::Dropped, -1, true};
-        {
+    // The name and description the user's text replaces: the spell as opened (or as
+    // stored now when the editor gave none), then the other text each question showed.
+    std::optional<Spell> basis = draft.opened;
+    // Each round writes only over what the user has seen; a change made elsewhere
+    // while a question was open asks again. Endless contention is reported.
+    for (int round = 0; round < 8; ++round) {
+        const Result<std::optional<Spell>> stored = catalogue.spell(num);
+        if (!stored)
+            return stored.failure();
+        if (!stored->has_value()) {
+            if (!dialogs.questionDefaultYes(
+                    QStringLiteral(
+                        "Ce sort a été supprimé par un autre programme depuis que vous l'avez "
+                        "ouvert.\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?"),
+                    Title))
+                return SpellSaved{Outcome::Dropped, -1, true};
             // Saved again under a new number: the lists show it anew.
-            Result<SpellSaved> result = addNew(catalogue, dialogs, draft, game, currentGame);
+            Result<SpellSaved> result = addNew(catalogue, dialogs, draft, draft.game, currentGame);
             if (result)
                 result->listsChanged = true;
             return result;
         }
-    case SpellWrite::Changed:
-        break;
-    }
+        const Spell &now = **stored;
+        // The spell is filed under the game it was opened from; when that game is
+        // gone, under its game as stored now: a game renamed meanwhile is followed,
+        // never brought back under its old name.
+        QString game = draft.game;
+        if (now.game != game) {
+            const Result<bool> exists = catalogue.gameExists(game);
+            if (!exists)
+                return exists.failure();
+            if (!*exists)
+                game = now.game;
+        }
+        Spell read = basis.value_or(now);
+        read.game = now.game; // a game renamed is no change of the spell's text
+        const Result<SpellWrite> replaced =
+            catalogue.replaceSpell(num, game, draft.name, draft.rtf, read);
+        if (!replaced)
+            return replaced.failure();
+        if (*replaced == SpellWrite::Written)
+            return SpellSaved{Outcome::Saved, num, round > 0 || game != draft.game};
+        if (*replaced == SpellWrite::Gone || (read.name == now.name &&
+                                              read.description == now.description))
+            continue; // deleted, or only its game changed, since it was read: again
 
-    const int choice = dialogs.choose(
-        QStringLiteral("Ce sort a été modifié par un autre programme depuis que vous l'avez ouvert "
-                       "(son nom ou sa description).\r\n\r\nQue voulez-vous faire\u00A0?"),
-        Title,
-        {QStringLiteral("Garder mon texte"), QStringLiteral("Prendre l'autre"),
-         QStringLiteral("Enregistrer une copie")});
-    switch (choice) {
-    case 0: {
-        const Result<void> updated = catalogue.updateSpell(num, game, draft.name, draft.rtf);
-        // The lists may show the other name meanwhile: they are read again.
-        if (updated)
-            return SpellSaved{Outcome::Saved, num, true};
-        const Result<std::optional<Spell>> again = catalogue.spell(num);
-        if (!again)
-            return again.failure();
-        if (again->has_value())
-            return updated.failure();
-        // Deleted between the two reads: saved again as new.
-        Result<SpellSaved> result = addNew(catalogue, dialogs, draft, game, currentGame);
-        if (result)
-            result->listsChanged = true;
-        return result;
+        const int choice = dialogs.choose(
+            QStringLiteral("Ce sort a été modifié par un autre programme depuis que vous l'avez "
+                           "ouvert (son nom ou sa description).\r\n\r\nQue voulez-vous "
+                           "faire\u00A0?"),
+            Title,
+            {QStringLiteral("Garder mon texte"), QStringLiteral("Prendre l'autre"),
+             QStringLiteral("Enregistrer une copie")});
+        switch (choice) {
+        case 0:
+            // The user's text over the other one they were told of, and over nothing else.
+            basis = now;
+            continue;
+        case 1:
+            return SpellSaved{Outcome::Dropped, -1, true};
+        case 2: {
+            const Result<QString> name = copyName(catalogue, game, draft.name);
+            if (!name)
+                return name.failure();
+            SpellDraft copy = draft;
+            copy.name = *name;
+            Result<SpellSaved> result = addNew(catalogue, dialogs, copy, game, currentGame);
+            if (result)
+                result->listsChanged = true;
+            return result;
+        }
+        default:
+            return keepEditing();
+        }
     }
-    case 1:
-        return SpellSaved{Outcome::Dropped, -1, true};
-    case 2: {
-        const Result<QString> name = copyName(catalogue, game, draft.name);
-        if (!name)
-            return name.failure();
-        SpellDraft copy = draft;
-        copy.name = *name;
-        Result<SpellSaved> result = addNew(catalogue, dialogs, copy, game, currentGame);
-        if (result)
-            result->listsChanged = true;
-        return result;
-    }
-    default:
-        return keepEditing();
-    }
+    dialogs.error(QStringLiteral("D'autres programmes modifient ce sort sans cesse ; votre texte "
+                                 "n'a pas été enregistré. Réessayez dans un moment."),
+                  Title);
+    return keepEditing();
 }
 
 } // namespace quorv

@@ -69,10 +69,13 @@ void fModif::Form_Load()
     L[1]->setObjectName(QStringLiteral("L1"));
     L[1]->setPixmap(picture(Picture::WordEffet));
     placeTwips(L[1], 120, 660, 1155, 315);
+    L[0]->setAccessibleName(QStringLiteral("Nom"));
+    L[1]->setAccessibleName(QStringLiteral("Effet"));
 
     T = new QLineEdit(this);
     T->setObjectName(QStringLiteral("T"));
     T->setMaxLength(NameLength);
+    T->setAccessibleName(QStringLiteral("Nom du sort"));
     placeTwips(T, 1320, 105, 5775, 315);
 
     const Picture faces[2] = {Picture::WordEcrire, Picture::WordSortir};
@@ -81,15 +84,22 @@ void fModif::Form_Load()
     for (int i = 0; i < 2; ++i) {
         B[i] = new PictureButton(i, picture(faces[i]), QString::fromUtf16(tips[i]), this);
         B[i]->setObjectName(QStringLiteral("B%1").arg(i));
+        B[i]->setAccessibleName(i == 0 ? QStringLiteral("Enregistrer le sort")
+                                       : QStringLiteral("Fermer l'éditeur"));
+        B[i]->setAccessibleDescription(i == 0 ? QStringLiteral("Ctrl+E") : QStringLiteral("Échap"));
         placeTwips(B[i], lefts[i], 120, 1155, 315);
         connect(B[i], &PictureButton::clicked, this, &fModif::B_Click);
     }
 
     R = new RichTextBox(this);
     R->setObjectName(QStringLiteral("R"));
+    R->setAccessibleName(QStringLiteral("Description du sort"));
+    R->setAccessibleDescription(QStringLiteral("Ctrl+Tab : quitter la description"));
     R->setBaseFontName(QStringLiteral("Arial"));
     R->setBaseFontSize(10);
     placeTwips(R, 120, 1020, 9360, 6060);
+    L[0]->setBuddy(T);
+    L[1]->setBuddy(R);
     connect(R, &RichTextBox::selChange, this, &fModif::R_SelChange);
     connect(R, &RichTextBox::keyUp, this, &fModif::R_KeyUp);
 
@@ -105,9 +115,12 @@ void fModif::Form_Load()
         w->setPalette(pal);
     }
 
-    setTabOrder(T, R);
-    setTabOrder(R, C[0]);
-    setTabOrder(C[0], C[1]);
+    // The name, the description, the two buttons, then the toolbar from left to
+    // right; of each pair of images only the one shown takes the focus.
+    QWidget *chain[] = {T,    R,    B[0], B[1], C[0],  C[1],  P[0], P[1], P[2], P[3],
+                        P[4], P[5], P[6], P[7], P[10], P[11], P[8], P[9], P[12]};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
     placeTwips(this, 0, 0, 9600, 7200);
     centreWindow(this);
@@ -229,6 +242,11 @@ bool fModif::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
             C[1]->lineEdit()->selectAll();
             return true;
         }
+        // The colour, the one format without a key of its own besides its image.
+        if (KeyCode == Qt::Key_C) {
+            P_Click(12);
+            return true;
+        }
     }
     // Return in the font box or the size box ends the choice: back to the description.
     if ((KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) && isLoaded()) {
@@ -264,6 +282,19 @@ bool fModif::eventFilter(QObject *watched, QEvent *event)
             default:
                 break;
             }
+        }
+    }
+    // Tab writes a tab into the description; Ctrl+Tab leaves it, forwards, and
+    // Ctrl+Maj+Tab backwards, so that the keyboard reaches the rest of the window.
+    if (event->type() == QEvent::KeyPress && R && watched == R.data()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            focusNextPrevChild(!back);
+            return true;
         }
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -26,13 +26,20 @@ constexpr double LargestSize = 1638;
 struct ImageDesign {
     int left;
     const char16_t *toolTip;
+    // What a screen reader calls the format, and its shortcut.
+    const char16_t *name;
+    const char16_t *keys;
 };
 
 // P(0) to P(12) by pairs: the off image (even index) and the on image share a place.
 constexpr ImageDesign imageDesigns[7] = {
-    {7020, u" Gras (Ctrl+G) "},   {7380, u" Italique (Ctrl+T) "}, {7740, u" Souligné (Ctrl+U) "},
-    {8100, u" Gauche (Ctrl+L) "}, {8820, u" Droite (Ctrl+D) "},   {8460, u" Centré (Ctrl+C) "},
-    {9180, u" Couleur "},
+    {7020, u" Gras (Ctrl+G) ", u"Gras", u"Ctrl+G"},
+    {7380, u" Italique (Ctrl+T) ", u"Italique", u"Ctrl+T"},
+    {7740, u" Souligné (Ctrl+U) ", u"Souligné", u"Ctrl+U"},
+    {8100, u" Gauche (Ctrl+L) ", u"Aligner à gauche", u"Ctrl+L"},
+    {8820, u" Droite (Ctrl+D) ", u"Aligner à droite", u"Ctrl+D"},
+    {8460, u" Centré (Ctrl+C) ", u"Centrer", u"Ctrl+C"},
+    {9180, u" Couleur ", u"Couleur du texte", u"Ctrl+Maj+C"},
 };
 
 // A size as the size box's text says it, rounded down; nothing when the text is no
@@ -78,6 +85,12 @@ void fModif::createToolbar()
     // The size box is wide enough for a size such as « 10,25 » beside its arrow; the
     // font box stands further left on the wall, by as much, to leave it the room.
     C[0]->setToolTip(QStringLiteral(" Police (Ctrl+Maj+P) "));
+    // A drop-down box is heard by its value on the desktop's accessibility bus, and
+    // these have no label beside them: the description says what they are.
+    C[0]->setAccessibleName(QStringLiteral("Police"));
+    C[0]->setAccessibleDescription(QStringLiteral("Police, Ctrl+Maj+P"));
+    C[1]->setAccessibleName(QStringLiteral("Taille de la police"));
+    C[1]->setAccessibleDescription(QStringLiteral("Taille de la police, Ctrl+Maj+E"));
     placeTwips(C[0], 4140, 660, 2055, 330);
     C[1]->setToolTip(QStringLiteral(" Taille de la police (Ctrl+Maj+E) "));
     C[1]->setEditable(true);
@@ -91,6 +104,12 @@ void fModif::createToolbar()
         const ImageDesign &d = imageDesigns[i / 2];
         P[i] = new ToolbarImage(i, QString::fromUtf16(d.toolTip), this);
         P[i]->setObjectName(QStringLiteral("P%1").arg(i));
+        // A pair is one on/off format to a screen reader: the off image is the
+        // format unchecked, the on image checked; only the one shown is heard.
+        P[i]->setAccessibleName(QString::fromUtf16(d.name));
+        P[i]->setAccessibleDescription(QString::fromUtf16(d.keys));
+        P[i]->setCheckable(i < 12);
+        P[i]->setChecked(i < 12 && i % 2 == 1);
         const bool offImage = i % 2 == 0 && i < 12;
         placeTwips(P[i], d.left, offImage ? 960 : 660, 345, 330);
         P[i]->setVisible(i % 2 == 0);

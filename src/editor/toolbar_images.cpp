@@ -167,7 +167,7 @@ QImage toolbarImage(int index)
 }
 
 ToolbarImage::ToolbarImage(int index, const QString &toolTip, QWidget *parent)
-    : QLabel(parent), m_index(index)
+    : PictureControl(index, parent)
 {
     setPixmap(QPixmap::fromImage(toolbarImage(index)));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -185,7 +185,7 @@ void ToolbarImage::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (m_click.release(event, rect()))
-        emit clicked(m_index);
+        emit clicked(index());
 }
 
 } // namespace quorv

@@ -18,22 +18,17 @@ inline constexpr int ToolbarImageWidth = 23;
 inline constexpr int ToolbarImageHeight = 22;
 
 // An image of the formatting toolbar: reports a click of the left button.
-class ToolbarImage : public QLabel
+class ToolbarImage : public PictureControl
 {
     Q_OBJECT
 public:
     ToolbarImage(int index, const QString &toolTip, QWidget *parent);
-    int index() const { return m_index; }
-
-signals:
-    void clicked(int index);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int m_index;
     LeftClick m_click;
 };
 

@@ -11,11 +11,15 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <initializer_list>
+#include <iterator>
 
 namespace quorv
 {
@@ -27,26 +31,47 @@ struct ButtonDesign {
     int left, top, width, height;
     Picture face;
     const char16_t *toolTip;
+    // What a screen reader says the button does, and the keys that do it too.
+    const char16_t *name;
+    const char16_t *keysText;
+    QKeyCombination keys;
 };
 
-// B(0) to B(15): place and size in twips, picture and tooltip.
-constexpr ButtonDesign buttonDesigns[16] = {
-    {120, 360, 510, 480, Picture::LetterN, u"Nouveau Jeu"},
-    {120, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Jeu"},
-    {120, 1320, 510, 480, Picture::LetterS, u"Supprimer le Jeu"},
-    {750, 360, 510, 480, Picture::LetterN, u"Nouveau Perso"},
-    {750, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Perso"},
-    {750, 1320, 510, 480, Picture::LetterS, u"Supprimer le Perso"},
-    {1365, 360, 510, 480, Picture::LetterN, u"Nouveau Sort"},
-    {1365, 840, 510, 480, Picture::LetterM, u"Modifier le Sort"},
-    {1365, 1320, 510, 480, Picture::LetterS, u"Supprimer le Sort"},
-    {120, 1860, 1755, 480, Picture::WordFeuille, u"Voir / Cacher la Feuille"},
-    {120, 2400, 1755, 480, Picture::WordImprimer, u"Imprimer la Feuille"},
-    {120, 2940, 1755, 480, Picture::WordJeu, u"Menu Jeu"},
-    {120, 3480, 1755, 480, Picture::WordPerso, u"Menu Perso"},
-    {1980, 120, 510, 480, Picture::VerticalBars, u"Listes Verticales"},
-    {6675, 120, 510, 480, Picture::HorizontalBars, u"Listes Horizontales"},
-    {11375, 120, 510, 480, Picture::Cross, u"Fermer l'application"},
+// B(0) to B(15): place and size in twips, picture and tooltip, name and shortcut.
+// Printing's Ctrl+P belongs to the sheet's menu, installed with the commands.
+const ButtonDesign buttonDesigns[16] = {
+    {120, 360, 510, 480, Picture::LetterN, u"Nouveau Jeu", u"Nouveau jeu", u"Alt+N",
+     Qt::ALT | Qt::Key_N},
+    {120, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Jeu", u"Renommer le jeu", u"Alt+M",
+     Qt::ALT | Qt::Key_M},
+    {120, 1320, 510, 480, Picture::LetterS, u"Supprimer le Jeu", u"Supprimer le jeu", u"Alt+S",
+     Qt::ALT | Qt::Key_S},
+    {750, 360, 510, 480, Picture::LetterN, u"Nouveau Perso", u"Nouveau personnage", u"Alt+Maj+N",
+     Qt::ALT | Qt::SHIFT | Qt::Key_N},
+    {750, 840, 510, 480, Picture::LetterM, u"Modifier le nom du Perso", u"Renommer le personnage",
+     u"Alt+Maj+M", Qt::ALT | Qt::SHIFT | Qt::Key_M},
+    {750, 1320, 510, 480, Picture::LetterS, u"Supprimer le Perso", u"Supprimer le personnage",
+     u"Alt+Maj+S", Qt::ALT | Qt::SHIFT | Qt::Key_S},
+    {1365, 360, 510, 480, Picture::LetterN, u"Nouveau Sort", u"Nouveau sort", u"Ctrl+N",
+     Qt::CTRL | Qt::Key_N},
+    {1365, 840, 510, 480, Picture::LetterM, u"Modifier le Sort", u"Modifier le sort", u"Ctrl+E",
+     Qt::CTRL | Qt::Key_E},
+    {1365, 1320, 510, 480, Picture::LetterS, u"Supprimer le Sort", u"Supprimer le sort",
+     u"Ctrl+Suppr", Qt::CTRL | Qt::Key_Delete},
+    {120, 1860, 1755, 480, Picture::WordFeuille, u"Voir / Cacher la Feuille",
+     u"Afficher la feuille", u"Alt+F", Qt::ALT | Qt::Key_F},
+    {120, 2400, 1755, 480, Picture::WordImprimer, u"Imprimer la Feuille", u"Imprimer la feuille",
+     u"Ctrl+P", QKeyCombination()},
+    {120, 2940, 1755, 480, Picture::WordJeu, u"Menu Jeu", u"Afficher la liste des jeux", u"Alt+J",
+     Qt::ALT | Qt::Key_J},
+    {120, 3480, 1755, 480, Picture::WordPerso, u"Menu Perso", u"Afficher la liste des personnages",
+     u"Alt+P", Qt::ALT | Qt::Key_P},
+    {1980, 120, 510, 480, Picture::VerticalBars, u"Listes Verticales",
+     u"Listes de sorts côte à côte", u"Alt+V", Qt::ALT | Qt::Key_V},
+    {6675, 120, 510, 480, Picture::HorizontalBars, u"Listes Horizontales",
+     u"Listes de sorts l'une sous l'autre", u"Alt+H", Qt::ALT | Qt::Key_H},
+    {11375, 120, 510, 480, Picture::Cross, u"Fermer l'application", u"Fermer QUORV", u"Ctrl+Q",
+     Qt::CTRL | Qt::Key_Q},
 };
 
 QFont fontOf(const QString &family, double points, bool bold = false)
@@ -110,7 +135,17 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
         pal.setColor(QPalette::Window, i == 11 ? QColor(Qt::white) : pal.color(QPalette::Base));
         B[i]->setPalette(pal);
         placeTwips(B[i], d.left, d.top, d.width, d.height);
+        B[i]->setAccessibleName(QString::fromUtf16(d.name));
+        B[i]->setAccessibleDescription(QString::fromUtf16(d.keysText));
+        B[i]->setCheckable(i == 9);
         connect(B[i], &PictureButton::clicked, this, &fQUORV::B_Click);
+        if (d.keys != QKeyCombination()) {
+            auto *action = new QAction(B[i]->accessibleName(), this);
+            action->setShortcut(QKeySequence(d.keys));
+            action->setShortcutContext(Qt::WindowShortcut);
+            connect(action, &QAction::triggered, this, [this, i] { pressFromKeyboard(i); });
+            addAction(action);
+        }
     };
     makeButton(15);
 
@@ -124,6 +159,7 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
         pal.setColor(QPalette::Text, Qt::white);
         LM[i]->setPalette(pal);
         setArrowPointer(LM[i]);
+        LM[i]->setAccessibleName(i == 0 ? QStringLiteral("Jeux") : QStringLiteral("Personnages"));
         connect(LM[i], &ChoiceList::chosen, this, [this, i] { LM_Click(i); });
     }
     // A game's name, at most 20 characters, is always shown whole in its list.
@@ -140,6 +176,10 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
         pal.setColor(QPalette::Base, QColor(247, 233, 170));
         LS[i]->setPalette(pal);
         setArrowPointer(LS[i]);
+        LS[i]->setAccessibleName(i == 0 ? QStringLiteral("Sorts du jeu")
+                                        : QStringLiteral("Sorts du personnage"));
+        LS[i]->setAccessibleDescription(i == 0 ? QStringLiteral("Entrée : apprendre le sort")
+                                               : QStringLiteral("Entrée : oublier le sort"));
         connect(LS[i], &SpellList::doubleClickedAnywhere, this, [this, i] { LS_DblClick(i); });
     }
     placeTwips(LS[0], 1980, 720, 1395, 2085);
@@ -154,10 +194,21 @@ fQUORV::fQUORV(Session &session, HelpOpener &help, QWidget *parent)
     R->setBaseFontSize(8.25);
     R->setBaseFontBold(false);
     placeTwips(R, 120, 4920, 495, 495);
+    R->setAccessibleName(QStringLiteral("Feuille du personnage"));
+    // Tab leaves the sheet rather than writing a tab into it.
+    R->setTabChangesFocus(true);
     R->hide();
 
     for (int i = 0; i <= 10; ++i)
         makeButton(i);
+
+    // Tab goes down the column of buttons, through the list in front, then along the
+    // top and the spell lists, as the eye reads the wall; what is hidden is passed.
+    QWidget *chain[] = {B[0],  B[1],  B[2],  B[3],  B[4],  B[5],  B[6],  B[7],  B[8], B[9], B[10],
+                        B[11], B[12], LM[0], LM[1], B[13], B[14], LS[0], LS[1], R,    B[15]};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    showWhatIsSeen();
 
     for (Place place :
          {Place::Games, Place::Characters, Place::GameSpells, Place::KnownSpells, Place::Sheet}) {
@@ -362,6 +413,8 @@ void fQUORV::Form_Load()
         label->setAutoSize(true);
     }
     B_Click(13);
+    // The focus starts where the eye does: in the list in front.
+    LM[m_listInFront]->setFocus(Qt::OtherFocusReason);
 }
 
 void fQUORV::B_Click(int Index)
@@ -373,10 +426,10 @@ void fQUORV::B_Click(int Index)
     }
     switch (Index) {
     case 11:
-        LM[0]->raise();
-        break;
     case 12:
-        LM[1]->raise();
+        m_listInFront = Index - 11;
+        LM[m_listInFront]->raise();
+        showWhatIsSeen();
         break;
     case 13:
         layOutSpellLists(true);
@@ -389,6 +442,30 @@ void fQUORV::B_Click(int Index)
         break;
     default:
         break;
+    }
+}
+
+void fQUORV::showWhatIsSeen()
+{
+    // A control covered whole by another is hidden as well: the picture is the same,
+    // and neither Tab nor a screen reader stops on what cannot be seen. The list
+    // behind the one in front, and what the sheet lies over while it is shown.
+    LM[m_listInFront]->show();
+    LM[1 - m_listInFront]->hide();
+    const bool sheet = !R->isHidden();
+    for (QWidget *covered :
+         std::initializer_list<QWidget *>{LS[0], LS[1], B[13], B[14], B[15], L[0], L[1]})
+        covered->setVisible(!sheet);
+    B[9]->setChecked(sheet);
+}
+
+void fQUORV::pressFromKeyboard(int Index)
+{
+    B_Click(Index);
+    // The list brought to the front is what the user wants to choose in.
+    if (Index == 11 || Index == 12) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        LM[Index - 11]->setFocus(Qt::ShortcutFocusReason);
     }
 }
 

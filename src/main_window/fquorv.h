@@ -155,6 +155,11 @@ protected:
 
 private:
     void layOutSpellLists(bool sideBySide);
+    // Hides what lies covered (the list behind, what the sheet covers) and shows
+    // the rest.
+    void showWhatIsSeen();
+    // A button's shortcut: its click, and for a list brought to the front the focus.
+    void pressFromKeyboard(int Index);
     void showGameName(const QString &game);
     QWidget *widgetOf(Place place) const;
     Place placeAt(const QPoint &pos) const;
@@ -167,6 +172,8 @@ private:
     HelpOpener &m_help;
     std::array<std::function<void()>, CommandCount> m_commands;
     bool m_loaded = false;
+    // The game list (0) or the character list (1), whichever is in front.
+    int m_listInFront = 1;
     std::array<QList<QAction *>, 5> m_menus;
 
     // The controls, from the back of the stacking order to the front; their object

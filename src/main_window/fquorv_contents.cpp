@@ -182,11 +182,13 @@ void fQUORV::showSheet(const QString &family, bool bold,
     R->setBaseFontBold(bold);
     R->setTextRTF(rtf(R->document()->defaultFont()));
     R->show();
+    showWhatIsSeen();
 }
 
 void fQUORV::hideSheet()
 {
     R->hide(); // the content stays in the box
+    showWhatIsSeen();
 }
 
 fQUORV::SheetCopy fQUORV::copySheet() const

@@ -1,5 +1,6 @@
 #include "main_window/lists.h"
 
+#include "shell/accessibility.h"
 #include "shell/fitted_font.h"
 
 #include "shell/shown_names.h"
@@ -7,11 +8,16 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace quorv
 {
@@ -43,6 +49,56 @@ int firstRowStartingWith(const QListWidget *list, const QString &typed)
     if (lo < list->count() && frenchStartsWith(list->item(lo)->text(), typed))
         return lo;
     return -1;
+}
+
+namespace
+{
+
+// The relative luminance of a colour, as contrast ratios count it.
+double luminance(const QColor &colour)
+{
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// If an item chosen from outside the list's clicks and keys is selected while
+// another is current, that item becomes the current one; true then.
+bool followOutsideSelection(QListWidget *list, const QItemSelection &selected)
+{
+    const QModelIndexList indexes = selected.indexes();
+    if (indexes.size() != 1 || indexes.first() == list->currentIndex())
+        return false;
+    list->selectionModel()->setCurrentIndex(indexes.first(), QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+} // namespace
+
+void paintFocusRing(QListWidget *list)
+{
+    if (!focusShown(list))
+        return;
+    const QListWidgetItem *current = list->currentItem();
+    const QRect place = current ? list->visualItemRect(current) : list->viewport()->rect();
+    const QColor ground = current && current->isSelected()
+                              ? list->palette().color(QPalette::Active, QPalette::Highlight)
+                              : list->palette().color(QPalette::Base);
+    // One of the two tones is always at least 3.6:1 against any ground.
+    const QColor light(255, 236, 160);
+    const QColor dark(60, 34, 0);
+    QPainter p(list->viewport());
+    p.setPen(QPen(contrast(light, ground) >= contrast(dark, ground) ? light : dark, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(place).adjusted(1, 1, -1, -1));
 }
 
 namespace
@@ -132,8 +188,35 @@ void ChoiceList::keyboardSearch(const QString &search)
     selectTyped(this, m_typeAhead, search);
 }
 
+void ChoiceList::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    paintFocusRing(this);
+}
+
+void ChoiceList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListWidget::selectionChanged(selected, deselected);
+    if (followOutsideSelection(this, selected))
+        emit chosen();
+}
+
 void ChoiceList::keyPressEvent(QKeyEvent *event)
 {
+    // Return chooses the item the keys stand on, as a click on it does, the one
+    // already chosen included.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (QListWidgetItem *current = currentItem(); current && !event->isAutoRepeat()) {
+            {
+                const QSignalBlocker quiet(this);
+                setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
+            }
+            emit chosen();
+        }
+        return;
+    }
     QListWidgetItem *before = selectedItem();
     QListWidget::keyPressEvent(event);
     QListWidgetItem *after = selectedItem();
@@ -243,6 +326,8 @@ void SpellList::refill(const QList<SpellRef> &spells)
     const int current = currentItem() ? numberOf(currentItem()) : -1;
     const int scrolled = verticalScrollBar()->value();
     fillSorted(spells);
+    // The selection put back is the list's own, not a choice from outside.
+    const QScopedValueRollback restoring(m_restoring, true);
     if (!selected.isEmpty() || current >= 0) {
         for (int row = 0; row < count(); ++row) {
             QListWidgetItem *it = item(row);
@@ -298,6 +383,35 @@ QListWidgetItem *SpellList::selectedItem() const
 void SpellList::keyboardSearch(const QString &search)
 {
     selectTyped(this, m_typeAhead, search);
+}
+
+void SpellList::keyPressEvent(QKeyEvent *event)
+{
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (event->isAutoRepeat())
+            return;
+        // The item the keys stand on is the one acted on, chosen or not yet.
+        if (QListWidgetItem *current = currentItem(); current && !current->isSelected())
+            setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
+        emit doubleClickedAnywhere();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void SpellList::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    paintFocusRing(this);
+}
+
+void SpellList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListWidget::selectionChanged(selected, deselected);
+    if (!m_restoring)
+        followOutsideSelection(this, selected);
 }
 
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)

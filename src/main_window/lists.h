@@ -16,6 +16,11 @@ namespace quorv
 // character's game.
 enum ItemRole : int { NumberRole = Qt::UserRole, GameRole };
 
+// The focus mark of a list that has the focus: a ring along its current item (along
+// its inside when it has none) in a light or dark gold, whichever stands out more
+// against the item's ground.
+void paintFocusRing(QListWidget *list);
+
 // Letters typed in a list, gathered into one search until a pause of a second.
 class TypeAhead
 {
@@ -35,7 +40,8 @@ int firstRowStartingWith(const QListWidget *list, const QString &typed);
 
 // The game and character lists (a character item carries its game as GameRole
 // data): they report a choice on every click on an item
-// (the selected one included) and on every keyboard move of the selection.
+// (the selected one included), on every keyboard move of the selection and on
+// Return.
 class ChoiceList : public QListWidget
 {
     Q_OBJECT
@@ -58,6 +64,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // An item selected from outside the list's own clicks and keys (assistive
+    // technology's select action) becomes the current one and is chosen.
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
     TypeAhead m_typeAhead;
@@ -119,13 +130,22 @@ public:
     void keyboardSearch(const QString &search) override;
 
 signals:
+    // A double click of the left button, or Return.
     void doubleClickedAnywhere();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Return and Enter do what a double click does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // An item selected from outside (assistive technology) becomes the current one,
+    // which Return acts on.
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
     TypeAhead m_typeAhead;
+    bool m_restoring = false;
 };
 
 } // namespace quorv

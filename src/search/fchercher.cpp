@@ -136,18 +136,30 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
     m_query->setMaxLength(kLongestQuery);
     m_query->setPlaceholderText(QStringLiteral("mots du nom ou de la description"));
     m_query->setFont(QFont(QStringLiteral("Verdana"), 10));
+    // With the focus the box's edge turns amber and one pixel thicker, the text kept
+    // in its place: an amber that stands out both on the dark edge it replaces and
+    // on the white inside it covers.
     m_query->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; "
-                                          "border: 1px solid #303030; padding: 1px 3px; }"));
+                                          "border: 1px solid #303030; padding: 1px 3px; } "
+                                          "QLineEdit:focus { border: 2px solid rgb(200, 120, 0); "
+                                          "padding: 0px 2px; }"));
+    m_query->setAccessibleName(QStringLiteral("Mots à chercher"));
+    m_query->setAccessibleDescription(
+        QStringLiteral("Entrée : montrer le sort, Ctrl+Entrée : le modifier, Échap : fermer"));
     setArrowPointer(m_query);
 
     m_close = new PictureButton(0, picture(Picture::Cross), QStringLiteral("Fermer la recherche"),
                                 this);
     m_close->setGeometry(474, 8, 34, 32);
+    m_close->setAccessibleName(QStringLiteral("Fermer la recherche"));
+    m_close->setAccessibleDescription(QStringLiteral("Échap"));
     setArrowPointer(m_close);
 
     m_toggle = new PictureButton(1, picture(Picture::BoxEmpty),
                                  QStringLiteral("Chercher dans tous les jeux"), this);
     m_toggle->setGeometry(98, 46, 21, 21);
+    m_toggle->setCheckable(true);
+    m_toggle->setAccessibleName(QStringLiteral("Chercher dans tous les jeux"));
     setArrowPointer(m_toggle);
     m_toggleLabel = new QLabel(QStringLiteral("tous les jeux"), this);
     m_toggleLabel->setGeometry(125, 46, 118, 21);
@@ -165,6 +177,7 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
 
     m_results = new QListWidget(this);
     m_results->setGeometry(12, 76, 496, 352);
+    m_results->setAccessibleName(QStringLiteral("Sorts trouvés"));
     m_results->setFont(QFont(QStringLiteral("Arial"), 9));
     m_results->setUniformItemSizes(true);
     m_results->setItemDelegate(new HitDelegate(m_results));
@@ -174,6 +187,14 @@ fChercher::fChercher(HelpOpener &help, QWidget *parent)
     palette.setColor(QPalette::Base, kListColour);
     m_results->setPalette(palette);
     setArrowPointer(m_results);
+
+    // The word is the query box's caption, for a screen reader too.
+    word->setAccessibleName(QStringLiteral("Chercher"));
+    word->setBuddy(m_query);
+    m_toggleLabel->setBuddy(m_toggle);
+    setTabOrder(m_query, m_toggle);
+    setTabOrder(m_toggle, m_results);
+    setTabOrder(m_results, m_close);
 
     connect(m_query, &QLineEdit::textChanged, this, &fChercher::runSearch);
     connect(m_close, &PictureButton::clicked, this, [this] { close(); });
@@ -199,6 +220,7 @@ void fChercher::refreshToggle()
 {
     // Without a current game the search is over every game, whatever the toggle says.
     m_toggle->setPixmap(picture(allGames() ? Picture::BoxTicked : Picture::BoxEmpty));
+    m_toggle->setChecked(allGames());
     m_toggle->setEnabled(!m_currentGame.isEmpty());
     const QString scope = m_currentGame.isEmpty()
                               ? QStringLiteral("Aucun jeu courant : la recherche porte sur tous "
@@ -206,6 +228,7 @@ void fChercher::refreshToggle()
                               : QStringLiteral("Sinon, seulement dans le jeu %1")
                                     .arg(m_currentGame);
     m_toggle->setToolTip(QStringLiteral("Chercher dans tous les jeux"));
+    m_toggle->setAccessibleDescription(scope);
     m_toggleLabel->setToolTip(scope);
 }
 
@@ -299,6 +322,10 @@ void fChercher::runSearch()
         item->setData(GameRole, hit.game);
         item->setData(SnippetRole, markedHtml(hit.snippet));
         item->setToolTip(hit.snippet.text);
+        // Heard as it is seen: the name, its game, then the words around what was found.
+        item->setData(
+            Qt::AccessibleTextRole,
+            QStringLiteral("%1, %2 : %3").arg(hit.name, hit.game, hit.snippet.text.simplified()));
         m_results->addItem(item);
     }
     if (m_results->count() > 0)

@@ -1,5 +1,7 @@
 #include "shell/borderless_window.h"
 
+#include "shell/accessibility.h"
+
 #include "shell/twips.h"
 
 #include <QApplication>
@@ -41,6 +43,7 @@ BorderlessWindow::BorderlessWindow(const QPixmap &background, std::optional<Pict
     : QWidget(parent, flags | Qt::FramelessWindowHint), m_background(background),
       m_picture(picture), m_movable(movable)
 {
+    installAccessibility();
     if (m_movable == Movable::Yes)
         setCursor(Qt::SizeAllCursor);
     // Key releases are seen at the application's door, so that every control of the
@@ -56,6 +59,16 @@ bool BorderlessWindow::Form_KeyUp(int, Qt::KeyboardModifiers)
 
 bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key pressed in the window shows where the focus is; a mouse button pressed
+    // there hides it again, so that the mouse user sees the window as it always was.
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    if ((keyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this &&
+        testAttribute(Qt::WA_KeyboardFocusChange) != keyPress) {
+        setAttribute(Qt::WA_KeyboardFocusChange, keyPress);
+        if (QWidget *focus = focusWidget())
+            showFocusChange(focus);
+    }
     if (event->type() != QEvent::KeyRelease || m_passingOn || !watched->isWidgetType() ||
         static_cast<QWidget *>(watched)->window() != this)
         return QWidget::eventFilter(watched, event);

@@ -1,8 +1,12 @@
 #include "shell/picture_button.h"
 
+#include "shell/accessibility.h"
 #include "shell/fitted_font.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace quorv
 {
@@ -22,9 +26,76 @@ bool LeftClick::release(const QMouseEvent *event, const QRect &rect)
     return wasHeld && rect.contains(event->position().toPoint());
 }
 
+PictureControl::PictureControl(int index, QWidget *parent) : QLabel(parent), m_index(index)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void PictureControl::setChecked(bool checked)
+{
+    if (m_checked == checked)
+        return;
+    m_checked = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PictureControl::press()
+{
+    if (isEnabled())
+        emit clicked(m_index);
+}
+
+void PictureControl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            // A key held down presses once, not again with every repeat.
+            if (!event->isAutoRepeat())
+                press();
+            return;
+        default:
+            break;
+        }
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void PictureControl::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!focusShown(this))
+        return;
+    QPainter p(this);
+    const QRect r = rect();
+    p.setPen(ringShade());
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(ringGold());
+    p.drawRect(r.adjusted(1, 1, -2, -2));
+    p.drawRect(r.adjusted(2, 2, -3, -3));
+}
+
+void PictureControl::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void PictureControl::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    update();
+}
+
 PictureButton::PictureButton(int index, const QPixmap &face, const QString &toolTip,
                              QWidget *parent)
-    : QLabel(parent), m_index(index)
+    : PictureControl(index, parent)
 {
     setPixmap(face);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -46,7 +117,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
     // The border comes off before the click is handled.
     setFrameStyle(QFrame::NoFrame);
     if (m_click.release(event, rect()))
-        emit clicked(m_index);
+        emit clicked(index());
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent *event)

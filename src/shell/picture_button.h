@@ -4,7 +4,9 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 namespace quorv
 {
@@ -22,19 +24,57 @@ private:
     bool m_held = false;
 };
 
+// A picture that acts as a button, for the keyboard and assistive technology as
+// much as for the mouse: Tab reaches it (a click does not take the focus, so the
+// mouse user sees the picture as it always was), Space and Return press it, and
+// while it has the focus a ring in the program's gold and shade runs along its
+// edge. To a screen reader it is a push button, or a check box with its state
+// when it shows something on or off, named by what it does (accessibleName) with
+// its shortcut as the description (accessibleDescription).
+class PictureControl : public QLabel
+{
+    Q_OBJECT
+public:
+    PictureControl(int index, QWidget *parent);
+
+    int index() const { return m_index; }
+    // An on/off control: a check box to assistive technology, checked or not.
+    void setCheckable(bool checkable) { m_checkable = checkable; }
+    bool isCheckable() const { return m_checkable; }
+    void setChecked(bool checked);
+    bool isChecked() const { return m_checked; }
+    // A press from the keyboard or assistive technology: the click a mouse gives.
+    void press();
+
+    // The focus ring's two tones: a dark line on the outer pixel, gold inside it,
+    // so that one of them stands out on a light edge and the other on a dark one.
+    static QColor ringShade() { return QColor(28, 18, 4); }
+    static QColor ringGold() { return QColor(255, 204, 51); }
+
+signals:
+    void clicked(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    int m_index;
+    bool m_checkable = false;
+    bool m_checked = false;
+};
+
 // A picture used as a button: it shows a single border while a mouse button is
 // held on it and reports a click when the left button is released over it.
-class PictureButton : public QLabel
+class PictureButton : public PictureControl
 {
     Q_OBJECT
 public:
     PictureButton(int index, const QPixmap &face, const QString &toolTip, QWidget *parent);
 
-    int index() const { return m_index; }
     bool looksPressed() const { return frameStyle() != QFrame::NoFrame; }
-
-signals:
-    void clicked(int index);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -43,7 +83,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    int m_index;
     LeftClick m_click;
 };
 

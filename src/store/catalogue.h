@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -42,6 +43,21 @@ enum class SpellWrite {
 enum class ChosenWrite {
     Written,
     Changed, // the stored list was no longer the one the new list was built from
+};
+
+// What the change journal holds after a row already seen: the other programs'
+// changes in the order they were committed.
+struct JournalRead {
+    QList<CatalogueChange> changes;
+    // The last row read (this program's own rows count, though they are left out).
+    qint64 last = 0;
+    // Rows by other programs among those read.
+    int others = 0;
+    // Rows were trimmed before they were read, or the catalogue keeps no journal:
+    // anything may have changed.
+    bool unknown = false;
+    // The read stopped at its limit: more rows follow.
+    bool more = false;
 };
 
 // The catalogue: the tables Quorv (spells) and Personnages (characters), in one
@@ -140,6 +156,10 @@ public:
                                     const QString &description, const Spell &read);
     // Adds a spell; gives the number the database gave it.
     Result<int> addSpell(const QString &game, const QString &name, const QString &description);
+    // Adds a spell to a game that exists: fails, marked gone, when another program
+    // renamed or deleted the game (the spell would bring it back alone).
+    Result<int> addSpellToGame(const QString &game, const QString &name,
+                               const QString &description);
 
     // The underlying connection, for benchmarks and tests that compare against it.
     QSqlDatabase database() const;
@@ -151,6 +171,17 @@ public:
     std::optional<qint64> dataVersion();
     // The channel on which a server announces each committed change (CatalogueChange::text).
     static QString changeChannel();
+    // The change journal (catalogue_journal.cpp): whether this catalogue keeps one
+    // (an earlier version's file opened read-only has none), its last row, and the
+    // other programs' changes after a row, at most `limit` rows read.
+    bool keepsJournal() const { return m_journal; }
+    Result<qint64> journalEnd();
+    Result<JournalRead> readJournal(qint64 after, int limit = 2000);
+    // Whether changes leave journal rows: always, but for the benchmark that measures
+    // what the journal costs (changes then leave none, as an earlier version's do).
+    void setKeepsJournal(bool keep) { m_journal = keep && m_journalPresent; }
+    // What this program writes its journal rows under, unique to it.
+    QString writer() const;
     // Whether the server connection is known to be gone, found without a statement.
     bool connectionBroken() const;
     // Opens a lost server connection again now rather than at the next statement;
@@ -164,6 +195,12 @@ public:
     QString serverParameters() const { return m_serverParameters; }
     // How long a statement may wait for a server that says nothing before it is given up.
     static constexpr std::chrono::milliseconds SilentServerLimit{10000};
+    // Another limit, for a catalogue on a slower network (and for the tests).
+    void setSilentServerLimit(std::chrono::milliseconds limit)
+    {
+        if (m_watchdog)
+            m_watchdog->setLimit(limit);
+    }
 
     // Whole-catalogue copy: reading every record, and writing records as they were.
     Result<void> readSpells(const std::function<bool(const SpellRecord &)> &visit) override;
@@ -221,12 +258,18 @@ private:
     Result<void> openServer(const QString &address, OpenMode mode);
     Result<void> checkFile(bool creating, bool &readOnly);
     Result<void> openFile(bool creating, bool readOnly);
+    Result<void> openFileJournal(bool creating);
     // The connection for the next statement; a server connection that was lost is
     // opened again first, unless a transaction was under way on it.
     QSqlDatabase connection();
     bool mayRunAgain(const Statement &statement, const QSqlError &error);
     Result<int> newNumber(QSqlQuery &insert);
     Result<void> lockGames();
+    Result<int> insertSpell(const char *statement, const QVariantList &values, const QString &game,
+                            const QString &name, const QString &description);
+    // The failure of a change whose game another program renamed or deleted.
+    Failure goneGame(const QString &game) const;
+    Failure goneCharacter(const QString &character) const;
     // Refuses a change on a read-only catalogue; otherwise runs the before-change hook.
     Result<void> mayChange();
     Result<void> readToTheEnd(const QSqlQuery &query);
@@ -235,8 +278,20 @@ private:
     // file with a search index, the index's rows. Otherwise it runs as it is.
     Result<void> atomically(const std::function<Result<void>()> &work);
     // Announces a change to the programs that share a server catalogue; nothing on a file.
+    // Notes it for the change journal, written with the commit.
     Result<void> announce(CatalogueChange::What what, const QString &name,
-                          const QString &renamedTo = QString());
+                          const QString &renamedTo = QString(), int num = 0);
+    // Makes the journal's table in a catalogue that has none, unless read-only.
+    Result<void> openJournal();
+    // Writes the journal's rows of the changes of the transaction under way, just
+    // before its commit.
+    Result<void> writeJournal();
+    // A commit that failed: when its answer was lost with the connection, whether it
+    // was done after all is read back from the journal before anything is said.
+    Result<void> settleCommit(QSqlDatabase &db);
+    // Whether this program's journal row of that count was committed, once the
+    // server process of the lost connection (backend) is gone.
+    Result<bool> journalRowWritten(qint64 written, int backend);
     // The watchdog of the server connection, while a statement runs (nullptr: a file).
     ServerWatchdog *watchdog() const { return m_watchdog.get(); }
     void connectionOpened();
@@ -286,7 +341,21 @@ private:
     std::unique_ptr<QSqlQuery> m_dataVersion;
     enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
     SearchIndex m_searchIndex = SearchIndex::Unknown;
+    // When an index that could not be checked or built is tried again.
+    QDeadlineTimer m_searchRetry;
+    static constexpr int SearchRetryMilliseconds = 30000;
     QString m_searchNotice;
+    // The change journal: whether it is kept, this program's name and count of rows
+    // in it, the changes of the transaction under way, and the count of the last
+    // row written by the transaction being committed (0: none).
+    bool m_journal = false;
+    bool m_journalPresent = false;
+    mutable QString m_writer;
+    qint64 m_written = 0;
+    qint64 m_journalWritten = 0;
+    // The server's process of the connection (0: a file, or not known).
+    int m_backend = 0;
+    QList<CatalogueChange> m_pending;
 };
 
 } // namespace quorv

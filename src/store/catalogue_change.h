@@ -21,6 +21,10 @@ struct CatalogueChange {
     QString name;
     // The new name of a game or character renamed (empty for any other change).
     QString renamedTo;
+    // The spell's number, when one spell changed and the journal says which (else 0).
+    int num = 0;
+
+    bool operator==(const CatalogueChange &) const = default;
 
     // The text sent with the change, and the change read back from one; a text that
     // is not one of ours is read as Everything. Names hold no tab (typed names are

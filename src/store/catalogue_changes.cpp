@@ -1,5 +1,6 @@
 #include "store/catalogue.h"
 
+#include "store/quoting.h"
 #include "store/server/server.h"
 #include "store/statements.h"
 
@@ -38,9 +39,9 @@ Result<int> Catalogue::addGame(const QString &name, const QString &placeholderRt
 
 Result<void> Catalogue::atomically(const std::function<Result<void>()> &work)
 {
-    // On a server the announcement goes with the change's commit; on a file, the
-    // search index's upkeep does.
-    if (m_inTransaction || (!m_server && !indexKept()))
+    // The journal's rows go with the change's commit, and so do a server's
+    // announcement and a file's search index upkeep.
+    if (m_inTransaction || (!m_server && !m_journal && !indexKept()))
         return work();
     return inTransaction(work);
 }
@@ -48,19 +49,6 @@ Result<void> Catalogue::atomically(const std::function<Result<void>()> &work)
 QString Catalogue::changeChannel()
 {
     return QStringLiteral("quorv_catalogue");
-}
-
-Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name,
-                                 const QString &renamedTo)
-{
-    if (!m_server)
-        return {};
-    // Sent by the server when the transaction commits, never for one rolled back.
-    if (Result<void> s = runChange(
-            sql::kAnnounce, {changeChannel(), CatalogueChange{what, name, renamedTo}.text()});
-        !s)
-        return s;
-    return {};
 }
 
 Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
@@ -81,18 +69,57 @@ Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
     if (!begun)
         return failure(QStringLiteral("Le catalogue"), explain(db.lastError()));
     m_inTransaction = true;
+    m_pending.clear();
     Result<void> worked = work();
+    if (worked)
+        worked = writeJournal();
     m_inTransaction = false;
+    m_pending.clear();
     if (!worked) {
         db.rollback();
         return worked;
     }
-    if (!db.commit()) {
-        const QString error = explain(db.lastError());
+    bool committed;
+    {
+        const ServerWatchdog::Guard commit(watchdog()); // the commit has its whole limit too
+        committed = db.commit();
+    }
+    if (!committed)
+        return settleCommit(db);
+    return {};
+}
+
+Result<void> Catalogue::settleCommit(QSqlDatabase &db)
+{
+    const QString error = explain(db.lastError());
+    const qint64 written = m_journalWritten;
+    const int backend = m_backend;
+    if (!m_server || !m_lost || written == 0) {
         db.rollback();
         return failure(QStringLiteral("Le catalogue"), error);
     }
-    return {};
+    // The connection went while the commit was on its way: the server may have
+    // committed it. Its journal row tells, on a new connection, before anything is
+    // said, so that the user never does again what was done.
+    const Result<bool> found = journalRowWritten(written, backend);
+    if (found && *found)
+        return {};
+    if (found)
+        return failure(QStringLiteral("Le catalogue"), error);
+    return failure(QStringLiteral("Le catalogue"),
+                   QStringLiteral("la connexion au serveur a été perdue pendant l'enregistrement "
+                                  "et QUORV n'a pas pu vérifier s'il a eu lieu (%1) ; regardez "
+                                  "si la modification est là avant de la refaire")
+                       .arg(error));
+}
+
+Failure Catalogue::goneGame(const QString &game) const
+{
+    // A game is the spells that name it: none is left under that name.
+    Failure gone = failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le jeu %1 n'y est plus").arg(quoted(game)));
+    gone.gone = true;
+    return gone;
 }
 
 Result<void> Catalogue::lockGames()
@@ -115,8 +142,11 @@ Result<void> Catalogue::renameGame(const QString &oldName, const QString &newNam
     return inTransaction([&]() -> Result<void> {
         if (Result<void> locked = lockGames(); !locked)
             return locked;
-        if (Result<void> spells = runChange(sql::kRenameGameSpells, {newName, oldName}); !spells)
-            return spells;
+        Result<QSqlQuery> spells = run(changeStatement(sql::kRenameGameSpells, {newName, oldName}));
+        if (!spells)
+            return spells.failure();
+        if (spells->numRowsAffected() < 1)
+            return goneGame(oldName);
         if (Result<void> indexed = renameIndexedGame(oldName, newName); !indexed)
             return indexed;
         if (Result<void> characters = runChange(sql::kRenameGameCharacters, {newName, oldName});
@@ -136,8 +166,11 @@ Result<void> Catalogue::deleteGame(const QString &name)
             return locked;
         if (Result<void> unindexed = unindexGame(name); !unindexed)
             return unindexed;
-        if (Result<void> spells = runChange(sql::kDeleteGameSpells, {name}); !spells)
-            return spells;
+        Result<QSqlQuery> spells = run(changeStatement(sql::kDeleteGameSpells, {name}));
+        if (!spells)
+            return spells.failure();
+        if (spells->numRowsAffected() < 1)
+            return goneGame(name);
         if (Result<void> characters = runChange(sql::kDeleteGameCharacters, {name}); !characters)
             return characters;
         return announce(CatalogueChange::What::Game, name);
@@ -149,11 +182,18 @@ Result<void> Catalogue::deleteSpell(int num)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<void> s = runChange(sql::kDeleteSpell, {num}); !s)
-            return s;
+        Result<QSqlQuery> s = run(changeStatement(sql::kDeleteSpell, {num}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1) {
+            Failure gone = failure(QStringLiteral("Le catalogue"),
+                                   QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
+            gone.gone = true;
+            return gone;
+        }
         if (Result<void> unindexed = unindexSpell(num); !unindexed)
             return unindexed;
-        return announce(CatalogueChange::What::Spells, QString());
+        return announce(CatalogueChange::What::Spells, QString(), QString(), num);
     });
 }
 
@@ -172,7 +212,7 @@ Result<void> Catalogue::updateSpell(int num, const QString &game, const QString 
                            QStringLiteral("le sort numéro %1 n'y est plus").arg(num));
         if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
             return indexed;
-        return announce(CatalogueChange::What::Spells, game);
+        return announce(CatalogueChange::What::Spells, game, QString(), num);
     });
 }
 
@@ -184,7 +224,8 @@ Result<SpellWrite> Catalogue::replaceSpell(int num, const QString &game, const Q
     bool written = false;
     const Result<void> ran = atomically([&]() -> Result<void> {
         Result<QSqlQuery> s = run(changeStatement(
-            sql::kReplaceSpell, {game, name, description, num, read.name, read.description}));
+            sql::kReplaceSpell,
+            {game, name, description, num, read.game, read.name, read.description}));
         if (!s)
             return s.failure();
         written = s->numRowsAffected() >= 1;
@@ -192,7 +233,7 @@ Result<SpellWrite> Catalogue::replaceSpell(int num, const QString &game, const Q
             return {};
         if (Result<void> indexed = writeIndexRows({{num, name, description}}); !indexed)
             return indexed;
-        return announce(CatalogueChange::What::Spells, game);
+        return announce(CatalogueChange::What::Spells, game, QString(), num);
     });
     if (!ran)
         return ran.failure();
@@ -217,20 +258,45 @@ Result<int> Catalogue::newNumber(QSqlQuery &insert)
 Result<int> Catalogue::addSpell(const QString &game, const QString &name,
                                 const QString &description)
 {
+    return insertSpell(m_dialect->addSpell, {game, name, description}, game, name, description);
+}
+
+Result<int> Catalogue::addSpellToGame(const QString &game, const QString &name,
+                                      const QString &description)
+{
+    return insertSpell(m_dialect->addSpellToGame, {game, name, description, game}, game, name,
+                       description);
+}
+
+Result<int> Catalogue::insertSpell(const char *statement, const QVariantList &values,
+                                   const QString &game, const QString &name,
+                                   const QString &description)
+{
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
     int number = 0;
     const Result<void> ran = atomically([&]() -> Result<void> {
-        Result<QSqlQuery> s = run(changeStatement(m_dialect->addSpell, {game, name, description}));
+        Result<QSqlQuery> s = run(changeStatement(statement, values));
         if (!s)
             return s.failure();
-        const Result<int> given = newNumber(*s);
-        if (!given)
-            return given.failure();
-        number = *given;
+        // Into a game that another program renamed or deleted meanwhile: nothing
+        // was added (a lone spell would bring the game back). A server gives the
+        // number as the insert's one row; none, when nothing was inserted.
+        if (m_dialect->insertReturnsNumber) {
+            if (!s->next()) {
+                if (Result<void> end = readToTheEnd(*s); !end)
+                    return end;
+                return goneGame(game);
+            }
+            number = s->value(0).toInt();
+        } else {
+            if (s->numRowsAffected() == 0)
+                return goneGame(game);
+            number = s->lastInsertId().toInt();
+        }
         if (Result<void> indexed = writeIndexRows({{number, name, description}}); !indexed)
             return indexed;
-        return announce(CatalogueChange::What::Spells, game);
+        return announce(CatalogueChange::What::Spells, game, QString(), number);
     });
     if (!ran)
         return ran.failure();

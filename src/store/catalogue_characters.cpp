@@ -12,6 +12,14 @@
 namespace quorv
 {
 
+Failure Catalogue::goneCharacter(const QString &character) const
+{
+    Failure gone = failure(QStringLiteral("Le catalogue"),
+                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+    gone.gone = true;
+    return gone;
+}
+
 Result<void> Catalogue::setChosen(const QString &character, const QString &chosen)
 {
     if (Result<void> allowed = mayChange(); !allowed)
@@ -21,8 +29,7 @@ Result<void> Catalogue::setChosen(const QString &character, const QString &chose
         if (!s)
             return s.failure();
         if (s->numRowsAffected() < 1)
-            return failure(QStringLiteral("Le catalogue"),
-                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+            return goneCharacter(character);
         return announce(CatalogueChange::What::Character, character);
     });
 }
@@ -51,8 +58,7 @@ Result<ChosenWrite> Catalogue::replaceChosen(const QString &character, const QSt
     if (!present)
         return present.failure();
     if (!*present)
-        return failure(QStringLiteral("Le catalogue"),
-                       QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+        return goneCharacter(character);
     return ChosenWrite::Changed;
 }
 
@@ -86,8 +92,7 @@ Result<QList<SpellRef>> Catalogue::changeKnown(const QString &character, const Q
         if (!stored)
             return stored.failure();
         if (!stored->has_value())
-            return failure(QStringLiteral("Le catalogue"),
-                           QStringLiteral("le personnage %1 n'y est plus").arg(quoted(character)));
+            return goneCharacter(character);
         base = **stored;
     }
     return failure(QStringLiteral("Le catalogue"),
@@ -112,8 +117,11 @@ Result<void> Catalogue::renameCharacter(const QString &oldName, const QString &n
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<void> s = runChange(sql::kRenameCharacter, {newName, oldName}); !s)
-            return s;
+        Result<QSqlQuery> s = run(changeStatement(sql::kRenameCharacter, {newName, oldName}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return goneCharacter(oldName);
         return announce(CatalogueChange::What::Character, oldName, newName);
     });
 }
@@ -123,8 +131,11 @@ Result<void> Catalogue::deleteCharacter(const QString &name)
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
     return atomically([&]() -> Result<void> {
-        if (Result<void> s = runChange(sql::kDeleteCharacter, {name}); !s)
-            return s;
+        Result<QSqlQuery> s = run(changeStatement(sql::kDeleteCharacter, {name}));
+        if (!s)
+            return s.failure();
+        if (s->numRowsAffected() < 1)
+            return goneCharacter(name);
         return announce(CatalogueChange::What::Character, name);
     });
 }

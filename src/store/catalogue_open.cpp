@@ -132,6 +132,7 @@ void Catalogue::connectionOpened()
 {
     if (const std::optional<int> socket = server::socketOf(database()); socket && m_watchdog)
         m_watchdog->setSocket(*socket);
+    m_backend = server::backendOf(database()).value_or(0);
 }
 
 bool Catalogue::connectionBroken() const
@@ -208,6 +209,8 @@ Result<void> Catalogue::openServer(const QString &address, OpenMode mode)
     m_dialect = &kServerDialect;
     m_watchdog = std::make_unique<ServerWatchdog>(SilentServerLimit);
     connectionOpened();
+    if (Result<void> journal = openJournal(); !journal)
+        return abandon(journal.message());
     m_serverParameters =
         parameter("host", parsed->host) +
         (parsed->port ? parameter("port", QString::number(parsed->port)) : QString()) +
@@ -327,7 +330,7 @@ Result<void> Catalogue::openFile(bool creating, bool readOnly)
         }
         if (!db.commit())
             return abandon(describe(db.lastError()));
-        return {};
+        return openFileJournal(creating);
     }
 
     // Reading the schema never writes to the file.
@@ -339,6 +342,18 @@ Result<void> Catalogue::openFile(bool creating, bool readOnly)
         !hasColumns(db, QStringLiteral("Personnages"), {"Perso", "Jeu", "Choisis"}))
         return abandon(QStringLiteral("ce n'est pas un catalogue QUORV (les tables Quorv et "
                                       "Personnages n'y sont pas telles que QUORV les attend)"));
+    return openFileJournal(creating);
+}
+
+Result<void> Catalogue::openFileJournal(bool creating)
+{
+    if (Result<void> journal = openJournal(); !journal) {
+        // A file locked by another program for longer than the busy wait: it is
+        // opened all the same, and gets its journal at a later opening.
+        if (creating)
+            return journal;
+        m_journal = false;
+    }
     return {};
 }
 

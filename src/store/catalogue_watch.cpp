@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace quorv
 {
 
@@ -21,8 +23,9 @@ CatalogueWatch::CatalogueWatch(Catalogue &catalogue, QObject *parent)
     m_catalogue.setAfterReconnect([this] {
         m_subscribed = false;
         subscribe();
-        // What was announced while the connection was down never came.
-        reportLater({});
+        // What was announced while the connection was down never came: the journal
+        // holds it.
+        readLater();
     });
 }
 
@@ -39,6 +42,14 @@ void CatalogueWatch::start()
         return;
     if (m_catalogue.isServer())
         subscribe();
+    if (m_seen < 0) {
+        // Watching begins from what the window was filled with.
+        const Result<qint64> end = m_catalogue.journalEnd();
+        m_seen = end ? *end : 0;
+    } else {
+        // What was committed while paused.
+        readLater();
+    }
     tick();
     m_timer.start();
 }
@@ -65,15 +76,72 @@ void CatalogueWatch::subscribe()
 void CatalogueWatch::notified(const QString &channel, QSqlDriver::NotificationSource source,
                               const QVariant &payload)
 {
+    Q_UNUSED(payload);
     if (channel != Catalogue::changeChannel() || source == QSqlDriver::SelfSource)
         return;
-    reportLater(CatalogueChange::fromText(payload.toString()));
+    readLater();
 }
 
-void CatalogueWatch::reportLater(const CatalogueChange &change)
+void CatalogueWatch::readLater()
 {
-    QMetaObject::invokeMethod(
-        this, [this, change] { emit changed(change); }, Qt::QueuedConnection);
+    if (m_readQueued)
+        return;
+    m_readQueued = true;
+    QMetaObject::invokeMethod(this, &CatalogueWatch::readJournal, Qt::QueuedConnection);
+}
+
+void CatalogueWatch::catchUp()
+{
+    if (!m_catalogue.isOpen())
+        return;
+    if (!m_catalogue.isServer()) {
+        // The counter is brought up to date too, so that the same changes are not
+        // reported twice.
+        const std::optional<qint64> version = m_catalogue.dataVersion();
+        const bool moved = version && m_version && *version != *m_version;
+        m_version = version;
+        if (!moved && m_seen >= 0)
+            return;
+    }
+    readJournal();
+}
+
+void CatalogueWatch::readJournal()
+{
+    m_readQueued = false;
+    if (!m_catalogue.isOpen())
+        return;
+    if (!m_catalogue.keepsJournal()) {
+        emit changed({CatalogueChange{}});
+        return;
+    }
+    QList<CatalogueChange> changes;
+    const qint64 from = std::max<qint64>(m_seen, 0);
+    bool unknown = false;
+    qint64 seen = from;
+    // A few pages at a time: a window away for long catches up over several ticks.
+    for (int page = 0; page < 5; ++page) {
+        const Result<JournalRead> read = m_catalogue.readJournal(seen);
+        if (!read) {
+            // Not read: the next wake-up tries again from the same row.
+            return;
+        }
+        unknown = unknown || read->unknown;
+        changes += read->changes;
+        seen = read->last;
+        if (!read->more)
+            break;
+        if (page == 4)
+            readLater();
+    }
+    // Woken, yet no row at all: a change that wrote none.
+    if (seen == from)
+        unknown = true;
+    m_seen = seen;
+    if (unknown)
+        changes = {CatalogueChange{}};
+    if (!changes.isEmpty())
+        emit changed(changes);
 }
 
 void CatalogueWatch::tick()
@@ -85,7 +153,7 @@ void CatalogueWatch::tick()
         const bool moved = m_version && *m_version != *version;
         m_version = version;
         if (moved)
-            emit changed({});
+            readJournal();
         return;
     }
 

@@ -13,6 +13,9 @@ namespace quorv
 struct Failure {
     QString message;
     QString cause;
+    // What the change was to replace or remove is no longer there as it was read:
+    // another program renamed, changed or deleted it. Nothing was written.
+    bool gone = false;
 };
 
 // A value, or the failure that took its place.

@@ -9,6 +9,8 @@ const Dialect kFileDialect{
     .arrayClose = ']',
     .addGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?)",
     .addSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?)",
+    .addSpellToGame = "INSERT INTO Quorv (Jeu, Nom, Description) SELECT ?, ?, ? "
+                      "WHERE EXISTS (SELECT 1 FROM Quorv WHERE Jeu = ?)",
     .insertReturnsNumber = false,
     .lockGames = nullptr,
     .allCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY rowid",
@@ -19,6 +21,12 @@ const Dialect kFileDialect{
                       "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Quorv')",
     .addNumberedSpells = nullptr,
     .textsWithoutNul = false,
+    .journalTable = "CREATE TABLE IF NOT EXISTS Journal (Seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "Genre TEXT NOT NULL, Nom TEXT NOT NULL DEFAULT '', "
+                    "Nouveau TEXT NOT NULL DEFAULT '', Num INTEGER NOT NULL DEFAULT 0, "
+                    "Auteur TEXT NOT NULL DEFAULT '', Ecrit INTEGER NOT NULL DEFAULT 0)",
+    .journalPresent = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Journal'",
+    .lockJournal = nullptr,
 };
 
 const Dialect kServerDialect{
@@ -27,6 +35,8 @@ const Dialect kServerDialect{
     .arrayClose = '}',
     .addGame = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, '<vide>', ?) RETURNING Num",
     .addSpell = "INSERT INTO Quorv (Jeu, Nom, Description) VALUES (?, ?, ?) RETURNING Num",
+    .addSpellToGame = "INSERT INTO Quorv (Jeu, Nom, Description) SELECT ?, ?, ? "
+                      "WHERE EXISTS (SELECT 1 FROM Quorv WHERE Jeu = ?) RETURNING Num",
     .insertReturnsNumber = true,
     .lockGames = "LOCK TABLE Quorv, Personnages IN SHARE ROW EXCLUSIVE MODE",
     .allCharacters = "SELECT Perso, Jeu, Choisis FROM Personnages ORDER BY Perso",
@@ -42,6 +52,15 @@ const Dialect kServerDialect{
         "INSERT INTO Quorv (Num, Jeu, Nom, Description) SELECT * FROM unnest(CAST(? AS "
         "integer[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))",
     .textsWithoutNul = true,
+    .journalTable = "CREATE TABLE IF NOT EXISTS Journal (Seq bigint GENERATED ALWAYS AS IDENTITY "
+                    "PRIMARY KEY, Genre text NOT NULL, Nom text NOT NULL DEFAULT '', "
+                    "Nouveau text NOT NULL DEFAULT '', Num integer NOT NULL DEFAULT 0, "
+                    "Auteur text NOT NULL DEFAULT '', Ecrit bigint NOT NULL DEFAULT 0)",
+    .journalPresent = "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'journal' "
+                      "AND schemaname = ANY (current_schemas(false))",
+    // Taken just before the commit: a row numbered before another is committed
+    // before it, so that a reader never passes over a row still to come.
+    .lockJournal = "LOCK TABLE Journal IN EXCLUSIVE MODE",
 };
 
 QString diskFullMessage()

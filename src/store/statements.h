@@ -39,10 +39,27 @@ inline constexpr const char *kSpell = "SELECT Num, Jeu, Nom, Description FROM Qu
 // the transaction's commit, never for one rolled back).
 inline constexpr const char *kAnnounce = "SELECT pg_notify(?, ?)";
 // Writes only over the name and description the new ones were written from.
-inline constexpr const char *kReplaceSpell = "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? "
-                                             "WHERE Num = ? AND Nom = ? AND Description = ?";
+inline constexpr const char *kReplaceSpell =
+    "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? "
+    "WHERE Num = ? AND Jeu = ? AND Nom = ? AND Description = ?";
 inline constexpr const char *kUpdateSpell =
     "UPDATE Quorv SET Jeu = ?, Nom = ?, Description = ? WHERE Num = ?";
+
+// The change journal: what each change did, in the order of the commits, for the
+// programs that share the catalogue (see catalogue_journal.cpp).
+inline constexpr const char *kJournalAppend =
+    "INSERT INTO Journal (Genre, Nom, Nouveau, Num, Auteur, Ecrit) VALUES (?, ?, ?, ?, ?, ?)";
+inline constexpr const char *kJournalAfter = "SELECT Seq, Genre, Nom, Nouveau, Num, Auteur "
+                                             "FROM Journal WHERE Seq > ? ORDER BY Seq LIMIT ?";
+inline constexpr const char *kJournalBounds =
+    "SELECT COALESCE(MIN(Seq), 0), COALESCE(MAX(Seq), 0) FROM Journal";
+// Whether this program's change of that order was committed (a COMMIT whose answer was lost).
+inline constexpr const char *kJournalWritten =
+    "SELECT 1 FROM Journal WHERE Auteur = ? AND Ecrit = ? LIMIT 1";
+// Whether a server process still runs (the one a lost connection had: until it
+// ends, its last commit may still be under way).
+inline constexpr const char *kBackendRuns = "SELECT count(*) FROM pg_stat_activity WHERE pid = ?";
+inline constexpr const char *kJournalTrim = "DELETE FROM Journal WHERE Seq < ?";
 
 // Whole-catalogue copy.
 inline constexpr const char *kAllSpells =
@@ -76,6 +93,9 @@ struct Dialect {
     char arrayOpen, arrayClose;
     const char *addGame;
     const char *addSpell;
+    // The same, only into a game that has spells at the time of the insert (its
+    // game's name bound a second time).
+    const char *addSpellToGame;
     // The inserts return the new spell's number as their one row (else: the last insert id).
     bool insertReturnsNumber;
     // Taken first by a change of a whole game, so that a spell another user adds
@@ -96,6 +116,12 @@ struct Dialect {
     // texts written. It means nothing in a name or in RTF, whose readers skip it
     // (descriptions of the old program ended with one).
     bool textsWithoutNul;
+    // The change journal's table, made when missing; whether it is there; the lock
+    // that makes its rows' order the order of the commits (none: the file's writers
+    // already take turns).
+    const char *journalTable;
+    const char *journalPresent;
+    const char *lockJournal;
 };
 
 // The file's engine (SQLite) and the server's (PostgreSQL).

@@ -198,10 +198,16 @@ void TestGameSharing::importMerging()
     trigger(f, QStringLiteral("Importer un jeu…"));
     QCOMPARE(s.dialogs.shown.size(), 4);
     QCOMPARE(s.dialogs.shown[2].text,
-             QStringLiteral("Quand un sort importé porte le nom d'un sort de «\u00A0DRAGONS\u00A0»"
-                            "\u00A0:\nGarder les deux : le nouveau est nommé «\u00A0Nom "
-                            "(2)\u00A0».\nRemplacer : le sort existant prend la description "
-                            "importée.\nLaisser de côté : le sort existant reste tel quel."));
+             QStringLiteral(
+                 "Quand un sort importé porte le nom d'un sort de «\u00A0DRAGONS\u00A0»\u00A0:\n"
+                 "Garder les deux : le nouveau est nommé «\u00A0Nom (2)\u00A0».\n"
+                 "Remplacer : le sort existant prend la description importée (un sort "
+                 "importé pour un sort existant, s'ils sont plusieurs du même nom).\n"
+                 "Laisser de côté : le sort existant reste tel quel.\n"
+                 "Un sort importé sans sort du même nom à remplacer ou laisser est ajouté.\n"
+                 "Un personnage du jeu importé qui existe déjà\u00A0: Garder les deux "
+                 "l'ajoute sous «\u00A0NOM (2)\u00A0», Remplacer lui garde ses sorts connus "
+                 "et lui apprend ceux du fichier, Laisser de côté le laisse tel quel."));
     QCOMPARE(s.dialogs.shown[2].defaultText,
              QStringLiteral("Garder les deux\nRemplacer\nLaisser de côté"));
     QCOMPARE(s.dialogs.shown[3].kind, Kind::Information);

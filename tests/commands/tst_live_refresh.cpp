@@ -49,9 +49,21 @@ int listInFront(fQUORV &f)
     return -1;
 }
 
+enum class Sequence {
+    GameRenamedTwice,
+    GameRenamedThenSpellDeleted,
+    GameRenamedThenNewGameTakesItsName,
+    GameRenamedAndBack,
+    CharacterRenamedThenTaught,
+    CharacterRenamedThenGameRenamedThenSpellAdded,
+    SpellAddedThenGameDeleted,
+    CharacterRenamedTwiceThenDeleted,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Sequence)
 
 class TestLiveRefresh : public QObject
 {
@@ -60,6 +72,8 @@ private slots:
     void changeMadeElsewhereIsShown_data();
     void changeMadeElsewhereIsShown();
     void changeThroughAnotherWindowIsShown();
+    void severalChangesBetweenTwoReads_data();
+    void severalChangesBetweenTwoReads();
     void scrollPositionAndListInFrontAreKept();
     void searchResultsFollowChangesMadeElsewhere();
     void ownChangesAreNotReported();
@@ -209,6 +223,151 @@ void TestLiveRefresh::changeMadeElsewhereIsShown()
     QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
 }
 
+
+void TestLiveRefresh::severalChangesBetweenTwoReads_data()
+{
+    QTest::addColumn<Sequence>("sequence");
+    QTest::addColumn<QStringList>("expected"); // the lines of shown() that change
+    QTest::newRow("game renamed twice: followed to its last name")
+        << Sequence::GameRenamedTwice
+        << QStringList{QStringLiteral("L0 DRAKES"), QStringLiteral("caption DRAKES"),
+                       QStringLiteral("LM0 DRAKES/RÊVE")};
+    QTest::newRow("game renamed, then one of its spells deleted")
+        << Sequence::GameRenamedThenSpellDeleted
+        << QStringList{QStringLiteral("L0 WYVERNES"), QStringLiteral("caption WYVERNES"),
+                       QStringLiteral("LM0 RÊVE/WYVERNES"), QStringLiteral("LS0 Armure/Soins*"),
+                       QStringLiteral("LS1 Soins")};
+    QTest::newRow("game renamed, then a new game takes its old name")
+        << Sequence::GameRenamedThenNewGameTakesItsName
+        << QStringList{QStringLiteral("L0 WYVERNES"), QStringLiteral("caption WYVERNES"),
+                       QStringLiteral("LM0 DRAGONS/RÊVE/WYVERNES")};
+    QTest::newRow("game renamed and back, then a spell added")
+        << Sequence::GameRenamedAndBack
+        << QStringList{QStringLiteral("LS0 Armure/Boule de feu/Mur de glace/Soins*")};
+    QTest::newRow("character renamed, then taught a spell")
+        << Sequence::CharacterRenamedThenTaught
+        << QStringList{QStringLiteral("L1 ALDRIC"), QStringLiteral("LM1 ALDRIC*/BRUNE/CÉLIA"),
+                       QStringLiteral("LS1 Armure/Boule de feu/Soins")};
+    QTest::newRow("character renamed, its game renamed, a spell added there")
+        << Sequence::CharacterRenamedThenGameRenamedThenSpellAdded
+        << QStringList{QStringLiteral("L0 WYVERNES"),
+                       QStringLiteral("L1 ALDRIC"),
+                       QStringLiteral("caption WYVERNES"),
+                       QStringLiteral("LM0 RÊVE/WYVERNES"),
+                       QStringLiteral("LM1 ALDRIC*/BRUNE/CÉLIA"),
+                       QStringLiteral("LS0 Armure/Boule de feu/Mur de glace/Soins*")};
+    QTest::newRow("spell added, then the game deleted: a note says so")
+        << Sequence::SpellAddedThenGameDeleted
+        << QStringList{QStringLiteral("L0 "),
+                       QStringLiteral("L1 "),
+                       QStringLiteral("caption QUORV"),
+                       QStringLiteral("note Le jeu «\u00A0DRAGONS\u00A0» a été supprimé par un "
+                                      "autre programme."),
+                       QStringLiteral("LM0 RÊVE"),
+                       QStringLiteral("LM1 CÉLIA"),
+                       QStringLiteral("LS0 "),
+                       QStringLiteral("LS1 ")};
+    QTest::newRow("character renamed twice, then deleted: a note names it as it was shown")
+        << Sequence::CharacterRenamedTwiceThenDeleted
+        << QStringList{QStringLiteral("L1 "),
+                       QStringLiteral("note Le personnage «\u00A0ALDO\u00A0» a été supprimé par "
+                                      "un autre programme."),
+                       QStringLiteral("LM1 BRUNE/CÉLIA"), QStringLiteral("LS1 ")};
+}
+
+void TestLiveRefresh::severalChangesBetweenTwoReads()
+{
+    QFETCH(Sequence, sequence);
+    QFETCH(QStringList, expected);
+
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    s.selectSpell(QStringLiteral("Soins"));
+    auto *live = f.findChild<LiveRefresh *>();
+    QVERIFY(live);
+    QSignalSpy refreshed(live, &LiveRefresh::refreshed);
+    auto shown = [&] {
+        QStringList lines = s.shown();
+        for (QString &line : lines)
+            line.remove(QRegularExpression(QStringLiteral("#\\d+")))
+                .remove(QRegularExpression(QStringLiteral("\t\t\t\t[^/*]*")));
+        return lines;
+    };
+    const QStringList before = shown();
+
+    // The changes follow one another with no event in between: the window reads
+    // them all at its next look.
+    const QString rtf = QStringLiteral("{\\rtf1 x}");
+    const int boule = s.num.value(QStringLiteral("Boule de feu"));
+    const int soins = s.num.value(QStringLiteral("Soins"));
+    const int armure = s.num.value(QStringLiteral("Armure"));
+    const QString wyvernes = QStringLiteral("WYVERNES");
+    QStringList why;
+    auto done = [&why](const auto &result) {
+        if (const QString w = failureOf(result); !w.isEmpty())
+            why << w;
+    };
+    switch (sequence) {
+    case Sequence::GameRenamedTwice:
+        done(other.renameGame(Dragons, wyvernes));
+        done(other.renameGame(wyvernes, QStringLiteral("DRAKES")));
+        break;
+    case Sequence::GameRenamedThenSpellDeleted:
+        done(other.renameGame(Dragons, wyvernes));
+        done(other.deleteSpell(boule));
+        break;
+    case Sequence::GameRenamedThenNewGameTakesItsName:
+        done(other.renameGame(Dragons, wyvernes));
+        done(other.addGame(Dragons, rtf));
+        break;
+    case Sequence::GameRenamedAndBack:
+        done(other.renameGame(Dragons, wyvernes));
+        done(other.renameGame(wyvernes, Dragons));
+        done(other.addSpell(Dragons, QStringLiteral("Mur de glace"), rtf));
+        break;
+    case Sequence::CharacterRenamedThenTaught:
+        done(other.renameCharacter(QStringLiteral("ALDO"), QStringLiteral("ALDRIC")));
+        done(other.setChosen(QStringLiteral("ALDRIC"), buildChosenList({boule, soins, armure})));
+        break;
+    case Sequence::CharacterRenamedThenGameRenamedThenSpellAdded:
+        done(other.renameCharacter(QStringLiteral("ALDO"), QStringLiteral("ALDRIC")));
+        done(other.renameGame(Dragons, wyvernes));
+        done(other.addSpell(wyvernes, QStringLiteral("Mur de glace"), rtf));
+        break;
+    case Sequence::SpellAddedThenGameDeleted:
+        done(other.addSpell(Dragons, QStringLiteral("Mur de glace"), rtf));
+        done(other.deleteGame(Dragons));
+        break;
+    case Sequence::CharacterRenamedTwiceThenDeleted:
+        done(other.renameCharacter(QStringLiteral("ALDO"), QStringLiteral("ALDRIC")));
+        done(other.renameCharacter(QStringLiteral("ALDRIC"), QStringLiteral("ALARIC")));
+        done(other.deleteCharacter(QStringLiteral("ALARIC")));
+        break;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why.join(QLatin1Char('\n'))));
+
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+    // Whatever came in one read or several, the window ends as the catalogue is.
+    QTest::qWait(2 * CatalogueWatch::PollMilliseconds);
+    QStringList want = before;
+    for (const QString &line : expected) {
+        const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+        bool replaced = false;
+        for (QString &w : want)
+            if (w.startsWith(key)) {
+                w = line;
+                replaced = true;
+            }
+        if (!replaced)
+            want << line;
+    }
+    QCOMPARE(shown(), want);
+    QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
+}
+
 void TestLiveRefresh::changeThroughAnotherWindowIsShown()
 {
     CommandScene s;
@@ -343,13 +502,23 @@ void TestLiveRefresh::ownChangesAreNotReported()
     QUORV_VERIFY_OK(other.open(s.data.location));
     QUORV_VERIFY_OK(other.deleteCharacter(QStringLiteral("DORIAN")));
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, Patience);
-    const auto change = changed.first().first().value<CatalogueChange>();
-    if (s.data.catalogue.isServer()) {
-        QCOMPARE(int(change.what), int(CatalogueChange::What::Character));
-        QCOMPARE(change.name, QStringLiteral("DORIAN"));
-    } else {
-        QCOMPARE(int(change.what), int(CatalogueChange::What::Everything));
-    }
+    // The journal tells what changed, on a file as on a server.
+    const auto changes = changed.first().first().value<QList<CatalogueChange>>();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(int(changes.first().what), int(CatalogueChange::What::Character));
+    QCOMPARE(changes.first().name, QStringLiteral("DORIAN"));
+
+    // A change that writes no journal row (an earlier version, a hand-made edit)
+    // is read as "everything may have changed".
+    changed.clear();
+    QSqlQuery edit(other.database());
+    QVERIFY(edit.exec(QStringLiteral("UPDATE Personnages SET Choisis = '' WHERE Perso = 'ALDO'")));
+    if (other.isServer())
+        QVERIFY(edit.exec(QStringLiteral("NOTIFY quorv_catalogue, 'P\tALDO\t'")));
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, Patience);
+    const auto unknown = changed.first().first().value<QList<CatalogueChange>>();
+    QCOMPARE(unknown.size(), 1);
+    QCOMPARE(int(unknown.first().what), int(CatalogueChange::What::Everything));
 }
 
 void TestLiveRefresh::recordsCopiedElsewhereAreReported_data()
@@ -389,13 +558,16 @@ void TestLiveRefresh::recordsCopiedElsewhereAreReported()
         break;
     }
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, Patience);
-    if (s.data.catalogue.isServer()) {
-        const auto change = changed.first().first().value<CatalogueChange>();
+    const auto changes = changed.first().first().value<QList<CatalogueChange>>();
+    QVERIFY(!changes.isEmpty());
+    for (const CatalogueChange &change : changes)
         QCOMPARE(int(change.what), kind == 0 ? int(CatalogueChange::What::Character)
                                              : int(CatalogueChange::What::Spells));
-        QCOMPARE(change.name, kind == 0   ? QStringLiteral("DORIAN")
-                              : kind == 1 ? QStringLiteral("FÉES")
-                                          : QString());
+    // A batch names the games of its spells, or none.
+    if (kind < 2) {
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().name,
+                 kind == 0 ? QStringLiteral("DORIAN") : QStringLiteral("FÉES"));
     }
 }
 

@@ -28,7 +28,12 @@ const QString DeletedText =
     QStringLiteral("Ce sort a été supprimé par un autre programme depuis que vous l'avez ouvert."
                    "\r\n\r\nL'enregistrer de nouveau, comme un nouveau sort\u00A0?");
 
+// What another program does while the question about a first change is open.
+enum class Meanwhile { EditedAgain, GameRenamed, Deleted };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestSpellConflicts : public QObject
 {
@@ -36,6 +41,8 @@ class TestSpellConflicts : public QObject
 private slots:
     void changedElsewhere_data();
     void changedElsewhere();
+    void anotherChangeWhileAsked_data();
+    void anotherChangeWhileAsked();
     void deletedElsewhere_data();
     void deletedElsewhere();
     void gameRenamedUnderOpenEditor_data();
@@ -140,6 +147,84 @@ void TestSpellConflicts::changedElsewhere()
         QTRY_COMPARE_WITH_TIMEOUT(CommandScene::items(ui(*e.s.window).LS[0]).size(),
                                   qsizetype(dragons.size()), Patience);
     }
+}
+
+void TestSpellConflicts::anotherChangeWhileAsked_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QString>("storedSoins");
+    QTest::addColumn<QStringList>("dragons"); // the spells of DRAGONS afterwards
+    QTest::addColumn<QStringList>("boxes");   // the kinds of boxes shown, in order
+    QTest::newRow("keep my text over a second edit: asked again, then kept")
+        << 0 << Meanwhile::EditedAgain << QStringLiteral("DRAGONS|Soins mineurs")
+        << QStringList{"Armure", "Boule de feu", "Soins mineurs"}
+        << QStringList{"choice", "choice"};
+    QTest::newRow("keep my text while the game is renamed: saved there, no game comes back")
+        << 0 << Meanwhile::GameRenamed << QStringLiteral("WYVERNES|Soins mineurs")
+        << QStringList{} << QStringList{"choice"};
+    QTest::newRow("keep my text while the spell is deleted: asked to save it anew")
+        << 0 << Meanwhile::Deleted << QStringLiteral("<none>")
+        << QStringList{"Armure", "Boule de feu", "Soins mineurs"}
+        << QStringList{"choice", "question"};
+    QTest::newRow("take the other over a second edit: the second edit stays")
+        << 1 << Meanwhile::EditedAgain << QStringLiteral("DRAGONS|Soins suprêmes")
+        << QStringList{"Armure", "Boule de feu", "Soins suprêmes"} << QStringList{"choice"};
+    QTest::newRow("save a copy while the spell is deleted: the copy is saved")
+        << 2 << Meanwhile::Deleted << QStringLiteral("<none>")
+        << QStringList{"Armure", "Boule de feu", "Soins mineurs (2)"} << QStringList{"choice"};
+}
+
+void TestSpellConflicts::anotherChangeWhileAsked()
+{
+    QFETCH(int, choice);
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QString, storedSoins);
+    QFETCH(QStringList, dragons);
+    QFETCH(QStringList, boxes);
+
+    EditorScene e;
+    if (const QString why = e.open(); !why.isEmpty())
+        QFAIL(qPrintable(why));
+    e.type(QStringLiteral("Soins mineurs"));
+    QUORV_VERIFY_OK(e.other.updateSpell(e.soins, Dragons, QStringLiteral("Soins majeurs"), Rtf));
+    e.s.dialogs.shown.clear();
+    e.s.dialogs.choiceAnswers.enqueue(choice);
+    e.s.dialogs.choiceAnswers.enqueue(0); // should the question come again: keep my text
+    e.s.dialogs.questionAnswers.enqueue(true);
+    QString why;
+    bool done = false;
+    e.s.dialogs.whileOpen = [&](const ScriptedDialogs::Box &) {
+        if (std::exchange(done, true))
+            return;
+        switch (meanwhile) {
+        case Meanwhile::EditedAgain:
+            why = failureOf(e.other.updateSpell(e.soins, Dragons, QStringLiteral("Soins suprêmes"),
+                                                QStringLiteral("{\\rtf1 encore}")));
+            break;
+        case Meanwhile::GameRenamed:
+            why = failureOf(e.other.renameGame(Dragons, QStringLiteral("WYVERNES")));
+            break;
+        case Meanwhile::Deleted:
+            why = failureOf(e.other.deleteSpell(e.soins));
+            break;
+        }
+    };
+    e.s.editor->B_Click(0);
+    e.s.dialogs.whileOpen = {};
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    QStringList kinds;
+    for (const ScriptedDialogs::Box &box : e.s.dialogs.shown)
+        kinds << (box.kind == Kind::Choice                ? QStringLiteral("choice")
+                  : box.kind == Kind::QuestionDefaultYes ? QStringLiteral("question")
+                                                          : box.text);
+    QCOMPARE(kinds, boxes);
+    QCOMPARE(e.stored(e.soins), storedSoins);
+    QCOMPARE(e.spellsOf(Dragons), dragons);
+    if (meanwhile == Meanwhile::GameRenamed)
+        QCOMPARE(e.s.data.catalogue.games(), QStringList({Reve, QStringLiteral("WYVERNES")}));
+    QVERIFY(!e.s.editor->isVisible());
 }
 
 void TestSpellConflicts::deletedElsewhere_data()

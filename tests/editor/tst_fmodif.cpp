@@ -83,7 +83,13 @@ void TestFModif::windowAndControls()
             order.append(w);
         w = w->nextInFocusChain();
     } while (w != ui(e).T);
-    QCOMPARE(order, (QList<QWidget *>{ui(e).T, ui(e).R, ui(e).C[0], ui(e).C[1]}));
+    // The name, the description, the two buttons, the two boxes, then the images
+    // shown, from left to right: bold, italic, underline, left, centre, right, colour.
+    QList<QWidget *> expected{ui(e).T, ui(e).R, ui(e).B[0], ui(e).B[1], ui(e).C[0], ui(e).C[1]};
+    for (int off : {0, 2, 4, 6, 10, 8})
+        expected.append(ui(e).P[ui(e).P[off]->isHidden() ? off + 1 : off]);
+    expected.append(ui(e).P[12]);
+    QCOMPARE(order, expected);
 }
 
 void TestFModif::controlsStandAtTheirPlaces_data()

@@ -286,8 +286,8 @@ void TestCatalogue::gameListIsDistinctInFrenchOrder()
     Catalogue c;
     QVERIFY(c.open(path()));
     for (const char *game : {"ZORRO", "ÉPOPÉE", "ARCANES", "ELFES", "ARCANES", "ÉPOPÉE"})
-        QVERIFY(c.addSpell(QString::fromUtf8(game), QStringLiteral("sort"),
-                           QStringLiteral("{\\rtf1 }")));
+        QUORV_VERIFY_OK(c.addSpell(QString::fromUtf8(game), QStringLiteral("sort"),
+                                   QStringLiteral("{\\rtf1 }")));
     QCOMPARE(c.games(), (QStringList{"ARCANES", "ELFES", "ÉPOPÉE", "ZORRO"}));
 }
 
@@ -398,12 +398,14 @@ void TestCatalogue::resolveLongListKeepsOrder()
     // More pieces than one statement takes at a time.
     Catalogue c;
     QVERIFY(c.open(path()));
-    QSqlDatabase db = c.database();
-    QVERIFY(db.transaction());
-    for (int i = 0; i < 1300; ++i)
-        QVERIFY(c.addSpell(QStringLiteral("G"), QStringLiteral("s%1").arg(i),
-                           QStringLiteral("{\\rtf1 }")));
-    QVERIFY(db.commit());
+    QVERIFY(c.inTransaction([&]() -> Result<void> {
+        for (int i = 0; i < 1300; ++i)
+            if (Result<int> added = c.addSpell(QStringLiteral("G"), QStringLiteral("s%1").arg(i),
+                                               QStringLiteral("{\\rtf1 }"));
+                !added)
+                return added.failure();
+        return {};
+    }));
     QStringList pieces;
     QList<int> expected;
     for (int n = 1300; n >= 1; n -= 1) {

@@ -187,7 +187,7 @@ void TestCatalogueServer::firstConnectionCreatesTablesAndIndexes()
     RawServerConnection raw(db.url, QStringLiteral("look"));
     QCOMPARE(column(raw, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
                                         "'public' ORDER BY 1")),
-             (QStringList{"personnages", "quorv"}));
+             (QStringList{"journal", "personnages", "quorv"}));
     QCOMPARE(column(raw, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
                                         "'public' AND indexname IN ('num', 'jeu', 'perso') "
                                         "ORDER BY 1")),

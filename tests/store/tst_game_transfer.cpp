@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -232,6 +233,8 @@ private slots:
     void exportedFileHoldsOnlyTheGame();
     void conflicts_data();
     void conflicts();
+    void mergeWithNamesRepeated_data();
+    void mergeWithNamesRepeated();
     void importUnderAnotherName_data();
     void importUnderAnotherName();
     void wholeCatalogueSource();
@@ -360,8 +363,8 @@ void tst_GameTransfer::conflicts_data()
         << OnExistingSpell::Replace << QStringList{b, eclair, soins}
         << QStringList{QStringLiteral("Boule de feu"), QStringLiteral("Soins")} << QStringList{none}
         << QStringLiteral("Jeu «\u00A0ADD\u00A0» importé.\nSorts : 1 sort ajouté, 1 remplacé.\n"
-                          "Personnages : 1 personnage ajouté, 1 fusionné (ses sorts connus "
-                          "remplacés).");
+                          "Personnages : 1 personnage ajouté, 1 fusionné (ses sorts importés "
+                          "ajoutés).");
     QTest::newRow("skip: the existing spell and character stay as they were")
         << OnExistingSpell::Skip << QStringList{a, eclair, soins}
         << QStringList{QStringLiteral("Boule de feu")} << QStringList{none}
@@ -413,6 +416,144 @@ void tst_GameTransfer::conflicts()
     QCOMPARE(knownBy(c, QStringLiteral("ALDO (2)")), aldo2);
     QCOMPARE(knownBy(c, QStringLiteral("ZED")), QStringList{QStringLiteral("Soins")});
     QCOMPARE(report->summary(), summary);
+}
+
+namespace
+{
+
+// A game's spells as "Nom=texte" (the text of the description's RTF), sorted: the
+// multiset of what the game holds, whatever the numbers.
+QString textOf(const QString &description)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\\\f0 ([^\\\\]*)\\\\par")).match(description);
+    return m.hasMatch() ? m.captured(1) : description;
+}
+
+QStringList multiset(Catalogue &c, const QString &game)
+{
+    QStringList lines;
+    for (const SpellRef &s : c.spellsOfGame(game).valueOr({}))
+        lines << s.name + QLatin1Char('=') +
+                     textOf(c.spell(s.num).valueOr(std::nullopt).value_or(Spell{}).description);
+    lines.sort();
+    return lines;
+}
+
+// Every character of the game with what it knows, "NOM: Nom=texte/…", sorted.
+QStringList knowledge(Catalogue &c, const QString &game)
+{
+    QStringList lines;
+    for (const CharacterRef &ch : c.characters().valueOr({})) {
+        if (ch.game != game)
+            continue;
+        QStringList known;
+        const QString chosen = c.chosenOf(ch.name).valueOr(std::nullopt).value_or(QString());
+        for (const SpellRef &s :
+             c.resolve(bQuorv::Decouper(chosen, QStringLiteral(","))).valueOr({}))
+            known << s.name + QLatin1Char('=') +
+                         textOf(c.spell(s.num).valueOr(std::nullopt).value_or(Spell{}).description);
+        known.sort();
+        lines << ch.name + QStringLiteral(": ") + known.join(QLatin1Char('/'));
+    }
+    lines.sort();
+    return lines;
+}
+
+// Spells "Nom=texte" added in order to a game, and characters "NOM:i,j" knowing the
+// spells of those places.
+bool fill(Catalogue &c, const QStringList &spells, const QStringList &characters)
+{
+    QList<int> numbers;
+    for (const QString &spell : spells) {
+        const Result<int> n = c.addSpell(QStringLiteral("ADD"), spell.section(QLatin1Char('='), 0, 0),
+                                         rtf(spell.section(QLatin1Char('='), 1)));
+        if (!n)
+            return false;
+        numbers << *n;
+    }
+    for (const QString &character : characters) {
+        QList<int> known;
+        const QString places = character.section(QLatin1Char(':'), 1);
+        for (const QString &i : places.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            known << numbers.value(i.toInt());
+        if (!c.addCharacterRecord({character.section(QLatin1Char(':'), 0, 0), QStringLiteral("ADD"),
+                                   buildChosenList(known)}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tst_GameTransfer::mergeWithNamesRepeated_data()
+{
+    QTest::addColumn<QStringList>("here");       // the receiving game's spells, in order
+    QTest::addColumn<QStringList>("hereCharacters");
+    QTest::addColumn<QStringList>("imported");   // the shared file's spells, in order
+    QTest::addColumn<QStringList>("importedCharacters");
+    QTest::addColumn<OnExistingSpell>("how");
+    QTest::addColumn<QStringList>("spells");     // what the game holds afterwards
+    QTest::addColumn<QStringList>("characters"); // and what each character knows
+    QTest::addColumn<int>("replaced");
+
+    const QStringList doubles{"Double=Premier", "Double=Second", "Autre=Trois"};
+    QTest::newRow("a game imported onto itself, replace: each spell by its own counterpart")
+        << doubles << QStringList{"ALDO:0,2"} << doubles << QStringList{"ALDO:1"}
+        << OnExistingSpell::Replace << QStringList{"Autre=Trois", "Double=Premier", "Double=Second"}
+        << QStringList{"ALDO: Autre=Trois/Double=Premier/Double=Second"} << 3;
+    QTest::newRow("replace, two imported for one here: one replaces it, the other is added")
+        << QStringList{"Double=Ancien"} << QStringList{"ALDO:0"}
+        << QStringList{"Double=Premier", "Double=Second"} << QStringList{"ALDO:1", "NEO:0"}
+        << OnExistingSpell::Replace << QStringList{"Double=Premier", "Double=Second"}
+        << QStringList{"ALDO: Double=Premier/Double=Second", "NEO: Double=Premier"} << 1;
+    QTest::newRow("replace, one imported for two here: the first replaced, the second kept")
+        << QStringList{"Double=A1", "Double=A2"} << QStringList{"ALDO:1"}
+        << QStringList{"Double=Nouveau"} << QStringList{"ALDO:0"} << OnExistingSpell::Replace
+        << QStringList{"Double=A2", "Double=Nouveau"}
+        << QStringList{"ALDO: Double=A2/Double=Nouveau"} << 1;
+    QTest::newRow("skip: a new character keeps the spell left aside, as the one here")
+        << QStringList{"Double=Ancien"} << QStringList{"ALDO:0"}
+        << QStringList{"Double=Premier", "Double=Second", "Sort=Propre"}
+        << QStringList{"ALDO:2", "NEO:0,1,2"} << OnExistingSpell::Skip
+        << QStringList{"Double=Ancien", "Double=Second", "Sort=Propre"}
+        << QStringList{"ALDO: Double=Ancien", "NEO: Double=Ancien/Double=Second/Sort=Propre"} << 0;
+    QTest::newRow("keep both: every imported spell added, numbered after the name")
+        << QStringList{"Double=A"} << QStringList{"ALDO:0"}
+        << QStringList{"Double=P", "Double=S"} << QStringList{"ALDO:1"}
+        << OnExistingSpell::KeepBoth << QStringList{"Double (2)=P", "Double (3)=S", "Double=A"}
+        << QStringList{"ALDO (2): Double (3)=S", "ALDO: Double=A"} << 0;
+}
+
+// Two spells may share a name: a merge matches them one to one, never two onto one,
+// and no character forgets a spell it knew.
+void tst_GameTransfer::mergeWithNamesRepeated()
+{
+    QFETCH(QStringList, here);
+    QFETCH(QStringList, hereCharacters);
+    QFETCH(QStringList, imported);
+    QFETCH(QStringList, importedCharacters);
+    QFETCH(OnExistingSpell, how);
+    QFETCH(QStringList, spells);
+    QFETCH(QStringList, characters);
+    QFETCH(int, replaced);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ADD.quorv"));
+    {
+        Catalogue source;
+        QUORV_VERIFY_OK(source.open(file));
+        QVERIFY(fill(source, imported, importedCharacters));
+    }
+    CatalogueFixture to;
+    QVERIFY(to.opened);
+    QVERIFY(fill(to.catalogue, here, hereCharacters));
+    const Result<ImportReport> report = importFile(
+        file, to.catalogue, {.game = QStringLiteral("ADD"), .merge = true, .onExisting = how});
+    QUORV_VERIFY_OK(report);
+    QCOMPARE(multiset(to.catalogue, QStringLiteral("ADD")), spells);
+    QCOMPARE(knowledge(to.catalogue, QStringLiteral("ADD")), characters);
+    QCOMPARE(report->spellsReplaced, replaced);
 }
 
 void tst_GameTransfer::importUnderAnotherName_data()

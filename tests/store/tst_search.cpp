@@ -694,6 +694,63 @@ private slots:
                  (QStringList{"Boule de feu", "Feu follet"}));
     }
 
+    // A description changed by a program that keeps no index, to another text of
+    // the same length, is found changed at the next opening.
+    void sameLengthChangeFoundAtOpening()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        const Result<int> num = f.catalogue.addSpell(QStringLiteral("ALDO"), QStringLiteral("Mot"),
+                                                     QStringLiteral("{\\rtf1 aaaaaaa}"));
+        QUORV_VERIFY_OK(num);
+        QUORV_VERIFY_OK(f.catalogue.prepareSearch());
+        QVERIFY(exec(f.catalogue,
+                     QStringLiteral("UPDATE Quorv SET Description = '{\\rtf1 zygomar}' WHERE Num = %1")
+                         .arg(*num)));
+        Catalogue reopened;
+        QVERIFY(reopened.open(f.location));
+        QUORV_VERIFY_OK(reopened.prepareSearch());
+        QCOMPARE(names(reopened.search(QStringLiteral("zygomar"))), QStringList{"Mot"});
+        QCOMPARE(names(reopened.search(QStringLiteral("aaaaaaa"))), QStringList{});
+    }
+
+    // A program whose check of the index failed (another program held the file)
+    // still keeps the index with each change it makes: the others search it.
+    void failedCheckKeepsTheUpkeep()
+    {
+        if (testing::onServer())
+            QSKIP("a file's own lock");
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(Spells(f.catalogue).ok());
+        QUORV_VERIFY_OK(f.catalogue.prepareSearch());
+        Catalogue checked; // another program, whose index is checked and trusted
+        QVERIFY(checked.open(f.location));
+        QUORV_VERIFY_OK(checked.prepareSearch());
+
+        Catalogue late;
+        QVERIFY(late.open(f.location));
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                            QStringLiteral("holder"));
+            holder.setDatabaseName(f.location);
+            QVERIFY(holder.open());
+            QSqlQuery hold(holder);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QUORV_VERIFY_OK(late.prepareSearch()); // searched without the index, for now
+            QVERIFY(!late.searchNotice().isEmpty());
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            hold.finish();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+        QUORV_VERIFY_OK(late.addSpell(QStringLiteral("ALDO"), QStringLiteral("Zéphyr"),
+                                      QStringLiteral("{\\rtf1 zygomar}")));
+        QCOMPARE(names(checked.search(QStringLiteral("zygomar"))), QStringList{"Zéphyr"});
+        QCOMPARE(names(late.search(QStringLiteral("zygomar"))), QStringList{"Zéphyr"});
+    }
+
     // A catalogue that may only be read, and has no index, is still searched.
     void readOnlyCatalogueSearchedWithoutIndex()
     {

@@ -185,19 +185,26 @@ bool makeCatalogue(const QString &path, int spells)
     Catalogue c;
     if (!c.open(path))
         return false;
-    QSqlDatabase db = c.database();
-    QSqlQuery q(db);
-    return db.transaction() &&
-           q.exec(
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                              "WHERE i < %1) INSERT INTO Quorv (Jeu, Nom, Description) SELECT "
-                              "'DRAGONS', 'Sort ' || i, '{\\rtf1\\ansi ' || hex(randomblob(150)) "
-                              "|| '\\par}' FROM n")
-                   .arg(spells)) &&
-           c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")) &&
-           c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("DRAGONS")) &&
-           c.addGame(QStringLiteral("ELFES"), rtf(0)).ok() &&
-           c.addCharacter(QStringLiteral("LEGOLAS"), QStringLiteral("ELFES")) && db.commit();
+    QSqlQuery q(c.database());
+    return c
+        .inTransaction([&]() -> Result<void> {
+            if (!q.exec(QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) INSERT INTO Quorv (Jeu, Nom, Description) SELECT "
+                            "'DRAGONS', 'Sort ' || i, '{\\rtf1\\ansi ' || hex(randomblob(150)) "
+                            "|| '\\par}' FROM n")
+                            .arg(spells)))
+                return Failure{q.lastError().text(), {}};
+            for (const Result<void> &done :
+                 {c.addCharacter(QStringLiteral("ARWEN"), QStringLiteral("DRAGONS")),
+                  c.addCharacter(QStringLiteral("BOROMIR"), QStringLiteral("DRAGONS"))})
+                if (!done)
+                    return done;
+            if (Result<int> game = c.addGame(QStringLiteral("ELFES"), rtf(0)); !game)
+                return game.failure();
+            return c.addCharacter(QStringLiteral("LEGOLAS"), QStringLiteral("ELFES"));
+        })
+        .ok();
 }
 
 QString lockedMessage(const QString &path)

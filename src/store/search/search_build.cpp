@@ -26,7 +26,7 @@ namespace
 {
 
 const char *const kFileWriteOrderAs =
-    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) VALUES (?, ?, ?, ?, ?, ?)";
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Empreinte) VALUES (?, ?, ?, ?, ?, ?)";
 // A spell's row of words: rank, name, plain text.
 const char *const kFileWriteWords =
     "INSERT INTO RechercheMots (rowid, nom, clair) VALUES (?, ?, ?)";
@@ -36,7 +36,7 @@ const char *const kFileWriteNameAs = "INSERT INTO RechercheNoms (rowid, Nom) VAL
 // hold the very same bytes.
 const char *const kReadAllToIndex =
     "SELECT Num, CAST(Nom AS BLOB), CAST(Description AS BLOB), CAST(Jeu AS BLOB), "
-    "length(Description) FROM Quorv";
+    "quorv_empreinte(Description) FROM Quorv";
 
 } // namespace
 
@@ -59,7 +59,7 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         QByteArray name; // the texts as the engine keeps them
         QByteArray game;
         QByteArray key;
-        qint64 size = 0;
+        qint64 fingerprint = 0; // of the description the row is made from
         QByteArray description;
         QByteArray plain;  // its plain text, once made
         PrecutWords words; // the words of the plain text, cut with it
@@ -141,7 +141,7 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
             s.name = all.bytes(1);
             s.description = all.bytes(2);
             s.game = all.bytes(3);
-            s.size = all.integer(4);
+            s.fingerprint = all.integer(4);
             s.key = frenchOrderKey(QString::fromUtf8(s.name));
             spells.push_back(std::move(s));
             if (spells.size() % 64 == 0) {
@@ -206,7 +206,7 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         order.bindText(3, s.game);
         order.bindText(4, s.name);
         order.bindBlob(5, s.key);
-        order.bind(6, s.size);
+        order.bind(6, s.fingerprint);
         if (!order.run())
             return failure(where, explain(order.error()));
         name.bind(1, rank);

@@ -35,7 +35,7 @@ namespace
 // French order, not by the spell's number.
 // 3: on a file, the engine cuts and folds the name and the plain text itself.
 // 4: on a file, the names' words have an index of their own.
-constexpr const char *kIndexFormat = "4";
+constexpr const char *kIndexFormat = "5";
 
 struct SearchSql {
     const char *exists;
@@ -74,7 +74,7 @@ const SearchSql kFileSearch{
      "CREATE VIRTUAL TABLE RechercheMots USING fts5(nom, clair, "
      "detail=column, columnsize=0, tokenize='quorv_mots')",
      "CREATE TABLE RechercheOrdre (Rang INTEGER PRIMARY KEY, Num INTEGER NOT NULL UNIQUE, "
-     "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Taille INTEGER NOT NULL)",
+     "Jeu TEXT NOT NULL, Nom TEXT NOT NULL, Cle BLOB NOT NULL, Empreinte INTEGER NOT NULL)",
      "CREATE INDEX RechercheOrdre_Cle ON RechercheOrdre (Cle, Nom, Num)",
      // The words of the names alone, read from the names of the order table.
      "CREATE VIRTUAL TABLE RechercheNoms USING fts5(Nom, content='RechercheOrdre', "
@@ -90,7 +90,7 @@ const SearchSql kFileSearch{
      "INSERT INTO RechercheNoms (RechercheNoms, rank) VALUES ('integrity-check', 1)"},
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
     "WHERE o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
-    "OR o.Taille <> length(q.Description) "
+    "OR o.Empreinte <> quorv_empreinte(q.Description) "
     "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = o.Rang)",
     "SELECT o.Num FROM RechercheOrdre o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
     "o.Num)",
@@ -115,7 +115,7 @@ const SearchSql kServerSearch{
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
     {"DROP TABLE IF EXISTS RechercheMots", "DROP TABLE IF EXISTS RechercheEtat", nullptr, nullptr},
     {"CREATE TABLE RechercheMots (Num integer PRIMARY KEY, Jeu text NOT NULL, Nom text NOT NULL, "
-     "Cle bytea NOT NULL, Taille integer NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
+     "Cle bytea NOT NULL, Empreinte text NOT NULL, Clair text NOT NULL, NomMots tsvector NOT NULL, "
      "Mots tsvector NOT NULL)",
      "CREATE TABLE RechercheEtat (Nom text PRIMARY KEY, Valeur text NOT NULL)", nullptr, nullptr,
      nullptr, nullptr, nullptr},
@@ -132,7 +132,7 @@ const SearchSql kServerSearch{
     {nullptr, nullptr},
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheMots o ON o.Num = q.Num "
     "WHERE o.Num IS NULL OR o.Jeu IS DISTINCT FROM q.Jeu OR o.Nom IS DISTINCT FROM q.Nom "
-    "OR o.Taille <> length(q.Description)",
+    "OR o.Empreinte <> md5(q.Description)",
     "SELECT o.Num FROM RechercheMots o WHERE NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = "
     "o.Num)",
     nullptr,
@@ -144,17 +144,17 @@ const SearchSql kServerSearch{
 // Rows written in one statement on a server (arrays of one element per spell);
 // on a file, the statements are prepared once and run per spell.
 const char *const kServerWriteRows =
-    "INSERT INTO RechercheMots (Num, Jeu, Nom, Cle, Taille, Clair, NomMots, Mots) "
-    "SELECT q.Num, q.Jeu, q.Nom, decode(i.cle, 'hex'), length(q.Description), i.clair, "
+    "INSERT INTO RechercheMots (Num, Jeu, Nom, Cle, Empreinte, Clair, NomMots, Mots) "
+    "SELECT q.Num, q.Jeu, q.Nom, decode(i.cle, 'hex'), md5(q.Description), i.clair, "
     "to_tsvector('simple', i.nom), to_tsvector('simple', i.nom || ' ' || i.texte) "
     "FROM unnest(CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
     "CAST(? AS text[])) AS i(num, cle, nom, texte, clair) JOIN Quorv q ON q.Num = i.num "
     "ON CONFLICT (Num) DO UPDATE SET Jeu = EXCLUDED.Jeu, Nom = EXCLUDED.Nom, Cle = EXCLUDED.Cle, "
-    "Taille = EXCLUDED.Taille, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
+    "Empreinte = EXCLUDED.Empreinte, Clair = EXCLUDED.Clair, NomMots = EXCLUDED.NomMots, "
     "Mots = EXCLUDED.Mots";
 const char *const kFileWriteOrder =
-    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Taille) "
-    "SELECT ?, Num, Jeu, Nom, ?, length(Description) FROM Quorv WHERE Num = ?";
+    "INSERT INTO RechercheOrdre (Rang, Num, Jeu, Nom, Cle, Empreinte) "
+    "SELECT ?, Num, Jeu, Nom, ?, quorv_empreinte(Description) FROM Quorv WHERE Num = ?";
 // A spell's row of words: its name as the engine keeps it, as the build writes it.
 const char *const kFileWriteWords =
     "INSERT INTO RechercheMots (rowid, nom, clair) SELECT ?, Nom, ? FROM Quorv WHERE Num = ?";
@@ -276,8 +276,10 @@ bool Catalogue::indexKept()
 {
     // An index found missing is looked for again at each change: another program
     // sharing the catalogue may have built it since.
-    if (m_searchIndex != SearchIndex::Unknown && m_searchIndex != SearchIndex::Absent)
-        return m_searchIndex == SearchIndex::Kept || m_searchIndex == SearchIndex::Verified;
+    // One that could not be checked (a lock held elsewhere, a server slow to answer)
+    // is kept all the same while it is there: the other programs search it.
+    if (m_searchIndex == SearchIndex::Kept || m_searchIndex == SearchIndex::Verified)
+        return true;
     const SearchSql &s = searchSql(m_server);
     QSqlQuery q(connection());
     // A probe that cannot fail inside a transaction when the index is not there.
@@ -289,7 +291,8 @@ bool Catalogue::indexKept()
                   q.value(0).toString() == indexVersion();
     }
     // Absent, or of another make: changes leave it alone, and the next search builds it anew.
-    m_searchIndex = present ? SearchIndex::Kept : SearchIndex::Absent;
+    if (m_searchIndex != SearchIndex::Unavailable)
+        m_searchIndex = present ? SearchIndex::Kept : SearchIndex::Absent;
     return present;
 }
 
@@ -543,10 +546,11 @@ Result<void> Catalogue::prepareSearch(const std::function<void(int done, int tot
         return failure(QStringLiteral("Le catalogue"), noDescriptionText());
     if (m_searchIndex == SearchIndex::Verified)
         return {};
-    if (m_searchIndex == SearchIndex::Unavailable)
+    if (m_searchIndex == SearchIndex::Unavailable && !m_searchRetry.hasExpired())
         return {};
     auto unavailable = [&](const Failure &why) -> Result<void> {
         m_searchIndex = SearchIndex::Unavailable;
+        m_searchRetry.setRemainingTime(SearchRetryMilliseconds);
         m_searchNotice =
             QStringLiteral("La recherche est plus lente sur ce catalogue : son index de "
                            "recherche ne peut pas y être écrit (%1)")

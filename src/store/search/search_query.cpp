@@ -152,7 +152,8 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
     if (words.isEmpty() || limit <= 0)
         return hits;
     limit = qMin(limit, kMaxSearchHits * 10);
-    if (m_searchIndex != SearchIndex::Verified && m_searchIndex != SearchIndex::Unavailable) {
+    // An index that could not be checked is tried again once in a while.
+    if (m_searchIndex != SearchIndex::Verified) {
         if (Result<void> prepared = prepareSearch(); !prepared)
             return prepared.failure();
     }

@@ -412,10 +412,34 @@ PrecutWords::Use::~Use()
     t_precut = m_before;
 }
 
+namespace
+{
+
+// What a description's index row was made from, told in 64 bits (FNV-1a of the
+// text's bytes as the engine keeps them): the check at opening finds a row made
+// from another text of the same length.
+void fingerprint(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto *bytes = static_cast<const unsigned char *>(sqlite3_value_blob(values[0]));
+    const int size = sqlite3_value_bytes(values[0]);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < size && bytes; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    sqlite3_result_int64(context, sqlite3_int64(hash));
+}
+
+} // namespace
+
 bool registerSearchTokenizer(const QSqlDatabase &db)
 {
     sqlite3 *connection = sqliteHandle(db);
     if (!connection)
+        return false;
+    if (sqlite3_create_function(connection, "quorv_empreinte", 1,
+                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                fingerprint, nullptr, nullptr) != SQLITE_OK)
         return false;
     fts5_api *api = fts5Of(connection);
     if (!api)

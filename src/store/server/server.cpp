@@ -508,6 +508,13 @@ std::optional<int> socketOf(const QSqlDatabase &db)
     return std::nullopt;
 }
 
+std::optional<int> backendOf(const QSqlDatabase &db)
+{
+    if (const PGconn *client = clientConnection(db))
+        return PQbackendPID(client);
+    return std::nullopt;
+}
+
 bool connectionBad(const QSqlDatabase &db)
 {
     const PGconn *client = clientConnection(db);

@@ -60,6 +60,8 @@ bool connectionLost(const QSqlError &error);
 // its socket (nullopt for a file or while closed), and whether it is known to be
 // broken (also when there is none).
 std::optional<int> socketOf(const QSqlDatabase &db);
+// The server's process serving the connection, as pg_stat_activity names it.
+std::optional<int> backendOf(const QSqlDatabase &db);
 bool connectionBad(const QSqlDatabase &db);
 
 // Whether the server named by the client library's parameters answers, asked away

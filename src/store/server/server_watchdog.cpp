@@ -42,9 +42,10 @@ void ServerWatchdog::arm()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_depth++ > 0)
-            return;
-        m_fired = false;
+        // Every statement is given the whole limit: a long transaction goes on as long
+        // as the server answers each of its statements.
+        if (m_depth++ == 0)
+            m_fired = false;
         m_deadline = std::chrono::steady_clock::now() + m_limit;
     }
     m_wake.notify_all();

@@ -29,7 +29,9 @@ public:
     // Whether the limit was passed since the outermost guard began.
     bool fired() const;
 
-    // Watches while it lives; guards nest, the outermost one counts.
+    // Watches while it lives. Guards nest: each one (a transaction, then each of its
+    // statements) gives the server the whole limit again from its start; the
+    // watching ends with the outermost one.
     class Guard
     {
     public:

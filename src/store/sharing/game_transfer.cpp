@@ -209,6 +209,37 @@ Result<ExportCount> exportGame(Catalogue &from, const QString &game, const QStri
     return count;
 }
 
+namespace
+{
+
+// An existing character of the merged game learns the spells of its imported list
+// (pieces already translated to this catalogue's numbers), keeping those it knew.
+Result<void> learnImported(Catalogue &to, const QString &character, const QString &imported)
+{
+    const Result<std::optional<QString>> stored = to.chosenOf(character);
+    if (!stored)
+        return stored.failure();
+    Result<QList<SpellRef>> learnt = to.resolve(bQuorv::Decouper(imported, QStringLiteral(",")));
+    if (!learnt)
+        return learnt.failure();
+    const Result<QList<SpellRef>> known = to.changeKnown(
+        character, stored->value_or(QString()), [&](QList<SpellRef> &list) {
+            QSet<int> present;
+            for (const SpellRef &spell : list)
+                present.insert(spell.num);
+            for (const SpellRef &spell : *learnt)
+                if (!present.contains(spell.num)) {
+                    present.insert(spell.num);
+                    list.append(spell);
+                }
+        });
+    if (!known)
+        return known.failure();
+    return {};
+}
+
+} // namespace
+
 Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice)
 {
     const Result<QString> target = checkedGameName(choice.as.isEmpty() ? choice.game : choice.as);
@@ -229,18 +260,22 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
     ImportReport report;
     report.game = *target;
     const Result<void> imported = to.inTransaction([&]() -> Result<void> {
-        // Names of the receiving game before the import: the ones that conflict.
-        QHash<QString, int> existing;
+        // The receiving game's spells before the import, by name: the ones that
+        // conflict. Two spells may share a name: the imported spells of a name meet
+        // the existing ones of that name one to one, in the order of their numbers,
+        // so that no existing spell stands for two imported ones.
+        QHash<QString, QList<int>> existing;
         QSet<QString> taken;
         if (*exists) {
             const Result<QList<SpellRef>> spells = to.spellsOfGame(*target);
             if (!spells)
                 return spells.failure();
             for (const SpellRef &spell : *spells) {
-                if (!existing.contains(spell.name))
-                    existing.insert(spell.name, spell.num);
+                existing[spell.name].append(spell.num);
                 taken.insert(spell.name);
             }
+            for (QList<int> &numbers : existing)
+                std::sort(numbers.begin(), numbers.end());
         }
 
         QHash<int, int> numbers; // the source's number of each spell → its number here
@@ -252,22 +287,33 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
                 return true;
             }
             QString name = spell.name;
-            const auto found = existing.constFind(name);
-            if (found != existing.constEnd()) {
+            const auto found = existing.find(name);
+            // The existing spell this one meets: the first of its name not met yet.
+            // An imported spell with none left is added under its own name (by
+            // Replace and Skip) and never written over another.
+            std::optional<int> counterpart;
+            if (found != existing.end() && !found->isEmpty() &&
+                choice.onExisting != OnExistingSpell::KeepBoth)
+                counterpart = found->takeFirst();
+            if (found != existing.end()) {
                 switch (choice.onExisting) {
                 case OnExistingSpell::Replace:
+                    if (!counterpart)
+                        break;
                     if (Result<void> updated =
-                            to.updateSpell(*found, *target, name, spell.description);
+                            to.updateSpell(*counterpart, *target, name, spell.description);
                         !updated) {
                         writeFailed = updated.failure();
                         return false;
                     }
-                    numbers.insert(spell.num, *found);
+                    numbers.insert(spell.num, *counterpart);
                     ++report.spellsReplaced;
                     return true;
                 case OnExistingSpell::Skip:
+                    if (!counterpart)
+                        break;
                     // A character that knew it knows the spell of that name here.
-                    numbers.insert(spell.num, *found);
+                    numbers.insert(spell.num, *counterpart);
                     ++report.spellsSkipped;
                     return true;
                 case OnExistingSpell::KeepBoth:
@@ -315,8 +361,10 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
                     return true;
                 }
                 if (ofThisGame && choice.onExisting == OnExistingSpell::Replace) {
-                    if (Result<void> set = to.setChosen(name, chosen); !set) {
-                        writeFailed = set.failure();
+                    // The character keeps every spell it knew, and learns the ones it
+                    // knows in the imported game.
+                    if (Result<void> merged = learnImported(to, name, chosen); !merged) {
+                        writeFailed = merged.failure();
                         return false;
                     }
                     ++report.charactersMerged;
@@ -365,8 +413,8 @@ QString ImportReport::summary() const
                                  .arg(charactersRenamed)
                                  .arg(charactersRenamed > 1 ? QStringLiteral("s") : QString());
     if (charactersMerged > 0)
-        characters.append(counted(charactersMerged, "fusionné (ses sorts connus remplacés)",
-                                  "fusionnés (leurs sorts connus remplacés)"));
+        characters.append(counted(charactersMerged, "fusionné (ses sorts importés ajoutés)",
+                                  "fusionnés (leurs sorts importés ajoutés)"));
     if (charactersSkipped > 0)
         characters.append(counted(charactersSkipped, "laissé de côté", "laissés de côté"));
     if (charactersRefused > 0)
