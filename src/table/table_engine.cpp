@@ -204,12 +204,16 @@ void TableEngine::build(Share &share)
     share.contents = SharePage::contents(share.content, share.version);
 }
 
-void TableEngine::changed(const CatalogueChange &change)
+void TableEngine::changed(const QList<CatalogueChange> &changes)
 {
-    if (m_pending.size() < 64)
-        m_pending.append(change);
-    else
-        m_pending.last() = CatalogueChange{};
+    // Kept in order, for renames to be followed one after the other; past a
+    // bound, the last one says that anything may have changed.
+    for (const CatalogueChange &change : changes) {
+        if (m_pending.size() < 64)
+            m_pending.append(change);
+        else
+            m_pending.last() = CatalogueChange{};
+    }
     if (!m_refresh.isActive())
         m_refresh.start();
 }

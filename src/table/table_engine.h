@@ -120,7 +120,7 @@ private:
         QByteArray contents;
         QList<QPointer<QTcpSocket>> listeners;
     };
-    void changed(const CatalogueChange &change);
+    void changed(const QList<CatalogueChange> &changes);
     void refresh();
     void build(Share &share);
     void tell(Share &share, const QByteArray &event);
