@@ -45,6 +45,7 @@ QString receivingPath;
 const QString kImported = QStringLiteral("FUZZ");
 // The engine's memory, as bounded in the reading process.
 constexpr sqlite3_int64 kEngineHeap = sqlite3_int64(64) << 20;
+constexpr sqlite3_int64 kMutatorHeap = sqlite3_int64(256) << 20;
 
 void check(bool holds, const char *what)
 {
@@ -256,9 +257,15 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
                                           unsigned int seed)
 {
     std::mt19937 random(seed);
-    if (random() % 3 != 0)
-        if (const size_t changed = changeSchema(data, size, maxSize, random); changed > 0)
+    if (random() % 3 != 0) {
+        // The mutator's own statements may ask for gigabytes (a huge value on every
+        // row): they fail instead, as nothing that large fits an input.
+        const sqlite3_int64 previousLimit = sqlite3_hard_heap_limit64(kMutatorHeap);
+        const size_t changed = changeSchema(data, size, maxSize, random);
+        sqlite3_hard_heap_limit64(previousLimit);
+        if (changed > 0)
             return changed;
+    }
     return LLVMFuzzerMutate(data, size, maxSize);
 }
 
