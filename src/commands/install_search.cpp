@@ -6,11 +6,41 @@
 #include "main_window/fquorv.h"
 #include "search/fchercher.h"
 #include "store/catalogue.h"
+#include "store/catalogue_change.h"
 
 #include <QAction>
 
 namespace quorv
 {
+
+namespace
+{
+
+// The name the game now bears: its new name when the change renamed it, empty when
+// it is gone. A file tells no names: a game renamed took its spells, which keep
+// their numbers, so the game of a spell found in it names it.
+QString followedGame(Catalogue &catalogue, const CatalogueChange &change, const QString &game,
+                     const QList<int> &shown)
+{
+    if (game.isEmpty())
+        return game;
+    using What = CatalogueChange::What;
+    if (change.what == What::Game && change.name == game && !change.renamedTo.isEmpty())
+        return change.renamedTo;
+    if (change.what != What::Game && change.what != What::Everything)
+        return game;
+    const Result<bool> exists = catalogue.gameExists(game);
+    // A catalogue that cannot say keeps the window as it is.
+    if (!exists || *exists)
+        return game;
+    if (change.what == What::Everything && !shown.isEmpty())
+        if (const Result<std::optional<Spell>> spell = catalogue.spell(shown.first());
+            spell && spell->has_value())
+            return (*spell)->game;
+    return QString();
+}
+
+} // namespace
 
 void installSearch(fQUORV &f, const Services &services, LiveRefresh &live)
 {
@@ -29,7 +59,31 @@ void installSearch(fQUORV &f, const Services &services, LiveRefresh &live)
         return outcome;
     });
 
-    QObject::connect(&live, &LiveRefresh::refreshed, window, &fChercher::refresh);
+    // The window's game renamed or deleted elsewhere is followed, as the main
+    // window follows its own; then the results are searched again.
+    QObject::connect(
+        &live, &LiveRefresh::refreshed, window,
+        [s, window](const QList<CatalogueChange> &changes) {
+            // Results over every game tell nothing of the window's own.
+            const QList<int> shown = window->allGames() ? QList<int>{} : window->shownSpells();
+            // The renames followed in order, then whether the game is still there.
+            QString game = window->game();
+            CatalogueChange last{CatalogueChange::What::Spells, QString(), QString()};
+            for (const CatalogueChange &change : changes) {
+                if (change.what == CatalogueChange::What::Game && change.name == game &&
+                    !change.renamedTo.isEmpty())
+                    game = change.renamedTo;
+                else if (change.what == CatalogueChange::What::Everything)
+                    last = change;
+                else if (change.what == CatalogueChange::What::Game &&
+                         last.what != CatalogueChange::What::Everything)
+                    last = CatalogueChange{CatalogueChange::What::Game, game, QString()};
+            }
+            if (last.what == CatalogueChange::What::Game)
+                last.name = game;
+            window->followGame(followedGame(s.catalogue, last, game, shown));
+            window->refresh();
+        });
 
     auto *find = new QAction(QStringLiteral("Chercher un sort…"), w);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));

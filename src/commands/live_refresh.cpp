@@ -107,7 +107,7 @@ void LiveRefresh::apply(const QList<CatalogueChange> &changes)
     // stay as they were until the next change, or the user's next action, which
     // reports it.
     (void)bringUpToDate(changes);
-    emit refreshed(changes.size() == 1 ? changes.first() : CatalogueChange{});
+    emit refreshed(changes);
 }
 
 void LiveRefresh::catchUp()

@@ -37,9 +37,9 @@ public:
     bool isWatching() const { return m_watch.isWatching(); }
 
 signals:
-    // The window has been brought up to date with changes made elsewhere: the one
-    // change, or Everything for several.
-    void refreshed(const quorv::CatalogueChange &change);
+    // The window has been brought up to date with changes made elsewhere, given in
+    // the order they were committed.
+    void refreshed(const QList<quorv::CatalogueChange> &changes);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

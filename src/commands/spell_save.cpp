@@ -84,7 +84,8 @@ Result<QString> copyName(Catalogue &catalogue, const QString &game, const QStrin
         taken.insert(s.name);
     // Bounded: among n + 1 candidates, one at least is free of n spells.
     for (qsizetype n = 2; n <= spells->size() + 2; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        // The name is pasted, never substituted into: a name may hold « %1 » itself.
+        const QString candidate = name + QStringLiteral(" (%1)").arg(n);
         if (!taken.contains(candidate))
             return candidate;
     }

@@ -254,6 +254,14 @@ void fChercher::open(const QString &currentGame)
     runSearch();
 }
 
+void fChercher::followGame(const QString &game)
+{
+    if (game == m_currentGame)
+        return;
+    m_currentGame = game;
+    refreshToggle();
+}
+
 void fChercher::setQuery(const QString &text)
 {
     m_query->setText(text);
@@ -321,7 +329,8 @@ void fChercher::runSearch()
         item->setData(NumRole, hit.num);
         item->setData(GameRole, hit.game);
         item->setData(SnippetRole, markedHtml(hit.snippet));
-        item->setToolTip(hit.snippet.text);
+        // The text of a description is shown as it is, never read as markup.
+        item->setToolTip(Qt::convertFromPlainText(hit.snippet.text, Qt::WhiteSpaceNormal));
         // Heard as it is seen: the name, its game, then the words around what was found.
         item->setData(
             Qt::AccessibleTextRole,

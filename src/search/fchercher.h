@@ -50,6 +50,11 @@ public:
     // changed under it), keeping the current spell and the list's scroll when the
     // spell is still found.
     void refresh();
+    // The game the window searches when its toggle is not ticked; empty: none.
+    QString game() const { return m_currentGame; }
+    // That game renamed (the new name) or gone (empty) elsewhere; refresh() then
+    // searches it again.
+    void followGame(const QString &game);
     // The scope: every game (the toggle is ticked, or no game is current).
     bool allGames() const;
     void setAllGames(bool all);

@@ -43,6 +43,8 @@ const QColor BandColour(0x2f, 0x3e, 0x55);
 const QColor FrameColour(0x99, 0x99, 0x99);
 const QColor FooterColour(0x55, 0x55, 0x55);
 constexpr qreal TitlePointSize = 9;
+// A name of 100 wide letters fits the band at this size.
+constexpr qreal LeastTitlePointSize = 3;
 constexpr qreal FooterPointSize = 6;
 const QString CardFamily = QStringLiteral("Verdana");
 // The size of a description's text that gives no size of its own.
@@ -79,24 +81,30 @@ qreal smallestSize(const QTextDocument &doc)
     return smallest == 0 ? fallback : smallest;
 }
 
-// Draws the name in the band, as large as fits from the title's size down to
-// the smallest size, wrapped over lines when it must.
+// Draws the name in the band, as large as fits from the title's size down: wrapped
+// between words, and from the smallest size on wrapped anywhere and smaller still,
+// so that the whole name stands within the band.
 void drawTitle(QPainter &painter, const QRectF &band, const QString &title)
 {
     const QRectF room = band.adjusted(band.height() * 0.1, 0, -band.height() * 0.1, 0);
-    int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    QFont font;
-    for (qreal points = TitlePointSize; points >= SmallestPointSize; points -= 0.5) {
-        font = cardFont(points, true);
+    const auto fits = [&](const QFont &font, int flags) {
         const QRectF needed =
             QFontMetricsF(font, painter.device()).boundingRect(room, flags, title);
-        if (needed.width() <= room.width() && needed.height() <= room.height())
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont font = cardFont(TitlePointSize, true);
+    for (qreal points = TitlePointSize; points >= LeastTitlePointSize; points -= 0.5) {
+        font = cardFont(points, true);
+        flags = Qt::AlignCenter | Qt::TextWordWrap;
+        if (fits(font, flags))
+            break;
+        if (points > SmallestPointSize)
+            continue;
+        flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+        if (fits(font, flags))
             break;
     }
-    // A name too long even at the smallest size is wrapped anywhere.
-    const QRectF needed = QFontMetricsF(font, painter.device()).boundingRect(room, flags, title);
-    if (needed.width() > room.width() || needed.height() > room.height())
-        flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(room, flags, title);
@@ -134,6 +142,11 @@ QRectF bodyRect()
     return {Padding, BodyTop, CardWidth - 2 * Padding, FooterTop - BodyTop - 1};
 }
 
+QRectF bandRect()
+{
+    return {0, 0, CardWidth, BandHeight};
+}
+
 QString Footer::text() const
 {
     return character.isEmpty() ? game : game + QStringLiteral(" - ") + character;
@@ -164,17 +177,21 @@ FittedDescription::FittedDescription(const QString &descriptionRtf, QPaintDevice
     // few of them. Most descriptions fit as written, or go on over more cards
     // even at the least factor: those are laid out for their cards at once.
     const qreal room = m_body.height();
-    m_cards = std::max(1, m_doc->pageCount());
+    // The largest type is bounded too: a line taller than a card, or a word wider,
+    // would be cut at the card's edge. Such a description is set smaller until its
+    // tallest line and widest word fit, even past the smallest size.
+    const qreal most = largestScale();
+    m_cards = cardsAt(most);
     if (m_cards == 1)
         return;
-    const qreal least = std::min<qreal>(1, SmallestPointSize / m_smallest);
-    if (least >= 1 || cardsAt(least) > 1)
-        return; // at 1 or least, laid out for its cards
+    const qreal least = std::min<qreal>(most, SmallestPointSize / m_smallest);
+    if (least >= most || cardsAt(least) > 1)
+        return; // at most or least, laid out for its cards
     // Set smaller by a factor, the text takes about the square of that factor
     // of its height, so each try is aimed there, a little low.
     qreal low = least; // fits
-    qreal high = 1;    // does not
-    qreal highHeight = heightAt(1);
+    qreal high = most; // does not
+    qreal highHeight = heightAt(most);
     for (int step = 0; step < FitSteps && high - low > FitPrecision; ++step) {
         qreal aim = high * std::sqrt(room / highHeight) * (1 - FitPrecision / 2);
         if (aim <= low || aim >= high)
@@ -188,6 +205,49 @@ FittedDescription::FittedDescription(const QString &descriptionRtf, QPaintDevice
         }
     }
     cardsAt(low);
+}
+
+qreal FittedDescription::largestScale()
+{
+    // The lines as laid out on one card's width: a line holds at least one word
+    // (or piece of one) of its tallest type.
+    m_doc->setTextWidth(m_body.width());
+    qreal tallest = 0;
+    qreal widest = 0;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *lines = b.layout();
+        for (int l = 0; lines && l < lines->lineCount(); ++l)
+            tallest = std::max(tallest, lines->lineAt(l).height());
+        // The words, measured in their own type, across changes of format.
+        qreal word = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QFontMetricsF metrics(fragment.charFormat().font(),
+                                        m_doc->documentLayout()->paintDevice());
+            const QString text = fragment.text();
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && !text.at(i).isSpace())
+                    continue;
+                word += metrics.horizontalAdvance(text.mid(start, i - start));
+                if (i < text.size()) {
+                    widest = std::max(widest, word);
+                    word = 0;
+                }
+                start = i + 1;
+            }
+        }
+        widest = std::max(widest, word);
+    }
+    qreal scale = 1;
+    if (tallest > m_body.height())
+        scale = std::min(scale, m_body.height() / tallest);
+    if (widest > m_body.width())
+        scale = std::min(scale, m_body.width() / widest);
+    // A little room left for what the measures round.
+    return scale < 1 ? scale * 0.98 : scale;
 }
 
 int FittedDescription::cardsAt(qreal scale)
@@ -290,7 +350,8 @@ QRectF onDevice(const QRectF &mm, qreal dpi)
             toDevice(mm.height(), dpi)};
 }
 
-// One card: frame, title band, the part of the description, footer.
+} // namespace
+
 void drawCard(QPainter &painter, qreal dpi, int slot, const QString &name, const Footer &footer,
               const FittedDescription &description, int part)
 {
@@ -327,8 +388,6 @@ void drawCard(QPainter &painter, qreal dpi, int slot, const QString &name, const
     painter.drawRect(at(0, 0, CardWidth, CardHeight));
     painter.restore();
 }
-
-} // namespace
 
 bool drawCards(QPagedPaintDevice &device, const Footer &footer, const QList<SheetSpell> &spells,
                const Progress &progress)

@@ -48,6 +48,8 @@ QRectF cardRect(int slot);
 QList<QLineF> cutMarks();
 // The part of a card that the description takes, relative to the card's top left.
 QRectF bodyRect();
+// The title band across the card's top, relative to its top left.
+QRectF bandRect();
 
 // The millimetres of a page in the units of a device drawing at dpi.
 inline qreal toDevice(qreal mm, qreal dpi)
@@ -85,6 +87,8 @@ public:
     QString wholeText() const;
 
 private:
+    // The largest factor at which the tallest line and the widest word fit a card.
+    qreal largestScale();
     // The height the description takes on a card when set smaller by scale.
     qreal heightAt(qreal scale);
     // Lays the description out for its cards at scale; the number of cards.
@@ -115,6 +119,11 @@ struct Footer {
 // has the pages drawn so far) or a painter could not begin on the device.
 bool drawCards(QPagedPaintDevice &device, const Footer &footer, const QList<SheetSpell> &spells,
                const Progress &progress = {});
+
+// Draws one card in slot of its page (device at dpi): its frame, the title band,
+// part of the description and the footer.
+void drawCard(QPainter &painter, qreal dpi, int slot, const QString &name, const Footer &footer,
+              const FittedDescription &description, int part);
 
 // The cards' title when the spell goes on over card part (0 the first).
 QString cardTitle(const QString &name, int part);

@@ -76,6 +76,8 @@ private slots:
     void severalChangesBetweenTwoReads();
     void scrollPositionAndListInFrontAreKept();
     void searchResultsFollowChangesMadeElsewhere();
+    void searchWindowFollowsItsGame_data();
+    void searchWindowFollowsItsGame();
     void ownChangesAreNotReported();
     void recordsCopiedElsewhereAreReported_data();
     void recordsCopiedElsewhereAreReported();
@@ -481,6 +483,47 @@ void TestLiveRefresh::searchResultsFollowChangesMadeElsewhere()
         other.addSpell(Dragons, QStringLiteral("Zéphyra"), QStringLiteral("{\\rtf1 x}")));
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
     QCOMPARE(search->shownSpells().size(), 1);
+}
+
+// The game the search window was opened with, renamed elsewhere, is searched under
+// its new name; deleted, the window searches every game, as no game is current.
+void TestLiveRefresh::searchWindowFollowsItsGame_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("renamed: its new name") << false << "WYVERNES"
+                                           << "1 sort trouvé";
+    QTest::newRow("deleted: every game") << true << ""
+                                         << "Aucun sort trouvé";
+}
+
+void TestLiveRefresh::searchWindowFollowsItsGame()
+{
+    QFETCH(bool, deleted);
+    QFETCH(QString, game);
+    QFETCH(QString, status);
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    auto *search = f.findChild<fChercher *>();
+    QVERIFY(search);
+    search->open(f.currentGame());
+    search->setQuery(QStringLiteral("soins"));
+    QCOMPARE(search->game(), Dragons);
+    QCOMPARE(search->shownSpells(), QList<int>{s.num.value(QStringLiteral("Soins"))});
+
+    QSignalSpy refreshed(f.findChild<LiveRefresh *>(), &LiveRefresh::refreshed);
+    if (deleted)
+        QUORV_VERIFY_OK(other.deleteGame(Dragons));
+    else
+        QUORV_VERIFY_OK(other.renameGame(Dragons, QStringLiteral("WYVERNES")));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
+    QCOMPARE(search->game(), game);
+    QCOMPARE(search->allGames(), deleted);
+    QCOMPARE(search->status(), status);
 }
 
 void TestLiveRefresh::ownChangesAreNotReported()

@@ -50,6 +50,8 @@ private slots:
     void gameDeletedUnderOpenEditor();
     void unchangedSpellIsSavedWithoutQuestion();
     void copyNameTakesTheFirstFreeNumber();
+    void copyNameKeepsTheNameAsItIs_data();
+    void copyNameKeepsTheNameAsItIs();
 };
 
 // The scene with ALDO current, "Soins" opened in the editor and renamed there.
@@ -352,6 +354,30 @@ void TestSpellConflicts::copyNameTakesTheFirstFreeNumber()
     QUORV_VERIFY_OK(s.data.catalogue.addSpell(Reve, QStringLiteral("Soins (3)"), Rtf));
     QCOMPARE(copyName(s.data.catalogue, Dragons, QStringLiteral("Soins")),
              QStringLiteral("Soins (3)"));
+}
+
+// Whatever a name holds, its copy's name is the name as it is, then the number.
+void TestSpellConflicts::copyNameKeepsTheNameAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("a place marker of one") << "Boule %1"
+                                           << "Boule %1 (2)";
+    QTest::newRow("place markers of two and more") << "%2 et %99"
+                                                   << "%2 et %99 (2)";
+    QTest::newRow("a percent sign alone") << "100 % feu"
+                                          << "100 % feu (2)";
+    QTest::newRow("a marker with a letter") << "%L1 lune"
+                                            << "%L1 lune (2)";
+}
+
+void TestSpellConflicts::copyNameKeepsTheNameAsItIs()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, copy);
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    QCOMPARE(copyName(s.data.catalogue, Dragons, name), copy);
 }
 
 QTEST_MAIN(TestSpellConflicts)

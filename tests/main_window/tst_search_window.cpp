@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace quorv;
 using quorv::testing::ui;
@@ -83,6 +84,39 @@ class TestSearchWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    // A result's tooltip shows the text of its description as it is: markup that a
+    // shared game's description holds is read as text, never followed.
+    void tooltipsShowTheTextAsItIs_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::newRow("an image") << "<img src=\"file:///etc/passwd\">";
+        QTest::newRow("bold") << "<b>gras</b>";
+        QTest::newRow("an entity") << "&lt;&amp;";
+        QTest::newRow("a link") << "<a href=\"https://example.org\">ici</a>";
+    }
+    void tooltipsShowTheTextAsItIs()
+    {
+        QFETCH(QString, markup);
+        Scene h;
+        h.data.catalogue.addSpell("ALDO", "Piège", rtf(QStringLiteral("Sortilege ") + markup))
+            .valueOr(0);
+        h.show();
+        fChercher *s = h.openSearch();
+        QVERIFY(s);
+        h.type(QStringLiteral("sortilege"));
+        auto *results = s->findChild<QListWidget *>();
+        QVERIFY(results);
+        QCOMPARE(results->count(), 1);
+        // Read as a tooltip reads it: as markup when it looks like markup.
+        const QString tip = results->item(0)->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText().trimmed(), QStringLiteral("Sortilege ") + markup);
+    }
+
     void ctrlFOpensAndResultsFollowTyping()
     {
         Scene h;

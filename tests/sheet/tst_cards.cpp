@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 
 using namespace quorv;
 using namespace quorv::testing;
@@ -81,6 +84,103 @@ QList<std::pair<QString, bool>> pdfFonts(const QString &path)
     return fonts;
 }
 
+// A device that draws nothing and keeps each piece of text drawn on it, with the
+// place it takes on the page and its baseline, in device units.
+struct DrawnText {
+    QString text;
+    QRectF box;
+    qreal baseline;
+};
+
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &changed) override
+    {
+        if (changed.state() & DirtyTransform)
+            m_transform = changed.transform();
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    using QPaintEngine::drawLines;
+    using QPaintEngine::drawPolygon;
+    using QPaintEngine::drawRects;
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QRectF box(p.x(), p.y() - item.ascent(), item.width(),
+                         item.ascent() + item.descent());
+        drawn.append({item.text(), m_transform.mapRect(box), m_transform.map(p).y()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<DrawnText> drawn;
+
+private:
+    QTransform m_transform;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    static constexpr int Dpi = 600;
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return qRound(cards::toDevice(cards::PageWidth, Dpi));
+        case PdmHeight:
+            return qRound(cards::toDevice(cards::PageHeight, Dpi));
+        case PdmWidthMM:
+            return int(cards::PageWidth);
+        case PdmHeightMM:
+            return int(cards::PageHeight);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return Dpi;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
+
+QRectF onDevice(const QRectF &mm)
+{
+    const qreal dpi = RecordingDevice::Dpi;
+    return {cards::toDevice(mm.x(), dpi), cards::toDevice(mm.y(), dpi),
+            cards::toDevice(mm.width(), dpi), cards::toDevice(mm.height(), dpi)};
+}
+
+// Whether inner lies within outer, to within a device unit.
+bool within(const QRectF &inner, const QRectF &outer)
+{
+    return outer.adjusted(-1, -1, 1, 1).contains(inner);
+}
+
+QString shown(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2 %3×%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 QStringList sorted(QStringList list)
 {
     std::sort(list.begin(), list.end());
@@ -96,6 +196,8 @@ private slots:
     void initTestCase();
     void fittingRule_data();
     void fittingRule();
+    void everyWordStandsWholeOnItsCard_data();
+    void everyWordStandsWholeOnItsCard();
     void gridFillsThePageCentre();
     void cutMarksProlongTheCardEdges();
     void cardsPdfIsRealText();
@@ -185,6 +287,80 @@ void TestCards::fittingRule()
     }
     QCOMPARE(all, textOf(rtf));
     QCOMPARE(d.wholeText(), textOf(rtf));
+}
+
+void TestCards::everyWordStandsWholeOnItsCard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("rtf");
+    const QString short_ = QStringLiteral("Boule de feu");
+    QTest::newRow("a giant word beside small text")
+        << short_ << QStringLiteral("{\\rtf1\\ansi\\fs12 petit \\fs600 GEANT\\par}");
+    QTest::newRow("a giant line between paragraphs")
+        << short_
+        << QStringLiteral("{\\rtf1\\ansi\\fs20 avant\\par\\fs480 MOT\\par\\fs20 apres\\par}");
+    QTest::newRow("a word wider than a card")
+        << short_
+        << QStringLiteral("{\\rtf1\\ansi\\fs20 court \\fs120 ANTICONSTITUTIONNELLEMENT\\par}");
+    QTest::newRow("a giant word in a long description")
+        << short_ << QString(description(900, 10).chopped(1) + QStringLiteral("\\fs500 FIN}"));
+    QTest::newRow("a long description over many cards") << short_ << description(1500, 10);
+    QTest::newRow("a name of 95 characters")
+        << QStringLiteral("Invocation majeure du grand dragon rouge des montagnes de feu et "
+                          "des cendres éternelles du nord")
+        << description(20, 10);
+    QTest::newRow("a name of 100 wide letters") << QString(100, u'W') << description(20, 10);
+}
+
+// Drawn card by card, the words of a spell's cards, in order, are its whole text,
+// each word whole on one line; every line drawn lies inside its card's body, the
+// title's words inside its band, the footer inside the card.
+void TestCards::everyWordStandsWholeOnItsCard()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, rtf);
+    RecordingDevice device;
+    const cards::FittedDescription d(rtf, &device);
+    const cards::Footer footer{QStringLiteral("ROYAUMES"), QStringLiteral("ÉLODIE")};
+    const QRectF card = onDevice(cards::cardRect(4));
+    const QRectF band = onDevice(cards::bandRect().translated(cards::cardRect(4).topLeft()));
+    const QRectF body = onDevice(cards::bodyRect().translated(cards::cardRect(4).topLeft()));
+    QStringList written;
+    for (int part = 0; part < d.cardCount(); ++part) {
+        device.engine.drawn.clear();
+        {
+            QPainter painter(&device);
+            cards::drawCard(painter, RecordingDevice::Dpi, 4, name, footer, d, part);
+        }
+        QString title, lines;
+        qreal baseline = -1;
+        for (const DrawnText &t : std::as_const(device.engine.drawn)) {
+            const QString where = t.text + QLatin1Char(' ') + shown(t.box);
+            if (t.box.center().y() < body.top()) {
+                QVERIFY2(within(t.box, band),
+                         qPrintable(where + QStringLiteral(" out of the band")));
+                title += t.text + QLatin1Char(' ');
+            } else if (t.box.center().y() < body.bottom()) {
+                QVERIFY2(within(t.box, body),
+                         qPrintable(where + QStringLiteral(" out of the body")));
+                // The pieces of one line follow one another; a new line begins a word.
+                if (baseline >= 0 && qAbs(t.baseline - baseline) > 0.5)
+                    lines += QLatin1Char(' ');
+                lines += t.text;
+                baseline = t.baseline;
+            } else {
+                QVERIFY2(within(t.box, card),
+                         qPrintable(where + QStringLiteral(" out of the card")));
+            }
+        }
+        // A name too long for the band at its least size is wrapped anywhere: its
+        // letters are compared, in order.
+        QCOMPARE(words(title).join(QString()), words(cards::cardTitle(name, part)).join(QString()));
+        QVERIFY2(d.cardCount() == 1 || !lines.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("card %1 blank").arg(part)));
+        written += words(lines);
+    }
+    QCOMPARE(written, words(textOf(rtf)));
 }
 
 // Nine cards of 63 × 88 mm, three by three, side by side, the grid in the middle

@@ -4,6 +4,8 @@
 #include "../support/result_testing.h"
 #include "store/catalogue.h"
 #include "store/chosen_list.h"
+#include "store/quoting.h"
+#include "store/sharing/game_file.h"
 #include "store/sharing/game_source.h"
 #include "store/sharing/game_transfer.h"
 
@@ -241,6 +243,11 @@ private slots:
     void accessSource();
     void hostileFiles_data();
     void hostileFiles();
+    void spellNumbersAreChecked_data();
+    void spellNumbersAreChecked();
+    void readingProcessIsHeldToItsLimits_data();
+    void readingProcessIsHeldToItsLimits();
+    void manyGamesAreNamedBriefly();
     void failureHalfWayLeavesCatalogueAsItWas();
     void damagedFilesAreSaidDamaged_data();
     void damagedFilesAreSaidDamaged();
@@ -734,6 +741,232 @@ void tst_GameTransfer::hostileFiles_data()
                 QStringLiteral("INSERT INTO Personnages VALUES ('bob', 'ADD', '0001,abc,,-3,"
                                "99999999999,0001,')")})
         << false << QString() << 1 << 5 << 2;
+
+    // Small files that would expand: refused before anything is listed.
+    QTest::newRow("a game name generated of 4 MB a row is refused unread")
+        << QStringList{QStringLiteral("CREATE TABLE Quorv (Num INTEGER PRIMARY KEY, Jeu TEXT AS "
+                                      "(hex(zeroblob(1999999)) || Num), Nom TEXT, "
+                                      "Description TEXT)"),
+                       kQuorvSchema.at(2),
+                       QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                      "FROM c WHERE x < 300) INSERT INTO Quorv (Nom, "
+                                      "Description) SELECT 'S' || x, '{\\rtf1 x}' FROM c")}
+        << false
+        << QStringLiteral("la colonne «\u00A0Jeu\u00A0» de la table «\u00A0Quorv\u00A0» est "
+                          "calculée ou cachée, ce qu'aucun catalogue QUORV ne contient.")
+        << 0 << 0 << 0;
+    QTest::newRow("a stored generated column is refused")
+        << QStringList{QStringLiteral("CREATE TABLE Quorv (Num INTEGER PRIMARY KEY, Jeu TEXT, "
+                                      "Nom TEXT, Description TEXT GENERATED ALWAYS AS "
+                                      "('{\\rtf1 ' || Nom || '}') STORED)"),
+                       kQuorvSchema.at(2)}
+        << false
+        << QStringLiteral("la colonne «\u00A0Description\u00A0» de la table «\u00A0Quorv\u00A0» "
+                          "est calculée ou cachée")
+        << 0 << 0 << 0;
+    QTest::newRow("a default of 200 characters is refused")
+        << QStringList{QStringLiteral("CREATE TABLE Quorv (Num INTEGER PRIMARY KEY, Jeu TEXT, "
+                                      "Nom TEXT DEFAULT '%1', Description TEXT)")
+                           .arg(QString(200, u'x')),
+                       kQuorvSchema.at(2), good}
+        << false
+        << QStringLiteral("la colonne «\u00A0Nom\u00A0» de la table «\u00A0Quorv\u00A0» a une "
+                          "valeur par défaut démesurée.")
+        << 0 << 0 << 0;
+    QTest::newRow("a schema nested 500 deep is refused")
+        << QStringList{QStringLiteral("CREATE TABLE Quorv (Num INTEGER PRIMARY KEY, Jeu TEXT, "
+                                      "Nom TEXT CHECK (Nom%1 <> ''), Description TEXT)")
+                           .arg(QStringLiteral(" || 'a'").repeated(500)),
+                       kQuorvSchema.at(2), good}
+        << false
+        << QStringLiteral("il déclare ses tables de façon plus complexe qu'aucun catalogue QUORV.")
+        << 0 << 0 << 0;
+    QTest::newRow("a virtual table named Quorv is refused")
+        << QStringList{QStringLiteral("CREATE VIRTUAL TABLE Quorv USING fts5(Num, Jeu, Nom, "
+                                      "Description)"),
+                       kQuorvSchema.at(2)}
+        << false << QStringLiteral("les tables Quorv et Personnages n'y sont pas") << 0 << 0 << 0;
+    QTest::newRow("a column of another type is refused")
+        << QStringList{QStringLiteral("CREATE TABLE Quorv (Num INTEGER PRIMARY KEY, Jeu TEXT, "
+                                      "Nom BLOB, Description TEXT)"),
+                       kQuorvSchema.at(2)}
+        << false
+        << QStringLiteral("ses tables ne sont pas celles d'un catalogue QUORV (la colonne "
+                          "«\u00A0Nom\u00A0» de la table «\u00A0Quorv\u00A0» n'est pas du "
+                          "type TEXT).")
+        << 0 << 0 << 0;
+    QTest::newRow("more spells than a catalogue holds are refused uncounted further")
+        << (kQuorvSchema +
+            QStringList{QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                       "FROM c WHERE x < 200001) INSERT INTO Quorv (Jeu, Nom, "
+                                       "Description) SELECT 'ADD', '', '' FROM c")})
+        << false << QStringLiteral("sorts, plus que les") << 0 << 0 << 0;
+    QTest::newRow("a game name of 5000 characters is refused, quoted short")
+        << (kQuorvSchema +
+            QStringList{good, QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES "
+                                             "(hex(zeroblob(2500)), 'x', '{\\rtf1 x}')")})
+        << false
+        << QStringLiteral("le nom du jeu «\u00A0%1…\u00A0» est plus long que les 20 caractères "
+                          "qu'un nom de jeu peut avoir.")
+               .arg(QString(30, u'0'))
+        << 0 << 0 << 0;
+    QTest::newRow("a game name with a line break is refused")
+        << (kQuorvSchema +
+            QStringList{good, QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) VALUES "
+                                             "('A' || char(10) || 'B', 'x', '{\\rtf1 x}')")})
+        << false
+        << QStringLiteral("le nom de jeu «\u00A0A\uFFFDB\u00A0» est vide ou contient des "
+                          "caractères de contrôle")
+        << 0 << 0 << 0;
+}
+
+// The numbers of a shared file's spells name them in its characters' lists: a
+// number repeated, missing, not whole or out of range is refused, named.
+void tst_GameTransfer::spellNumbersAreChecked_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("refusal");
+    const QString range = QStringLiteral(", qui n'est pas un nombre entier de 1 à 2147483647.");
+    QTest::newRow("distinct whole numbers are read")
+        << QStringList{"1", "7", "2147483647"} << QString();
+    QTest::newRow("a number repeated")
+        << QStringList{"3", "12", "12"}
+        << QStringLiteral("2 sorts y portent le même numéro 12, alors que chaque sort a le sien.");
+    QTest::newRow("a number missing")
+        << QStringList{"3", "NULL"}
+        << QStringLiteral("le sort «\u00A0Sort 2\u00A0» n'a pas de numéro.");
+    QTest::newRow("a negative number")
+        << QStringList{"-3"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte le numéro -3") + range;
+    QTest::newRow("a number zero")
+        << QStringList{"0"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte le numéro 0") + range;
+    QTest::newRow("a number in words")
+        << QStringList{"'douze'"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte le numéro «\u00A0douze\u00A0»") +
+               range;
+    QTest::newRow("a number not whole")
+        << QStringList{"2.5"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte le numéro 2.5") + range;
+    QTest::newRow("a number beyond 32 bits")
+        << QStringList{"3000000000"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte le numéro 3000000000") + range;
+    QTest::newRow("a number of bytes")
+        << QStringList{"x'0c'"}
+        << QStringLiteral("le sort «\u00A0Sort 1\u00A0» porte un numéro fait d'octets") + range;
+}
+
+void tst_GameTransfer::spellNumbersAreChecked()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("numeros.quorv"));
+    QStringList statements{QStringLiteral("CREATE TABLE Quorv (Num INTEGER, Jeu TEXT, Nom TEXT, "
+                                          "Description TEXT)"),
+                           kQuorvSchema.at(2)};
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        statements << QStringLiteral("INSERT INTO Quorv VALUES (%1, 'ADD', 'Sort %2', "
+                                     "'{\\rtf1 x}')")
+                          .arg(numbers.at(i))
+                          .arg(i + 1);
+    statements << QStringLiteral("INSERT INTO Personnages VALUES ('ALDO', 'ADD', '0001,')");
+    QVERIFY(writeSqlite(file, statements));
+    CatalogueFixture to;
+    QVERIFY(to.opened);
+    const QStringList before = dump(to.catalogue);
+    const Result<ImportReport> report =
+        importFile(file, to.catalogue, {.game = QStringLiteral("ADD")});
+    if (refusal.isEmpty()) {
+        QVERIFY2(report, qPrintable(failureOf(report)));
+        QCOMPARE(report->spellsAdded, int(numbers.size()));
+        QCOMPARE(knownBy(to.catalogue, QStringLiteral("ALDO")), QStringList{"Sort 1"});
+        return;
+    }
+    QVERIFY(!report);
+    QCOMPARE(report.message(), QStringLiteral("Le fichier %1 ne peut pas être importé : %2")
+                                   .arg(quotedPath(QFileInfo(file).absoluteFilePath()), refusal));
+    QCOMPARE(dump(to.catalogue), before);
+}
+
+// Whatever a reading process does, it is stopped at its limits or at its first
+// frame that makes no sense, and the program goes on.
+void tst_GameTransfer::readingProcessIsHeldToItsLimits_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<int>("end"); // ChildReading::End
+    QTest::newRow("busy and silent: stopped at its second") << 0 << int(ChildReading::End::Time);
+    QTest::newRow("a frame of a kind never sent") << 1 << int(ChildReading::End::Garbled);
+    QTest::newRow("a frame longer than allowed") << 2 << int(ChildReading::End::Garbled);
+    QTest::newRow("ends without a word") << 3 << int(ChildReading::End::Stopped);
+}
+
+void tst_GameTransfer::readingProcessIsHeldToItsLimits()
+{
+    QFETCH(int, behaviour);
+    QFETCH(int, end);
+    ChildReading reading;
+    QVERIFY(reading.start({1, 0}, 3, 64, [behaviour](int fd) {
+        FrameWriter out(fd);
+        switch (behaviour) {
+        case 0: {
+            volatile quint64 spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        case 1:
+            out.number(1).send(7);
+            break;
+        case 2:
+            out.text(QString(100, u'x')).send(1);
+            break;
+        default:
+            break;
+        }
+    }));
+    quint32 kind = 0;
+    QByteArray payload;
+    QVERIFY(!reading.next(kind, payload));
+    if (end == int(ChildReading::End::Time))
+        QVERIFY(reading.overTime());
+    else
+        QCOMPARE(int(reading.end()), end);
+
+    // The program reads the next file as ever.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sain.quorv"));
+    QVERIFY(writeSqlite(
+        file, kQuorvSchema + QStringList{QStringLiteral("INSERT INTO Quorv (Jeu, Nom, Description) "
+                                                        "VALUES ('ADD', 'Soins', '{\\rtf1 x}')")}));
+    GameFileChild sound;
+    QUORV_VERIFY_OK(sound.open(file));
+    QCOMPARE(sound.games().valueOr({}), QStringList{QStringLiteral("ADD")});
+}
+
+// A file of many games names a few of them, each quoted, and counts the others.
+void tst_GameTransfer::manyGamesAreNamedBriefly()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("jeux.quorv"));
+    QVERIFY(writeSqlite(file, kQuorvSchema + QStringList{QStringLiteral(
+                                                 "WITH RECURSIVE c(x) AS (SELECT 10 UNION ALL "
+                                                 "SELECT x + 1 FROM c WHERE x < 24) INSERT INTO "
+                                                 "Quorv (Jeu, Nom, Description) SELECT 'JEU' || x, "
+                                                 "'S', '{\\rtf1 x}' FROM c")}));
+    CatalogueFixture to;
+    QVERIFY(to.opened);
+    ImportFileRequest request;
+    request.file = file;
+    const Result<QString> imported = importGameFile(to.catalogue, request);
+    QVERIFY(!imported);
+    QStringList named;
+    for (int i = 10; i < 20; ++i)
+        named << QStringLiteral("«\u00A0JEU%1\u00A0»").arg(i);
+    QCOMPARE(
+        imported.message(),
+        QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui à importer avec "
+                       "--game : %2 et 5 autres.")
+            .arg(quotedPath(QFileInfo(file).absoluteFilePath()), named.join(QStringLiteral(", "))));
 }
 
 // Files brought in are untrusted: refused in French, or their bad records refused;
@@ -767,6 +1000,8 @@ void tst_GameTransfer::hostileFiles()
         QVERIFY(!report);
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("hostile.quorv")), qPrintable(error));
+        // Whatever the file holds, the sentence quotes little of it.
+        QVERIFY2(error.size() < 400, qPrintable(error));
         QCOMPARE(dump(to.catalogue), before);
         return;
     }

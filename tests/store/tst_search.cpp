@@ -139,6 +139,10 @@ private slots:
             << "feu" << "ALDO" << QStringList{"Boule de feu", "Feu follet"};
         QTest::newRow("query syntax is text")
             << "\"bou\" OR NOT" << all << QStringList{};
+        // 61 UTF-16 units: the word is cut before its last character, never within it.
+        QTest::newRow("a long word beyond the 16-bit letters")
+            << QStringLiteral("a") + QString(QStringLiteral("\U00020000")).repeated(30) << all
+            << QStringList{};
     }
     void search()
     {

@@ -136,6 +136,13 @@ private slots:
         QTest::newRow("apostrophe: two words") << "l'épée" << QStringList{"l", "epee"};
         QTest::newRow("spaces only") << "   " << QStringList{};
         QTest::newRow("quotes are no syntax") << "\"feu\" OR *" << QStringList{"feu", "or"};
+        // Cut at 60 units, which would fall within the 30th character.
+        const QString wide = QStringLiteral("\U00020000");
+        QTest::newRow("a long word cut on whole characters")
+            << QStringLiteral("a") + wide.repeated(30)
+            << QStringList{QStringLiteral("a") + wide.repeated(29)};
+        QTest::newRow("a word of pairs exactly at the limit")
+            << wide.repeated(30) << QStringList{wide.repeated(30)};
     }
     void queryWords()
     {

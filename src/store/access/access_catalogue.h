@@ -9,6 +9,8 @@
 namespace quorv
 {
 
+class ChildReading;
+
 // The catalogue of the Windows program: a Microsoft Access 97 (Jet 3) file with
 // the tables Quorv and Personnages. It is only ever read, never written: texts are
 // decoded from code page 1252, long texts come whole and exactly as stored, and a
@@ -55,12 +57,11 @@ public:
     bool damaged() const { return m_damaged; }
 
 private:
-    class Reading;
     Failure fail(const QString &message, bool damaged);
     Failure failDamaged();
     Result<void> readAgain();
 
-    std::unique_ptr<Reading> m_reading;
+    std::unique_ptr<ChildReading> m_reading;
     Limits m_limits;
     QString m_path;
     int m_highest = 0;

@@ -209,13 +209,29 @@ QString searchFold(QStringView text)
     return out;
 }
 
+namespace
+{
+
+// The first units of a text, at most `units`, never ending on half a character.
+QStringView wholeCharacters(QStringView text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    if (units > 0 && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate())
+        --units;
+    return text.left(units);
+}
+
+} // namespace
+
 QStringList searchWords(QStringView query)
 {
     QStringList words;
     // What no one types is not read: a pasted page gives its first words.
-    const QString folded = searchFold(query.left(4096));
+    const QString folded = searchFold(wholeCharacters(query, 4096));
     for (const QStringView w : QStringView(folded).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString word = w.left(kMaxSearchWordLength).toString();
+        // Cut on whole characters: half of one is no text the engine takes.
+        const QString word = wholeCharacters(w, kMaxSearchWordLength).toString();
         if (!words.contains(word))
             words.append(word);
         if (words.size() == kMaxSearchWords)

@@ -34,9 +34,11 @@ public:
 
 // Opens the file or server catalogue at `location` for reading a game out of it.
 // A file that is no catalogue, or one that holds what a QUORV catalogue never holds
-// (views, triggers, tables of another shape), is refused with the French reason and
-// left untouched. SQLite files are opened read-only and immutable, with the schema
-// untrusted, so nothing in them ever runs or writes.
+// (views, triggers, tables of another shape, generated columns, numbers that are
+// no spell's, more than a catalogue holds), is refused with the French reason and
+// left untouched. SQLite files are read by a process of its own with a time and a
+// memory limit (GameFileChild), read-only and immutable, with the schema
+// untrusted, so nothing in them ever runs or writes, nor costs the program.
 // `receiving` is the location of the catalogue the game goes into: the same file is
 // refused, as it cannot be read steadily while it is written.
 Result<std::unique_ptr<GameSource>> openGameSource(const QString &location,

@@ -458,11 +458,22 @@ Result<QString> importGameFile(Catalogue &to, const ImportFileRequest &request)
     if (game.isEmpty()) {
         if (games->isEmpty())
             return Failure{QStringLiteral("Le fichier %1 ne contient aucun jeu.").arg(shown), {}};
-        if (games->size() > 1)
+        if (games->size() > 1) {
+            // A file may hold thousands of games: the sentence names the first few.
+            constexpr qsizetype kNamed = 10;
+            QStringList named;
+            for (qsizetype g = 0; g < games->size() && g < kNamed; ++g)
+                named.append(quoted(games->at(g)));
+            QString list = named.join(QStringLiteral(", "));
+            if (games->size() > kNamed)
+                list += QStringLiteral(" et %1 autre%2")
+                            .arg(games->size() - kNamed)
+                            .arg(games->size() - kNamed > 1 ? QStringLiteral("s") : QString());
             return Failure{QStringLiteral("Le fichier %1 contient plusieurs jeux ; nommez celui "
                                           "à importer avec --game : %2.")
-                               .arg(shown, games->join(QStringLiteral(", "))),
+                               .arg(shown, list),
                            {}};
+        }
         game = games->front();
     } else if (const std::optional<QString> named = typedName(*games, game)) {
         game = *named;
