@@ -140,8 +140,11 @@ void registerOn(const std::string &where, bool onServer,
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
     }
-    for (const char *what : {"/save", "/import"})
-        pairs.push_back({where + what + "WithJournal_median", where + what + "WithoutJournal_median"});
+    // The names Google Benchmark gives the medians of repeated runs.
+    const std::string saves = "/repeats:5_median", imports = "/iterations:3/repeats:3_median";
+    pairs.push_back({where + "/saveWithJournal" + saves, where + "/saveWithoutJournal" + saves});
+    pairs.push_back(
+        {where + "/importWithJournal" + imports, where + "/importWithoutJournal" + imports});
 }
 
 } // namespace

@@ -34,6 +34,24 @@ enum class Change {
     GameDeleted,
 };
 
+// What the window showed, with the lines that change replaced (by their first
+// word: "LS0", "L1"…) and those it shows only now, the note, added.
+QStringList withChanges(QStringList shown, const QStringList &changed)
+{
+    for (const QString &line : changed) {
+        const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+        bool replaced = false;
+        for (QString &w : shown)
+            if (w.startsWith(key)) {
+                w = line;
+                replaced = true;
+            }
+        if (!replaced)
+            shown << line;
+    }
+    return shown;
+}
+
 // Generous: the watch looks four times a second, a server tells at once.
 constexpr int Patience = 20000;
 
@@ -207,18 +225,7 @@ void TestLiveRefresh::changeMadeElsewhereIsShown()
     QVERIFY2(why.isEmpty(), qPrintable(why));
 
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
-    QStringList want = before;
-    for (const QString &line : expected) {
-        const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-        bool replaced = false;
-        for (QString &w : want)
-            if (w.startsWith(key)) {
-                w = line;
-                replaced = true;
-            }
-        if (!replaced) // a line the window shows only now, the note
-            want << line;
-    }
+    const QStringList want = withChanges(before, expected);
     QCOMPARE(shown(), want);
     // The character list stays in front, and no box interrupted the user.
     QCOMPARE(listInFront(f), 1);
@@ -354,18 +361,7 @@ void TestLiveRefresh::severalChangesBetweenTwoReads()
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
     // Whatever came in one read or several, the window ends as the catalogue is.
     QTest::qWait(2 * CatalogueWatch::PollMilliseconds);
-    QStringList want = before;
-    for (const QString &line : expected) {
-        const QString key = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-        bool replaced = false;
-        for (QString &w : want)
-            if (w.startsWith(key)) {
-                w = line;
-                replaced = true;
-            }
-        if (!replaced)
-            want << line;
-    }
+    const QStringList want = withChanges(before, expected);
     QCOMPARE(shown(), want);
     QVERIFY2(s.dialogs.shown.isEmpty(), qPrintable(s.dialogs.shown.value(0).text));
 }
