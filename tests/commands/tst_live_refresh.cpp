@@ -52,6 +52,17 @@ QStringList withChanges(QStringList shown, const QStringList &changed)
     return shown;
 }
 
+// What the scene's window shows, with the spells' numbers and the characters'
+// games left out for readability.
+QStringList readable(CommandScene &s)
+{
+    QStringList lines = s.shown();
+    for (QString &line : lines)
+        line.remove(QRegularExpression(QStringLiteral("#\\d+")))
+            .remove(QRegularExpression(QStringLiteral("\t\t\t\t[^/*]*")));
+    return lines;
+}
+
 // Generous: the watch looks four times a second, a server tells at once.
 constexpr int Patience = 20000;
 
@@ -168,17 +179,7 @@ void TestLiveRefresh::changeMadeElsewhereIsShown()
     QVERIFY(live);
     QSignalSpy refreshed(live, &LiveRefresh::refreshed);
 
-    // The window's own reading, with the numbers left out for readability.
-    auto shown = [&] {
-        QStringList lines = s.shown();
-        for (QString &line : lines)
-            line.remove(QRegularExpression(QStringLiteral("#\\d+")));
-        for (QString &line : lines)
-            line.replace(QStringLiteral("\t\t\t\tDRAGONS"), QString())
-                .replace(QStringLiteral("\t\t\t\tRÊVE"), QString())
-                .replace(QStringLiteral("\t\t\t\tWYVERNES"), QString());
-        return lines;
-    };
+    auto shown = [&s] { return readable(s); };
     const QStringList before = shown();
     const QString rtf = QStringLiteral("{\\rtf1 x}");
     const int soins = s.num.value(QStringLiteral("Soins"));
@@ -298,13 +299,7 @@ void TestLiveRefresh::severalChangesBetweenTwoReads()
     auto *live = f.findChild<LiveRefresh *>();
     QVERIFY(live);
     QSignalSpy refreshed(live, &LiveRefresh::refreshed);
-    auto shown = [&] {
-        QStringList lines = s.shown();
-        for (QString &line : lines)
-            line.remove(QRegularExpression(QStringLiteral("#\\d+")))
-                .remove(QRegularExpression(QStringLiteral("\t\t\t\t[^/*]*")));
-        return lines;
-    };
+    auto shown = [&s] { return readable(s); };
     const QStringList before = shown();
 
     // The changes follow one another with no event in between: the window reads
