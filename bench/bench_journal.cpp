@@ -132,16 +132,16 @@ void registerOn(const std::string &where, bool onServer,
         const std::string kept = journal ? "WithJournal" : "WithoutJournal";
         benchmark::RegisterBenchmark((where + "/save" + kept).c_str(), save, onServer, journal)
             ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(5)
+            ->Repetitions(9)
             ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark((where + "/import" + kept).c_str(), import, onServer, journal)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->Repetitions(3)
+            ->Iterations(1)
+            ->Repetitions(9)
             ->ReportAggregatesOnly(true);
     }
     // The names Google Benchmark gives the medians of repeated runs.
-    const std::string saves = "/repeats:5_median", imports = "/iterations:3/repeats:3_median";
+    const std::string saves = "/repeats:9_median", imports = "/iterations:1/repeats:9_median";
     pairs.push_back({where + "/saveWithJournal" + saves, where + "/saveWithoutJournal" + saves});
     pairs.push_back(
         {where + "/importWithJournal" + imports, where + "/importWithoutJournal" + imports});
@@ -166,7 +166,13 @@ int main(int argc, char **argv)
     } else {
         std::printf("server not started: %s\n", qPrintable(server.output));
     }
-    benchmark::Initialize(&argc, argv);
+    // The runs with and without the journal take turns, so that whatever else the
+    // machine does weighs on both alike.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios(pairs, 1.1);

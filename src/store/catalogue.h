@@ -286,6 +286,7 @@ private:
     // Writes the journal's rows of the changes of the transaction under way, just
     // before its commit.
     Result<void> writeJournal();
+    Result<void> appendJournalRow(const QVariantList &values);
     // A commit that failed: when its answer was lost with the connection, whether it
     // was done after all is read back from the journal before anything is said.
     Result<void> settleCommit(QSqlDatabase &db);
@@ -339,6 +340,9 @@ private:
     QString m_serverParameters;
     // The statement that reads the file's change counter, prepared once.
     std::unique_ptr<QSqlQuery> m_dataVersion;
+    // The journal's row statement, prepared once a connection: written with every
+    // change, it costs one round trip to a server.
+    std::unique_ptr<QSqlQuery> m_journalAppend;
     enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
     SearchIndex m_searchIndex = SearchIndex::Unknown;
     // When an index that could not be checked or built is tried again.

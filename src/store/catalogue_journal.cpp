@@ -72,11 +72,10 @@ Result<void> Catalogue::announce(CatalogueChange::What what, const QString &name
     const CatalogueChange change{what, name, renamedTo, num};
     if (m_pending.isEmpty() || !(m_pending.last() == change))
         m_pending.append(change);
-    if (!m_server)
-        return {};
-    // Sent by the server when the transaction commits, never for one rolled back.
-    // Earlier versions read its text; this one reads the journal when woken.
-    if (m_pending.size() > RowsPerChange)
+    // On a server the other programs are woken by the journal's rows, written with
+    // the commit; without a journal, by a notification of their own, up to the
+    // number of changes a journal would list one by one.
+    if (!m_server || (m_journal && m_inTransaction) || m_pending.size() > RowsPerChange)
         return {};
     return runChange(sql::kAnnounce,
                      {changeChannel(), CatalogueChange{what, name, renamedTo}.text()});
@@ -87,22 +86,17 @@ Result<void> Catalogue::writeJournal()
     m_journalWritten = 0;
     if (!m_journal || m_pending.isEmpty())
         return {};
-    if (m_dialect->lockJournal) {
-        const ServerWatchdog::Guard watch(watchdog());
-        QSqlQuery lock(connection());
-        if (!lock.exec(QString::fromLatin1(m_dialect->lockJournal)))
-            return failure(QStringLiteral("Le catalogue"), explain(lock.lastError()));
-    }
     QList<CatalogueChange> rows = m_pending;
     if (rows.size() > RowsPerChange)
         rows = {CatalogueChange{}};
     const QString by = writer();
     for (const CatalogueChange &row : rows) {
         ++m_written;
-        if (Result<void> s = runChange(sql::kJournalAppend,
-                                       {QString(QChar(char(row.what))), row.name, row.renamedTo,
-                                        row.num, by, m_written});
-            !s)
+        QVariantList values{QString(QChar(char(row.what))), row.name, row.renamedTo, row.num, by,
+                            m_written};
+        if (m_server)
+            values << changeChannel() << CatalogueChange{row.what, row.name, row.renamedTo}.text();
+        if (Result<void> s = appendJournalRow(values); !s)
             return s;
     }
     m_journalWritten = m_written;
@@ -117,6 +111,26 @@ Result<void> Catalogue::writeJournal()
     bounds->finish();
     if (last > JournalKept)
         return runChange(sql::kJournalTrim, {last - JournalKept});
+    return {};
+}
+
+Result<void> Catalogue::appendJournalRow(const QVariantList &values)
+{
+    const ServerWatchdog::Guard watch(watchdog());
+    if (!m_journalAppend) {
+        auto prepared = std::make_unique<QSqlQuery>(connection());
+        prepared->setForwardOnly(true);
+        if (!prepared->prepare(QString::fromLatin1(m_dialect->appendJournal)))
+            return failure(QStringLiteral("Le catalogue"), explain(prepared->lastError()));
+        m_journalAppend = std::move(prepared);
+    }
+    bindValues(*m_journalAppend, values, m_dialect->textsWithoutNul);
+    if (!m_journalAppend->exec()) {
+        const QSqlError error = m_journalAppend->lastError();
+        m_journalAppend.reset();
+        return failure(QStringLiteral("Le catalogue"), explain(error));
+    }
+    m_journalAppend->finish();
     return {};
 }
 

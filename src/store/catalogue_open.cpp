@@ -53,7 +53,9 @@ Catalogue::Catalogue()
 
 Catalogue::~Catalogue()
 {
-    m_dataVersion.reset(); // a query of the connection, before the connection goes
+    // The queries of the connection, before the connection goes.
+    m_dataVersion.reset();
+    m_journalAppend.reset();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -115,6 +117,7 @@ QSqlDatabase Catalogue::connection()
     QSqlDatabase db = database();
     if (m_server && m_lost && !m_inTransaction) {
         // The server went away since the last statement: a new session, then the statement.
+        m_journalAppend.reset();
         db.close();
         if (m_watchdog)
             m_watchdog->setSocket(-1);

@@ -26,7 +26,10 @@ const Dialect kFileDialect{
                     "Nouveau TEXT NOT NULL DEFAULT '', Num INTEGER NOT NULL DEFAULT 0, "
                     "Auteur TEXT NOT NULL DEFAULT '', Ecrit INTEGER NOT NULL DEFAULT 0)",
     .journalPresent = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Journal'",
-    .lockJournal = nullptr,
+    // The file's writers already take turns: a row numbered before another is
+    // committed before it.
+    .appendJournal = "INSERT INTO Journal (Genre, Nom, Nouveau, Num, Auteur, Ecrit) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
 };
 
 const Dialect kServerDialect{
@@ -58,9 +61,17 @@ const Dialect kServerDialect{
                     "Auteur text NOT NULL DEFAULT '', Ecrit bigint NOT NULL DEFAULT 0)",
     .journalPresent = "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'journal' "
                       "AND schemaname = ANY (current_schemas(false))",
-    // Taken just before the commit: a row numbered before another is committed
-    // before it, so that a reader never passes over a row still to come.
-    .lockJournal = "LOCK TABLE Journal IN EXCLUSIVE MODE",
+    // The lock is taken just before the commit and held until it ends, before the
+    // row is numbered: a row numbered before another is committed before it, so that
+    // a reader never passes over a row still to come. NOTIFY is sent by the server
+    // when the transaction commits, never for one rolled back; earlier versions
+    // read its text, this one reads the journal when woken.
+    .appendJournal =
+        "WITH turn AS (SELECT pg_advisory_xact_lock(7512651)), "
+        "written AS (INSERT INTO Journal (Genre, Nom, Nouveau, Num, Auteur, Ecrit) "
+        "SELECT CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS integer), "
+        "CAST(? AS text), CAST(? AS bigint) FROM turn RETURNING Seq) "
+        "SELECT pg_notify(CAST(? AS text), CAST(? AS text)) FROM written",
 };
 
 QString diskFullMessage()
@@ -136,17 +147,23 @@ bool Statement::runOn(const QSqlDatabase &db, bool withoutNul, QSqlQuery &query)
 {
     query = QSqlQuery(db);
     query.setForwardOnly(true);
-    bool ok = query.prepare(QString::fromLatin1(text));
-    for (const QVariant &v : values) {
-        // A null QString would bind as SQL NULL; the fields hold texts, possibly empty.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            query.addBindValue(QString(QLatin1String("")));
-        else if (withoutNul && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            query.addBindValue(QString(v.toString()).remove(QChar(0)));
-        else
-            query.addBindValue(v);
-    }
+    const bool ok = query.prepare(QString::fromLatin1(text));
+    bindValues(query, values, withoutNul);
     return ok && query.exec();
+}
+
+void bindValues(QSqlQuery &query, const QVariantList &values, bool withoutNul)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        // A null QString would bind as SQL NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            query.bindValue(int(i), QString(QLatin1String("")));
+        else if (withoutNul && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            query.bindValue(int(i), QString(v.toString()).remove(QChar(0)));
+        else
+            query.bindValue(int(i), v);
+    }
 }
 
 } // namespace quorv

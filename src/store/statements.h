@@ -47,8 +47,6 @@ inline constexpr const char *kUpdateSpell =
 
 // The change journal: what each change did, in the order of the commits, for the
 // programs that share the catalogue (see catalogue_journal.cpp).
-inline constexpr const char *kJournalAppend =
-    "INSERT INTO Journal (Genre, Nom, Nouveau, Num, Auteur, Ecrit) VALUES (?, ?, ?, ?, ?, ?)";
 inline constexpr const char *kJournalAfter = "SELECT Seq, Genre, Nom, Nouveau, Num, Auteur "
                                              "FROM Journal WHERE Seq > ? ORDER BY Seq LIMIT ?";
 inline constexpr const char *kJournalBounds =
@@ -116,12 +114,14 @@ struct Dialect {
     // texts written. It means nothing in a name or in RTF, whose readers skip it
     // (descriptions of the old program ended with one).
     bool textsWithoutNul;
-    // The change journal's table, made when missing; whether it is there; the lock
-    // that makes its rows' order the order of the commits (none: the file's writers
-    // already take turns).
+    // The change journal's table, made when missing; whether it is there.
     const char *journalTable;
     const char *journalPresent;
-    const char *lockJournal;
+    // Writes one journal row (kind, name, new name, number, writer, count). On a
+    // server the same statement takes the journal's lock, so that rows are numbered
+    // in the order of the commits, and wakes the other programs with the change's
+    // text (two more values: the channel and the text), all in one round trip.
+    const char *appendJournal;
 };
 
 // The file's engine (SQLite) and the server's (PostgreSQL).
@@ -152,6 +152,10 @@ struct Statement {
     // Prepares and runs the statement on db; the query then holds the rows or the error.
     bool runOn(const QSqlDatabase &db, bool withoutNul, QSqlQuery &query) const;
 };
+
+// Binds the values in order: a null text as an empty one (the fields hold texts,
+// possibly empty), and without NUL where the engine's texts cannot hold it.
+void bindValues(QSqlQuery &query, const QVariantList &values, bool withoutNul);
 
 inline Statement readStatement(const char *text, QVariantList values = {})
 {

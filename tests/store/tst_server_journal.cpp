@@ -250,8 +250,10 @@ void TestServerJournal::longImportGoesOnWhileTheServerAnswers()
     Catalogue c;
     QUORV_VERIFY_OK(c.open(database.url));
     // Each statement is answered in a moment; the whole import takes far longer
-    // than the limit given to a silent server.
-    const std::chrono::milliseconds limit{1000};
+    // than the limit given to a silent server. The limit leaves room for the pauses
+    // of the program itself between two statements (the sanitizers' allocator
+    // recycling freed memory can stop it for a second).
+    const std::chrono::milliseconds limit{3000};
     c.setSilentServerLimit(limit);
     QElapsedTimer took;
     took.start();

@@ -53,9 +53,17 @@ void ServerWatchdog::arm()
 
 void ServerWatchdog::disarm()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_depth > 0)
-        --m_depth;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_depth == 0)
+            return;
+        // A statement answered within a longer operation: what the program does
+        // until its next statement (reading a file, making a name) is counted from
+        // that answer, not from the statement's start.
+        if (--m_depth > 0)
+            m_deadline = std::chrono::steady_clock::now() + m_limit;
+    }
+    m_wake.notify_all();
 }
 
 void ServerWatchdog::watch()
