@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -278,29 +280,39 @@ void refuseHostileFiles(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(copyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(exportGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(importGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(importGameInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Each run once, nine times, the runs taking turns; the medians are compared.
+#define QUORV_COMPARED(f)                                                                          \
+    BENCHMARK(f)                                                                                   \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()                                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(9)                                                                           \
+        ->ReportAggregatesOnly(true)
+QUORV_COMPARED(copyCatalogue);
+QUORV_COMPARED(exportGame);
+QUORV_COMPARED(importGame);
+QUORV_COMPARED(importGameInProcess);
 BENCHMARK(refuseHostileFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The runs take turns, so that whatever else the machine does weighs on all alike.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     if (!fixture().ok) {
         std::fputs("the catalogues could not be written\n", stderr);
         return 1;
     }
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios(
-        {{"exportGame/min_time:2.000/real_time", "copyCatalogue/min_time:2.000/real_time"}}, 1.5);
-    reporter.printRatios(
-        {{"importGame/min_time:2.000/real_time", "copyCatalogue/min_time:2.000/real_time"}}, 2.0);
-    reporter.printRatios(
-        {{"importGame/min_time:2.000/real_time", "importGameInProcess/min_time:2.000/real_time"}},
-        1.2);
+    const std::string median = "/iterations:1/repeats:9/real_time_median";
+    reporter.printRatios({{"exportGame" + median, "copyCatalogue" + median}}, 1.5);
+    reporter.printRatios({{"importGame" + median, "copyCatalogue" + median}}, 2.0);
+    reporter.printRatios({{"importGame" + median, "importGameInProcess" + median}}, 1.2);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@ namespace
 {
 
 constexpr size_t kFrameHead = 8;
+// Frames are written and read in pieces of about this size.
+constexpr qsizetype kPiece = 64 * 1024;
 
 // The address space the program uses now, which the reading process inherits.
 qint64 addressSpaceInUse()
@@ -58,21 +63,40 @@ FrameWriter &FrameWriter::text(const QString &value)
     return *this;
 }
 
-bool FrameWriter::send(quint32 kind)
+void FrameWriter::close(quint32 kind)
 {
     char head[kFrameHead];
     qToLittleEndian(kind, head);
     qToLittleEndian(quint32(m_payload.size()), head + 4);
-    m_payload.prepend(head, kFrameHead);
-    const bool sent = writeAll(m_payload.constData(), size_t(m_payload.size()));
+    m_queued.append(head, kFrameHead);
+    m_queued.append(m_payload);
     m_payload.clear();
+}
+
+bool FrameWriter::send(quint32 kind)
+{
+    close(kind);
+    return flush();
+}
+
+bool FrameWriter::queue(quint32 kind)
+{
+    close(kind);
+    return m_queued.size() < kPiece || flush();
+}
+
+bool FrameWriter::flush()
+{
+    const bool sent = writeAll(m_queued.constData(), size_t(m_queued.size()));
+    m_queued.clear();
     return sent;
 }
 
 bool FrameWriter::writeAll(const char *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+        // Never a SIGPIPE when the other end has gone: a false answer.
+        const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -81,6 +105,32 @@ bool FrameWriter::writeAll(const char *data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+bool readRequest(int fd, quint32 lastKind, qint64 longestPayload, quint32 &kind,
+                 QByteArray &payload)
+{
+    auto readAll = [fd](char *data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::read(fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    };
+    char head[kFrameHead];
+    if (!readAll(head, kFrameHead))
+        return false;
+    kind = qFromLittleEndian<quint32>(head);
+    const quint32 size = qFromLittleEndian<quint32>(head + 4);
+    if (kind < 1 || kind > lastKind || qint64(size) > longestPayload)
+        return false;
+    payload.resize(qsizetype(size));
+    return readAll(payload.data(), size);
 }
 
 bool PayloadReader::number(qint32 &value)
@@ -119,8 +169,10 @@ bool ChildReading::start(const ChildLimits &limits, quint32 lastKind, qint64 lon
     m_memoryAtStart = residentMemory();
     const QByteArray devNull("/dev/null");
     const qint64 inUse = addressSpaceInUse();
+    m_buffer.clear();
+    m_at = 0;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return false;
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -154,6 +206,18 @@ bool ChildReading::start(const ChildLimits &limits, quint32 lastKind, qint64 lon
     return true;
 }
 
+bool ChildReading::ask(quint32 kind, const QString &text)
+{
+    if (m_fd < 0)
+        return false;
+    if (!FrameWriter(m_fd).text(text).send(kind)) {
+        m_end = End::Stopped;
+        finish(true);
+        return false;
+    }
+    return true;
+}
+
 bool ChildReading::next(quint32 &kind, QByteArray &payload)
 {
     char head[kFrameHead];
@@ -175,6 +239,25 @@ void ChildReading::garbled()
     finish(true);
 }
 
+qint64 ChildReading::peakMemory() const
+{
+    if (m_pid <= 0)
+        return m_peakMemory;
+    // Still running: the system's count of its highest resident memory.
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (int line = 0; line < 64 && !status.atEnd(); ++line) {
+        const QByteArray text = status.readLine(256);
+        if (text.startsWith("VmHWM:")) {
+            bool ok = false;
+            const qint64 kb = text.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kb * 1024 : 0;
+        }
+    }
+    return 0;
+}
+
 bool ChildReading::overTime() const
 {
     return m_end == End::Time || (WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGXCPU);
@@ -182,28 +265,46 @@ bool ChildReading::overTime() const
 
 bool ChildReading::readAll(char *data, size_t size)
 {
-    while (size > 0 && m_fd >= 0) {
+    while (size > 0) {
+        if (m_at == m_buffer.size() && !fill())
+            return false;
+        const size_t taken = std::min(size, size_t(m_buffer.size() - m_at));
+        std::memcpy(data, m_buffer.constData() + m_at, taken);
+        m_at += qsizetype(taken);
+        data += taken;
+        size -= taken;
+    }
+    return true;
+}
+
+bool ChildReading::fill()
+{
+    m_buffer.resize(kPiece);
+    m_at = 0;
+    while (m_fd >= 0) {
         pollfd p{m_fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, m_seconds * 1000);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
             m_end = End::Time;
-            finish(true);
-            return false;
+            break;
         }
-        const ssize_t n = ::read(m_fd, data, size);
+        const ssize_t n = ::read(m_fd, m_buffer.data(), size_t(kPiece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             m_end = End::Stopped;
+            m_buffer.clear();
             finish(false);
             return false;
         }
-        data += n;
-        size -= size_t(n);
+        m_buffer.resize(qsizetype(n));
+        return true;
     }
-    return size == 0;
+    m_buffer.clear();
+    finish(true);
+    return false;
 }
 
 void ChildReading::finish(bool kill)

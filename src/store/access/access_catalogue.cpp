@@ -15,7 +15,7 @@ namespace quorv
 namespace
 {
 
-// What goes through the pipe: frames of a kind and a length, then the payload.
+// What goes through the socket: frames of a kind and a length, then the payload.
 // Numbers are 32-bit little-endian; a text is its length in UTF-16 units, then them.
 enum Kind : quint32 {
     FrameOpened = 1,    // the highest number given
@@ -41,17 +41,17 @@ enum Kind : quint32 {
         _exit(0);
     bool gone = false;
     const Result<void> spells = reader.readSpells([&](const SpellRecord &s) {
-        gone = !out.number(s.num).text(s.game).text(s.name).text(s.description).send(FrameSpell);
+        gone = !out.number(s.num).text(s.game).text(s.name).text(s.description).queue(FrameSpell);
         return !gone;
     });
     if (gone)
         _exit(0);
     if (!spells)
         failed(spells.failure());
-    if (!out.send(FrameSpellsEnd))
+    if (!out.queue(FrameSpellsEnd))
         _exit(0);
     const Result<void> characters = reader.readCharacters([&](const CharacterRecord &c) {
-        gone = !out.text(c.name).text(c.game).text(c.chosen).send(FrameCharacter);
+        gone = !out.text(c.name).text(c.game).text(c.chosen).queue(FrameCharacter);
         return !gone;
     });
     if (gone)
@@ -190,7 +190,7 @@ AccessCatalogue::readCharacters(const std::function<bool(const CharacterRecord &
     if (!m_reading)
         if (Result<void> again = readAgain(); !again)
             return again;
-    // The spells come first in the pipe: passed over when nobody read them.
+    // The spells come first: passed over when nobody read them.
     if (!m_spellsDone)
         if (Result<void> passed = readSpells([](const SpellRecord &) { return true; }); !passed)
             return passed;

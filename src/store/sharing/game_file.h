@@ -65,7 +65,7 @@ private:
 
 // The same file read by a process of its own, with a time and a memory limit:
 // whatever the file makes the engine do, it costs that process, never the
-// program. The records come through a pipe, each checked before it is used.
+// program. The records come through a local socket, each checked before it is used.
 class GameFileChild final : public GameSource
 {
 public:
@@ -85,12 +85,16 @@ public:
     Result<void> readCharacters(const QString &game,
                                 const std::function<bool(const CharacterRecord &)> &visit) override;
 
-    // The most memory the last reading process held beyond what the program held
-    // when it started it, in bytes.
-    qint64 lastReadingMemory() const { return m_lastMemory; }
+    // The most memory the reading process (the last one, or the one that still
+    // waits to be asked) held beyond what the program held when it started it, in
+    // bytes.
+    qint64 lastReadingMemory() const;
 
 private:
-    bool startReading(const QString &game);
+    // Starts the reading process, which checks the file and lists its games.
+    Result<void> begin();
+    // Asks the process for a game's spells and characters.
+    Result<void> ask(const QString &game);
     Failure failed();
     Failure refused(const QByteArray &payload);
     void collect();
@@ -100,7 +104,10 @@ private:
     QString m_path;
     QString m_readingGame;
     QStringList m_games;
-    bool m_spellsDone = false;
+    // What the process sends next: nothing until asked, a game's spells, or its
+    // characters.
+    enum class Phase { Idle, Spells, Characters };
+    Phase m_phase = Phase::Idle;
     qint64 m_lastMemory = 0;
 };
 

@@ -15,7 +15,7 @@ namespace quorv
 namespace
 {
 
-// What goes through the pipe, as frames of a kind and a length, then the payload.
+// What goes through the socket, as frames of a kind and a length, then the payload.
 enum Kind : quint32 {
     FrameGamesEnd = 1, // the file is checked and its games listed
     FrameFailed = 2,   // the French message
@@ -26,6 +26,11 @@ enum Kind : quint32 {
     FrameCharactersEnd = 7,
 };
 
+// What the program asks, once the games are listed: a game's spells and characters.
+enum Request : quint32 {
+    AskGame = 1, // the game's name
+};
+
 // What a frame may hold: the longest texts the reader hands on, in UTF-16 units.
 constexpr qint32 kLongestGame = 2 * kGameNameLimit;
 constexpr qint32 kLongestMessage = 4096;
@@ -34,9 +39,10 @@ constexpr qint64 kLongestPayload = qint64(2) * kLongestValueInFile + 4096;
 // to what the reading itself holds.
 constexpr qint64 kEngineHeap = qint64(64) << 20;
 
-// The reading process: opens and checks the file, then lists its games (game is
-// null) or sends a game's spells and characters, then ends. Never returns.
-[[noreturn]] void readInChild(int fd, const QString &path, const QString &game)
+// The reading process: opens and checks the file and lists its games, then sends
+// the spells and characters of each game the program asks for, until the program
+// has gone. Never returns.
+[[noreturn]] void readInChild(int fd, const QString &path)
 {
     sqlite3_hard_heap_limit64(kEngineHeap);
     FrameWriter out(fd);
@@ -47,36 +53,44 @@ constexpr qint64 kEngineHeap = qint64(64) << 20;
     };
     if (Result<void> opened = reader.open(path); !opened)
         failed(opened.failure());
-    if (game.isNull()) {
-        const Result<QStringList> games = reader.games();
-        if (!games)
-            failed(games.failure());
-        for (const QString &name : *games)
-            if (!out.text(name).send(FrameGame))
-                _exit(0);
-        out.send(FrameGamesEnd);
+    const Result<QStringList> games = reader.games();
+    if (!games)
+        failed(games.failure());
+    for (const QString &name : *games)
+        if (!out.text(name).queue(FrameGame))
+            _exit(0);
+    if (!out.send(FrameGamesEnd))
         _exit(0);
+    quint32 kind = 0;
+    QByteArray payload;
+    QString game;
+    while (readRequest(fd, AskGame, 4096, kind, payload)) {
+        PayloadReader in(payload);
+        if (!in.text(game, kLongestGame) || !in.atEnd())
+            _exit(0);
+        bool gone = false;
+        const Result<void> spells = reader.readSpells(game, [&](const SpellRecord &s) {
+            gone =
+                !out.number(s.num).text(s.game).text(s.name).text(s.description).queue(FrameSpell);
+            return !gone;
+        });
+        if (gone)
+            _exit(0);
+        if (!spells)
+            failed(spells.failure());
+        if (!out.queue(FrameSpellsEnd))
+            _exit(0);
+        const Result<void> characters = reader.readCharacters(game, [&](const CharacterRecord &c) {
+            gone = !out.text(c.name).text(c.game).text(c.chosen).queue(FrameCharacter);
+            return !gone;
+        });
+        if (gone)
+            _exit(0);
+        if (!characters)
+            failed(characters.failure());
+        if (!out.send(FrameCharactersEnd))
+            _exit(0);
     }
-    bool gone = false;
-    const Result<void> spells = reader.readSpells(game, [&](const SpellRecord &s) {
-        gone = !out.number(s.num).text(s.game).text(s.name).text(s.description).send(FrameSpell);
-        return !gone;
-    });
-    if (gone)
-        _exit(0);
-    if (!spells)
-        failed(spells.failure());
-    if (!out.send(FrameSpellsEnd))
-        _exit(0);
-    const Result<void> characters = reader.readCharacters(game, [&](const CharacterRecord &c) {
-        gone = !out.text(c.name).text(c.game).text(c.chosen).send(FrameCharacter);
-        return !gone;
-    });
-    if (gone)
-        _exit(0);
-    if (!characters)
-        failed(characters.failure());
-    out.send(FrameCharactersEnd);
     _exit(0);
 }
 
@@ -123,33 +137,31 @@ void GameFileChild::collect()
     m_reading.reset();
 }
 
-bool GameFileChild::startReading(const QString &game)
+qint64 GameFileChild::lastReadingMemory() const
+{
+    if (!m_reading)
+        return m_lastMemory;
+    return std::max<qint64>(0, m_reading->peakMemory() - m_reading->memoryAtStart());
+}
+
+Result<void> GameFileChild::begin()
 {
     collect();
     m_reading = std::make_unique<ChildReading>();
-    m_readingGame = game;
-    m_spellsDone = false;
     const QString path = m_path;
-    return m_reading->start(m_limits, FrameCharactersEnd, kLongestPayload,
-                            [&](int fd) { readInChild(fd, path, game); });
-}
-
-Result<void> GameFileChild::open(const QString &path, const ChildLimits &limits)
-{
-    collect();
-    m_games.clear();
-    m_limits = limits;
-    m_path = QFileInfo(path).absoluteFilePath();
-    if (!startReading(QString())) {
+    if (!m_reading->start(m_limits, FrameCharactersEnd, kLongestPayload,
+                          [&](int fd) { readInChild(fd, path); })) {
         m_reading.reset();
         return Failure{QStringLiteral("Le fichier %1 ne peut pas être importé : le système "
                                       "refuse de lancer sa lecture.")
                            .arg(quotedPath(m_path)),
                        {}};
     }
+    m_phase = Phase::Idle;
     quint32 kind = 0;
     QByteArray payload;
     QString name;
+    QStringList games;
     for (;;) {
         if (!m_reading->next(kind, payload))
             return failed();
@@ -160,23 +172,48 @@ Result<void> GameFileChild::open(const QString &path, const ChildLimits &limits)
             break;
         // The reader sends each game once, checked: anything else is nonsense.
         if (kind != FrameGame || !in.text(name, kLongestGame) || !in.atEnd() || name.isEmpty() ||
-            hasControlCharacters(name) || m_games.size() >= kMostGamesInFile) {
+            hasControlCharacters(name) || games.size() >= kMostGamesInFile) {
             m_reading->garbled();
             return failed();
         }
-        m_games.append(name);
+        games.append(name);
     }
+    if (m_games.isEmpty())
+        m_games = games;
+    return {};
+}
+
+Result<void> GameFileChild::open(const QString &path, const ChildLimits &limits)
+{
     collect();
+    m_games.clear();
+    m_limits = limits;
+    m_path = QFileInfo(path).absoluteFilePath();
+    // The process stays, waiting to be asked for a game: the import that follows
+    // reads the file as it was checked, without opening it again.
+    return begin();
+}
+
+Result<void> GameFileChild::ask(const QString &game)
+{
+    // The process takes a request once it has sent all it was asked: a reading
+    // under way for another game, or left before its end, takes a new process.
+    if (!m_reading || m_phase != Phase::Idle)
+        if (Result<void> begun = begin(); !begun)
+            return begun;
+    if (!m_reading->ask(AskGame, game))
+        return failed();
+    m_readingGame = game;
+    m_phase = Phase::Spells;
     return {};
 }
 
 Result<void> GameFileChild::readSpells(const QString &game,
                                        const std::function<bool(const SpellRecord &)> &visit)
 {
-    // Each pass reads the file again.
-    if (!m_reading || m_spellsDone || m_readingGame != game)
-        if (!startReading(game))
-            return failed();
+    if (!m_reading || m_phase != Phase::Spells || m_readingGame != game)
+        if (Result<void> asked = ask(game); !asked)
+            return asked;
     quint32 kind = 0;
     QByteArray payload;
     SpellRecord record;
@@ -187,7 +224,7 @@ Result<void> GameFileChild::readSpells(const QString &game,
             return refused(payload);
         PayloadReader in(payload);
         if (kind == FrameSpellsEnd && in.atEnd()) {
-            m_spellsDone = true;
+            m_phase = Phase::Characters;
             return {};
         }
         if (kind != FrameSpell || !in.number(record.num) || !in.text(record.game, kLongestGame) ||
@@ -208,11 +245,11 @@ Result<void>
 GameFileChild::readCharacters(const QString &game,
                               const std::function<bool(const CharacterRecord &)> &visit)
 {
-    if (!m_reading || m_readingGame != game)
-        if (!startReading(game))
-            return failed();
-    // The spells come first in the pipe: passed over when nobody read them.
-    if (!m_spellsDone)
+    if (!m_reading || m_phase == Phase::Idle || m_readingGame != game)
+        if (Result<void> asked = ask(game); !asked)
+            return asked;
+    // The spells come first: passed over when nobody read them.
+    if (m_phase == Phase::Spells)
         if (Result<void> passed = readSpells(game, [](const SpellRecord &) { return true; });
             !passed)
             return passed;
@@ -226,7 +263,7 @@ GameFileChild::readCharacters(const QString &game,
             return refused(payload);
         PayloadReader in(payload);
         if (kind == FrameCharactersEnd && in.atEnd()) {
-            collect();
+            m_phase = Phase::Idle;
             return {};
         }
         if (kind != FrameCharacter || !in.text(record.name, kLongestGame) ||
