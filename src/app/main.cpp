@@ -360,7 +360,7 @@ int tableMain(QCoreApplication &app, const QCommandLineParser &parser, const Opt
     quorv::table::TableEngine::Settings settings;
     settings.catalogue = catalogue.path();
     settings.port = quint16(port);
-    settings.anyNetwork = parser.isSet(options.anyNetwork);
+    settings.network.anyNetwork = parser.isSet(options.anyNetwork);
     quorv::table::TableService service(settings);
     QObject::connect(&service, &quorv::table::TableService::failed, &app,
                      [&app](const QString &message) {

@@ -253,6 +253,8 @@ QImage paint(Picture which)
     }
     case Picture::SearchBackground:
         return brickWall(520, 440, 14);
+    case Picture::ShareBackground:
+        return brickWall(520, 480, 15);
     case Picture::WordChercher: {
         QImage tile = stoneTile(77, 21, 70);
         letter(tile, QStringLiteral("chercher"), 13);

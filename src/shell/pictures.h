@@ -35,6 +35,7 @@ enum class Picture {
     WordChercher,     // 77 × 21, like the editor's words
     BoxEmpty,         // 21 × 21 tiles of the search window's toggle
     BoxTicked,
+    ShareBackground, // 520 × 480 brick wall of the table's share window
     // Keep last: the number of pictures.
     Count,
 };

@@ -56,8 +56,9 @@ std::optional<SharePath> sharePath(const QByteArray &path)
 
 } // namespace
 
-GuardedTcpServer::GuardedTcpServer(const ServingLimits &limits, bool anyNetwork, QObject *parent)
-    : QTcpServer(parent), m_limits(limits), m_anyNetwork(anyNetwork)
+GuardedTcpServer::GuardedTcpServer(const ServingLimits &limits, const NetworkRule &network,
+                                   QObject *parent)
+    : QTcpServer(parent), m_limits(limits), m_network(network)
 {
 }
 
@@ -69,7 +70,7 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         return;
     }
     const QHostAddress client = socket->peerAddress();
-    if ((!m_anyNetwork && !isLocalNetwork(client)) || m_open >= m_limits.connections ||
+    if (!m_network.admits(client) || m_open >= m_limits.connections ||
         m_perClient.value(client) >= m_limits.connectionsPerClient) {
         socket->abort();
         socket->deleteLater();
@@ -77,42 +78,60 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     }
     ++m_open;
     ++m_perClient[client];
-    connect(socket, &QObject::destroyed, this, [this, client] {
+    m_clients.insert(socket, client);
+    connect(socket, &QObject::destroyed, this, [this, socket, client] {
         --m_open;
         if (--m_perClient[client] <= 0)
             m_perClient.remove(client);
+        m_clients.remove(socket);
     });
     // Connected before the HTTP server's own reading: a client that sends more than
     // any page asks for is cut off before the server parses it.
     auto received = std::make_shared<qint64>(0);
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+        *received += socket->bytesAvailable();
+        if (*received > m_limits.bytesPerConnection)
+            socket->abort();
+    });
+    // Started again by answers only, not by what arrives: a client that sends its
+    // request a byte at a time holds the connection no longer than one that sends
+    // nothing.
     auto *idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("quorvIdle"));
     idle->setSingleShot(true);
     idle->setInterval(m_limits.idle);
     connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
     idle->start();
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received, idle] {
-        *received += socket->bytesAvailable();
-        if (*received > m_limits.bytesPerConnection) {
-            socket->abort();
-            return;
-        }
-        if (!socket->property("quorvStreaming").toBool())
-            idle->start();
-    });
     addPendingConnection(socket);
+}
+
+void GuardedTcpServer::answered(QTcpSocket *socket)
+{
+    if (auto *idle =
+            socket->findChild<QTimer *>(QStringLiteral("quorvIdle"), Qt::FindDirectChildrenOnly))
+        idle->start();
 }
 
 void GuardedTcpServer::streaming(QTcpSocket *socket)
 {
-    socket->setProperty("quorvStreaming", true);
-    for (QTimer *timer : socket->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
-        timer->stop();
+    delete socket->findChild<QTimer *>(QStringLiteral("quorvIdle"), Qt::FindDirectChildrenOnly);
+}
+
+void GuardedTcpServer::closeRefused()
+{
+    const QList<QTcpSocket *> sockets = m_clients.keys();
+    for (QTcpSocket *socket : sockets)
+        if (!m_network.admits(m_clients.value(socket)))
+            socket->abort();
 }
 
 bool TableHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    m_engine.answer(request, socket, responder);
+    {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        m_engine.answer(request, socket, responder);
+    }
+    m_engine.answered(socket);
     return true;
 }
 
@@ -153,7 +172,7 @@ void TableEngine::start()
     m_watch->start();
 
     m_http = std::make_unique<TableHttpServer>(*this);
-    m_tcp = new GuardedTcpServer(m_settings.limits, m_settings.anyNetwork, this);
+    m_tcp = new GuardedTcpServer(m_settings.limits, m_settings.network, this);
     if (!m_tcp->listen(QHostAddress::Any, m_settings.port)) {
         emit failed(QStringLiteral("Le port %1 ne peut pas servir la table : %2")
                         .arg(m_settings.port)
@@ -196,6 +215,13 @@ void TableEngine::removeShare(int id)
         if (socket)
             socket->abort();
     m_shares.erase(it);
+}
+
+void TableEngine::setAnyNetwork(bool any)
+{
+    m_settings.network.anyNetwork = any;
+    if (!any && m_tcp)
+        m_tcp->closeRefused();
 }
 
 void TableEngine::build(Share &share)

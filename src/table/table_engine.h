@@ -1,5 +1,6 @@
 #pragma once
 
+#include "table/address_filter.h"
 #include "table/share_content.h"
 #include "table/share_page.h"
 
@@ -34,30 +35,49 @@ struct ServingLimits {
     int connectionsPerClient = 32;              // a few pages, each with its events
     int requestsBurst = 60;                     // requests a client may make at once,
     double requestsPerSecond = 4;               // then this many a second
-    std::chrono::milliseconds idle{30000};      // a connection that asks nothing is closed
+    std::chrono::milliseconds idle{30000};      // a connection that completes no request is closed
     std::chrono::milliseconds heartbeat{20000}; // events' keep-alive
     int eventsPerShare = 64;
 };
 
-// Where clients connect: refuses clients outside the local network (unless any is
-// allowed) and beyond the limits before the HTTP server sees a byte of them, and
-// cuts a connection that sends too much or nothing.
+// Which clients may connect at all: those of the local network, or any client once
+// the user has allowed it.
+struct NetworkRule {
+    bool anyNetwork = false;
+    // What counts as the local network; tests name a loopback address an outside one
+    // to play a client from elsewhere.
+    bool (*isLocal)(const QHostAddress &address) = &isLocalNetwork;
+
+    bool admits(const QHostAddress &client) const { return anyNetwork || isLocal(client); }
+};
+
+// Where clients connect: refuses clients that the network rule leaves out and
+// clients beyond the limits before the HTTP server sees a byte of them, and cuts a
+// connection that sends too much or that completes no request in time.
 class GuardedTcpServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    GuardedTcpServer(const ServingLimits &limits, bool anyNetwork, QObject *parent = nullptr);
+    // The rule and the limits are the engine's, read at each connection.
+    GuardedTcpServer(const ServingLimits &limits, const NetworkRule &network,
+                     QObject *parent = nullptr);
+    // A request of this connection has been answered: it has the idle time again to
+    // ask the next one.
+    void answered(QTcpSocket *socket);
     // A connection now streaming events: no idle limit for it.
     void streaming(QTcpSocket *socket);
+    // Closes the open connections of the clients that the network rule now leaves out.
+    void closeRefused();
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
     const ServingLimits &m_limits;
-    bool m_anyNetwork;
+    const NetworkRule &m_network;
     int m_open = 0;
     QHash<QHostAddress, int> m_perClient;
+    QHash<QTcpSocket *, QHostAddress> m_clients;
 };
 
 class TableEngine;
@@ -86,7 +106,7 @@ public:
     struct Settings {
         QString catalogue; // the catalogue's location, as Catalogue::open takes it
         quint16 port = 0;  // 0: any free port
-        bool anyNetwork = false;
+        NetworkRule network;
         ServingLimits limits;
     };
     explicit TableEngine(Settings settings);
@@ -97,10 +117,20 @@ public:
     // Starts serving a subject under a new token; shareAdded() or shareFailed().
     void addShare(int id, const ShareSubject &subject);
     void removeShare(int id);
+    // Lets clients from outside the local network in, or keeps them out again; keeping
+    // them out closes the connections they have open.
+    void setAnyNetwork(bool any);
+    // Whether a client at this address may connect now, as far as its network goes.
+    bool admits(const QHostAddress &client) const { return m_settings.network.admits(client); }
 
     // For the HTTP server.
     void answer(const QHttpServerRequest &request, QTcpSocket *socket,
                 QHttpServerResponder &responder);
+    void answered(QTcpSocket *socket)
+    {
+        if (m_tcp)
+            m_tcp->answered(socket);
+    }
 
 signals:
     void serving(quint16 port);

@@ -8,7 +8,8 @@ namespace quorv::table
 {
 
 TableService::TableService(TableEngine::Settings settings, QObject *parent)
-    : QObject(parent), m_engine(new TableEngine(std::move(settings))), m_host(networkHost())
+    : QObject(parent), m_anyNetwork(settings.network.anyNetwork),
+      m_engine(new TableEngine(std::move(settings))), m_host(networkHost())
 {
     qRegisterMetaType<quorv::table::ShareSubject>();
     m_thread.setObjectName(QStringLiteral("quorv-table"));
@@ -51,6 +52,25 @@ void TableService::stop(int id)
 {
     QMetaObject::invokeMethod(
         m_engine, [engine = m_engine, id] { engine->removeShare(id); }, Qt::QueuedConnection);
+}
+
+void TableService::setAnyNetwork(bool any)
+{
+    if (any == m_anyNetwork)
+        return;
+    m_anyNetwork = any;
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, any] { engine->setAnyNetwork(any); }, Qt::QueuedConnection);
+    emit anyNetworkChanged(any);
+}
+
+bool TableService::admits(const QHostAddress &client) const
+{
+    bool admitted = false;
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, client, &admitted] { admitted = engine->admits(client); },
+        Qt::BlockingQueuedConnection);
+    return admitted;
 }
 
 QString TableService::networkHost()

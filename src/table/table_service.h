@@ -23,6 +23,14 @@ public:
     // Asks for a share; shared() or shareFailed() answer with the id given here.
     int share(const ShareSubject &subject);
     void stop(int id);
+    // Whether devices outside the local network are answered too. Off unless the
+    // settings or the user turn it on; turned off, their open connections are closed.
+    bool anyNetwork() const { return m_anyNetwork; }
+    void setAnyNetwork(bool any);
+    // Whether the server would now let a client at this address connect, as far as
+    // its network goes (asks the server's thread, after every change sent to it, and
+    // waits for its answer).
+    bool admits(const QHostAddress &client) const;
     // The port served, once serving() was emitted.
     quint16 port() const { return m_port; }
 
@@ -38,9 +46,11 @@ signals:
     void shared(int id, const QUrl &address, const quorv::table::ShareSubject &subject, int spells);
     void shareFailed(int id, const QString &message);
     void shareChanged(int id, const quorv::table::ShareSubject &subject, int spells);
+    void anyNetworkChanged(bool any);
 
 private:
     QThread m_thread;
+    bool m_anyNetwork; // before the engine, which takes the settings it is read from
     TableEngine *m_engine;
     quint16 m_port = 0;
     int m_next = 0;

@@ -22,7 +22,9 @@ namespace
 const QString kTableTitle = QStringLiteral("Montrer à la table");
 
 // The shares of the main window: the service that serves them, made with the first
-// window and ended with the last, and the window of each.
+// window and ended with the last, and the window of each. Devices outside the local
+// network are the service's to let in: made again, it keeps them out, as at every
+// start of the program.
 class TableShares : public QObject
 {
 public:
@@ -33,7 +35,6 @@ public:
         const QString title = subject.character.isEmpty()
                                   ? QStringLiteral("le jeu %1").arg(subject.game)
                                   : subject.character;
-        auto *window = new ShareWindow(title, &m_window);
         if (!m_service) {
             table::TableEngine::Settings settings;
             settings.catalogue = m_services.catalogue.path();
@@ -60,10 +61,22 @@ public:
                         if (ShareWindow *w = m_windows.value(id))
                             showSubject(w, s, spells);
                     });
+            // One server for every share: each window's switch shows what it does.
+            connect(m_service, &table::TableService::anyNetworkChanged, this, [this](bool any) {
+                for (ShareWindow *w : std::as_const(m_windows))
+                    if (w)
+                        w->showAnyNetwork(any);
+            });
         }
+        auto *window = new ShareWindow(title, &m_window);
+        window->showAnyNetwork(m_service->anyNetwork());
         const int id = m_service->share(subject);
         m_windows.insert(id, window);
         connect(window, &ShareWindow::stopped, this, [this, id] { stop(id); });
+        connect(window, &ShareWindow::anyNetworkAsked, this, [this](bool any) {
+            if (m_service)
+                m_service->setAnyNetwork(any);
+        });
         window->show();
         window->raise();
         window->activateWindow();

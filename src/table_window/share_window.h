@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -12,8 +13,9 @@ namespace quorv
 {
 
 // The window of one share at the table: its QR code and its address for the
-// players' phones, what it shows, and « Arrêter ». The share lives as long as the
-// window: closing it, by « Arrêter », its cross or Escape, stops the share.
+// players' phones, what it shows, who may open it, and « Arrêter ». The share lives
+// as long as the window: closing it, by « Arrêter », its cross or Escape, stops the
+// share.
 class ShareWindow : public BorderlessWindow
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     void showFailure(const QString &message);
     // What the share shows now (after a change of the catalogue).
     void showSubject(const QString &title, int spells);
+    // Whether devices outside the local network are answered: the switch and the
+    // text beside the code say it.
+    void showAnyNetwork(bool any);
 
     QString address() const { return m_address.toString(); }
     QString status() const;
@@ -34,6 +39,8 @@ public:
 signals:
     // The share stops: the window is closing.
     void stopped();
+    // The user turned the switch for devices outside the local network on or off.
+    void anyNetworkAsked(bool any);
 
 protected:
     bool Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) override;
@@ -44,6 +51,8 @@ private:
     QLabel *m_title;
     QLabel *m_code;
     QLabel *m_addressLabel;
+    QLabel *m_network;
+    QCheckBox *m_anyNetwork;
     QLabel *m_status;
     QPushButton *m_copy;
     QPushButton *m_stop;
