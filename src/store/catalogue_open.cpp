@@ -4,6 +4,7 @@
 #include "store/locations.h"
 #include "store/quoting.h"
 #include "store/server/server.h"
+#include "store/search/engine_statement.h"
 #include "store/statements.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -41,6 +44,9 @@ QString parameter(const char *key, const QString &value)
     quotedValue.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QStringLiteral("%1='%2' ").arg(QLatin1String(key), quotedValue);
 }
+
+// How long a statement waits for another program's turn on the file.
+constexpr int kBusyMilliseconds = 5000;
 
 } // namespace
 
@@ -171,11 +177,21 @@ std::optional<qint64> Catalogue::dataVersion()
             return std::nullopt;
         }
     }
+    // Read under the file's shared lock: while another program writes (an import,
+    // an index build), the read gives up at once rather than wait for its turn,
+    // and the count is read again at the next tick.
+    sqlite3 *engine = sqliteHandle(database());
+    if (engine)
+        sqlite3_busy_timeout(engine, 0);
     std::optional<qint64> version;
     if (m_dataVersion->exec() && m_dataVersion->next())
         version = m_dataVersion->value(0).toLongLong();
+    const int code = engine && !version ? sqlite3_errcode(engine) & 0xff : SQLITE_OK;
+    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     m_dataVersion->finish();
-    if (!version)
+    if (engine)
+        sqlite3_busy_timeout(engine, kBusyMilliseconds);
+    if (!version && !busy)
         m_dataVersion.reset(); // prepared afresh next time, should the connection have changed
     return version;
 }
@@ -299,7 +315,7 @@ Result<void> Catalogue::openFile(bool creating, bool readOnly)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
     // A change that meets another copy's lock waits for it up to five seconds.
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds);
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);

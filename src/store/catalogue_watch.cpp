@@ -96,12 +96,14 @@ void CatalogueWatch::catchUp()
         return;
     if (!m_catalogue.isServer()) {
         // The counter is brought up to date too, so that the same changes are not
-        // reported twice.
-        const std::optional<qint64> version = m_catalogue.dataVersion();
-        const bool moved = version && m_version && *version != *m_version;
-        m_version = version;
-        if (!moved && m_seen >= 0)
-            return;
+        // reported twice. A count that could not be read (another program is
+        // writing) says nothing: the journal is read, the count kept for the tick.
+        if (const std::optional<qint64> version = m_catalogue.dataVersion()) {
+            const bool moved = m_version && *version != *m_version;
+            m_version = version;
+            if (!moved && m_seen >= 0)
+                return;
+        }
     }
     readJournal();
 }

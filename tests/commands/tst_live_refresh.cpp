@@ -10,9 +10,13 @@
 #include "session/session.h"
 #include "store/catalogue_watch.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace quorv;
 using namespace quorv::testing;
@@ -108,6 +112,7 @@ private slots:
     void searchWindowFollowsItsGame_data();
     void searchWindowFollowsItsGame();
     void ownChangesAreNotReported();
+    void lockHeldElsewhereNeverFreezesTheWindow();
     void recordsCopiedElsewhereAreReported_data();
     void recordsCopiedElsewhereAreReported();
     void watchingFollowsTheWindow_data();
@@ -553,6 +558,47 @@ void TestLiveRefresh::ownChangesAreNotReported()
     const auto unknown = changed.first().first().value<QList<CatalogueChange>>();
     QCOMPARE(unknown.size(), 1);
     QCOMPARE(int(unknown.first().what), int(CatalogueChange::What::Everything));
+}
+
+// Another program holds the file's lock for seconds (a long import, an index
+// build): the window's loop goes on turning, and the change shows once committed.
+void TestLiveRefresh::lockHeldElsewhereNeverFreezesTheWindow()
+{
+    if (onServer())
+        QSKIP("a file's lock");
+    CommandScene s;
+    QVERIFY(s.data.opened);
+    Catalogue other;
+    QUORV_VERIFY_OK(other.open(s.data.location));
+    fQUORV &f = s.showAldo();
+    QCOMPARE(CommandScene::items(ui(f).LS[1]).size(), 2);
+    auto *live = f.findChild<LiveRefresh *>();
+    QVERIFY(live);
+    QSignalSpy refreshed(live, &LiveRefresh::refreshed);
+
+    QSqlQuery edit(other.database());
+    QVERIFY(edit.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(edit.exec(QStringLiteral("UPDATE Personnages SET Choisis = '' WHERE Perso = 'ALDO'")));
+    // The longest the loop went without a tick of a 10 ms timer, over three seconds
+    // of the lock (a poll that waited for its turn would stop it for all of them).
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticking;
+    ticking.setInterval(10);
+    connect(&ticking, &QTimer::timeout, &ticking, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticking.start();
+    QTest::qWait(3000);
+    ticking.stop();
+    QVERIFY2(longest < 1500, qPrintable(QStringLiteral("the loop stood still %1 ms").arg(longest)));
+    QCOMPARE(refreshed.count(), 0);
+
+    QVERIFY(edit.exec(QStringLiteral("COMMIT")));
+    QTRY_VERIFY_WITH_TIMEOUT(CommandScene::items(ui(f).LS[1]).isEmpty(), Patience);
 }
 
 void TestLiveRefresh::recordsCopiedElsewhereAreReported_data()

@@ -9,6 +9,7 @@
 #include "result_testing.h"
 #include "store/catalogue_watch.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -144,8 +145,14 @@ void TestServerOutages::silentServerIsGivenUp()
     {
         Frozen frozen(*m_server, session);
         QVERIFY(frozen.ok);
-        // Choosing a character reads its spells from the silent server.
+        // Choosing a character reads its spells from the silent server: given up at
+        // its limit, give or take a moment, as the message says.
+        QElapsedTimer waited;
+        waited.start();
         s.click(1, QStringLiteral("BRUNE"));
+        const qint64 seconds = waited.elapsed() / 1000;
+        QVERIFY2(seconds >= 9 && seconds <= 15,
+                 qPrintable(QStringLiteral("given up after %1 s").arg(seconds)));
         const ScriptedDialogs::Box box = s.onlyBox();
         QCOMPARE(box.kind, ScriptedDialogs::Kind::Error);
         QCOMPARE(box.text, QStringLiteral("Le catalogue «\u00A0%1\u00A0» : le serveur ne répond "
