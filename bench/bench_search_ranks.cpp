@@ -20,8 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -165,16 +163,25 @@ QString largeCatalogue()
     return path;
 }
 
-qint64 peakKilobytes()
+// A line of the process's own memory figures (kilobytes): VmRSS now, VmHWM at
+// its peak. Unlike getrusage's peak, they are the process's own since it started
+// this program, not those of the process it was forked from.
+qint64 memoryKilobytes(const char *field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray wanted = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 // The child: the catalogue opened as at start-up, its index dropped, then built.
-// Prints the peak memory before the build and after it (kilobytes), and the
-// build's time (milliseconds).
+// Prints the memory in use before the build, the peak of the whole process and
+// the peak during the build alone (kilobytes, the peak set back to what is in use
+// before the build), and the build's time (milliseconds).
 int buildInChild(const QString &path)
 {
     quorv::Catalogue::setDescriptionText(quorv::plainTextOfStoredRtf);
@@ -182,14 +189,22 @@ int buildInChild(const QString &path)
     if (!catalogue.open(path))
         return 2;
     dropIndex(catalogue);
-    const qint64 before = peakKilobytes();
+    const qint64 peakBefore = memoryKilobytes("VmHWM");
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    const qint64 before = memoryKilobytes("VmRSS");
     QElapsedTimer timer;
     timer.start();
     if (!catalogue.prepareSearch())
         return 3;
     const qint64 elapsed = timer.elapsed();
-    std::printf("%lld %lld %lld\n", static_cast<long long>(before),
-                static_cast<long long>(peakKilobytes()), static_cast<long long>(elapsed));
+    const qint64 peakDuring = memoryKilobytes("VmHWM");
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(before),
+                static_cast<long long>(std::max(peakBefore, peakDuring)),
+                static_cast<long long>(peakDuring), static_cast<long long>(elapsed));
     return 0;
 }
 
@@ -206,11 +221,11 @@ void indexBuildPeakMemory(benchmark::State &state)
         if (!child.waitForFinished(600000) || child.exitCode() != 0)
             return state.SkipWithError("the child did not build the index");
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() != 3)
+        if (figures.size() != 4)
             return state.SkipWithError("the child said nothing");
         peakMegabytes = figures[1].toDouble() / 1024;
-        buildMegabytes = (figures[1].toDouble() - figures[0].toDouble()) / 1024;
-        state.SetIterationTime(figures[2].toDouble() / 1000);
+        buildMegabytes = (figures[2].toDouble() - figures[0].toDouble()) / 1024;
+        state.SetIterationTime(figures[3].toDouble() / 1000);
         state.counters["peakMB"] = peakMegabytes;
         state.counters["buildMB"] = buildMegabytes;
     }
@@ -234,8 +249,8 @@ int main(int argc, char **argv)
                            "importInNoOrder/iterations:1/repeats:7_median"}},
                          1.5);
     if (peakMegabytes > 0)
-        std::printf("\nIndex build of %d spells: peak memory of the process %.1f MB, of which the "
-                    "build %.1f MB (goal <= 150 MB: %s)\n",
+        std::printf("\nIndex build of %d spells: peak memory of the process %.1f MB, the build's "
+                    "own %.1f MB above what was in use before it (goal <= 150 MB: %s)\n",
                     kLargeSpells, peakMegabytes, buildMegabytes,
                     peakMegabytes <= 150 ? "goal met" : "goal missed");
     benchmark::Shutdown();
