@@ -310,9 +310,13 @@ private:
         QString description;
     };
     Result<void> writeIndexRows(const QList<IndexRowSource> &spells);
+    // On a file, a rank for a row between the rows ranked low and high, which have
+    // none left between them: a few rows around them are numbered again.
+    Result<qint64> renumberAround(qint64 low, qint64 high);
     // Makes the index anew from the spells, in the transaction under way.
     Result<void> fillSearchIndex(const std::function<void(int, int)> &progress);
-    // A file's index made anew from its total spells, in one pass over them.
+    // A file's index made anew from its total spells, in bounded memory: the ranks
+    // from the names alone, then the descriptions a window at a time in rank order.
     Result<void> fillFileSearchIndex(int total, const std::function<void(int, int)> &progress);
     // Removes the index's rows of what key names, by the statements given (a null
     // one is skipped).
@@ -323,8 +327,7 @@ private:
     Result<void> buildSearchIndex(const std::function<void(int, int)> &progress);
     // Whether the index must be built anew rather than mended.
     Result<bool> repairSearchIndex();
-    Result<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game,
-                                        int limit);
+    Result<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game, int limit);
 
     QString m_connection;
     QString m_path;

@@ -61,6 +61,11 @@ void EngineStatement::bindBlob(int column, const QByteArray &bytes)
                                       sqlite3_uint64(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
+int EngineStatement::parameters() const
+{
+    return m_statement ? sqlite3_bind_parameter_count(m_statement) : 0;
+}
+
 bool EngineStatement::run()
 {
     const bool done = step() == SQLITE_DONE;

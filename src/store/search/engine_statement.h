@@ -37,6 +37,8 @@ public:
     // is given by its length.
     void bindEndedText(int column, const QByteArray &utf8);
     void bindBlob(int column, const QByteArray &bytes);
+    // How many values the statement takes (the highest ?N).
+    int parameters() const;
 
     // Runs a change; false on failure (error() says why).
     bool run();
@@ -44,6 +46,8 @@ public:
     // failure (failed() tells which).
     bool next();
     bool failed() const { return m_error.isValid(); }
+    // Ends a read before its last row, ready to be bound and run again.
+    void reset() { finish(); }
     qint64 integer(int column) const;
     QByteArray bytes(int column) const;
     // The engine's error, as the driver would have given it.

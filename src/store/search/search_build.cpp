@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-// The building of a whole file index at once: every spell read in one pass, its
-// plain text and words made on two threads, and the rows written in the lists'
-// order through the engine's own statements.
+// The building of a whole file index at once, in memory bounded whatever the
+// number of spells: first each spell's place in the order, from the names alone;
+// then the descriptions read a window at a time in that order, their plain text
+// and words made on two threads, and the rows written in the lists' order through
+// the engine's own statements.
 
 namespace quorv
 {
@@ -34,9 +37,23 @@ const char *const kFileWriteWords =
 const char *const kFileWriteNameAs = "INSERT INTO RechercheNoms (rowid, Nom) VALUES (?, ?)";
 // The texts as the engine keeps them (UTF-8), so that the rows written from them
 // hold the very same bytes.
-const char *const kReadAllToIndex =
-    "SELECT Num, CAST(Nom AS BLOB), CAST(Description AS BLOB), CAST(Jeu AS BLOB), "
-    "quorv_empreinte(Description) FROM Quorv";
+const char *const kReadNamesToRank = "SELECT Num, CAST(Nom AS BLOB) FROM Quorv";
+const char *const kReadOneToIndex =
+    "SELECT CAST(Description AS BLOB), CAST(Jeu AS BLOB), quorv_empreinte(Description) "
+    "FROM Quorv WHERE Num = ?";
+
+// Spells whose descriptions are in memory at once: read ahead of the writing, half
+// of them at a time.
+constexpr size_t kWindow = 512;
+
+// A spell's place in the order: its number, and its order key and name (the name's
+// bytes as the engine keeps them) side by side in one buffer shared by all.
+struct Ranked {
+    int num = 0;
+    quint32 at = 0;
+    quint32 keySize = 0;
+    quint32 nameSize = 0;
+};
 
 } // namespace
 
@@ -47,61 +64,101 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
     sqlite3 *db = sqliteHandle(connection());
     if (!db)
         return failure(where, QStringLiteral("le moteur de base de données n'est pas accessible"));
-    // Every spell read once, in one pass over the table. The descriptions' plain
-    // texts and their words are made on a second thread while the spells are still
-    // being read; then each one's rank (its place in the order of the names) is
-    // known, and the rows are written in rank order, as the engine writes its word
-    // lists in one go only while the row numbers rise. The second thread then makes
-    // the texts in that order, ahead of the writing; when it falls behind, the
-    // writing thread makes the next text itself rather than wait.
+    // Each spell's rank, from the names alone: what stays in memory for every spell
+    // is its number, its order key and its name.
+    const size_t expected = size_t(qMax(total, 0));
+    std::vector<Ranked> ranked;
+    ranked.reserve(expected);
+    QByteArray keys;
+    {
+        EngineStatement names(db, kReadNamesToRank);
+        while (names.next()) {
+            if (ranked.size() == expected)
+                return failure(where, QStringLiteral("un sort est apparu pendant la construction "
+                                                     "de l'index de recherche"));
+            Ranked r;
+            r.num = int(names.integer(0));
+            const QByteArray name = names.bytes(1);
+            const QByteArray key = frenchOrderKey(QString::fromUtf8(name));
+            r.at = quint32(keys.size());
+            r.keySize = quint32(key.size());
+            r.nameSize = quint32(name.size());
+            keys += key;
+            keys += name;
+            ranked.push_back(r);
+        }
+        if (names.failed())
+            return failure(where, explain(names.error()));
+    }
+    keys.squeeze();
+    const char *const bytes = keys.constData();
+    auto keyOf = [bytes](const Ranked &r) { return std::string_view(bytes + r.at, r.keySize); };
+    auto nameOf = [bytes](const Ranked &r) {
+        return std::string_view(bytes + r.at + r.keySize, r.nameSize);
+    };
+    // The lists' order: the order key, then the name as the engine compares texts
+    // (both byte by byte), then the number.
+    std::sort(ranked.begin(), ranked.end(), [&](const Ranked &x, const Ranked &y) {
+        if (const int c = keyOf(x).compare(keyOf(y)))
+            return c < 0;
+        if (const int c = nameOf(x).compare(nameOf(y)))
+            return c < 0;
+        return x.num < y.num;
+    });
+
+    // Then the spells in rank order, as the engine writes its word lists in one go
+    // only while the row numbers rise. The writing thread reads the descriptions of
+    // a window of spells ahead (a place of the window per spell, taken again
+    // kWindow spells later); a second thread makes their plain texts and words in
+    // that order, ahead of the writing; when it falls behind, the writing thread
+    // makes a text from the far end of what is read rather than wait.
     struct ToIndex {
-        int num = 0;
-        QByteArray name; // the texts as the engine keeps them
         QByteArray game;
-        QByteArray key;
         qint64 fingerprint = 0; // of the description the row is made from
         QByteArray description;
         QByteArray plain;  // its plain text, once made
         PrecutWords words; // the words of the plain text, cut with it
     };
-    const size_t expected = size_t(qMax(total, 0));
-    std::vector<ToIndex> spells;
-    spells.reserve(expected); // never moved: the second thread reads them in place
-    // Each spell's text: to make, being made (by either thread), made.
-    enum Text : unsigned char { ToMake, Making, Made };
-    std::vector<std::atomic<unsigned char>> texts(expected);
-    auto take = [&texts](size_t i) {
-        unsigned char toMake = ToMake;
-        return texts[i].compare_exchange_strong(toMake, Making, std::memory_order_acquire);
+    const size_t count = ranked.size();
+    std::vector<ToIndex> window(kWindow);
+    // Which spell (its place in the order) a place of the window holds, and how far
+    // its text is: to make, being made (by either thread), made, written. A spell's
+    // text is taken only while its own place says so, never once the place holds
+    // another spell.
+    enum Text : quint32 { ToMake, Making, Made, Written };
+    auto state = [](size_t k, Text t) { return quint32(k) * 4 + t; };
+    std::vector<std::atomic<quint32>> texts(kWindow);
+    for (size_t p = 0; p < kWindow; ++p)
+        texts[p].store(state(p, Written), std::memory_order_relaxed);
+    auto take = [&](size_t k) {
+        quint32 toMake = state(k, ToMake);
+        return texts[k % kWindow].compare_exchange_strong(toMake, state(k, Making),
+                                                          std::memory_order_acquire);
     };
-    auto make = [&spells, &texts](size_t i, PrecutWords::Cutter &cutter) {
-        ToIndex &s = spells[i];
+    auto make = [&](size_t k, PrecutWords::Cutter &cutter) {
+        ToIndex &s = window[k % kWindow];
         s.plain = indexedText(descriptionText()(s.description)).toUtf8();
         s.description = QByteArray();
         s.words.cut(s.plain, cutter);
-        texts[i].store(Made, std::memory_order_release);
-        texts[i].notify_one();
+        texts[k % kWindow].store(state(k, Made), std::memory_order_release);
+        texts[k % kWindow].notify_one();
     };
-    std::vector<size_t> ranked;
-    // What the second thread may do: make the texts of the spells read so far, in
-    // the order they were read; then those of all, in rank order; or stop.
-    enum Phase { Reading, Ranked, Stopped };
-    std::atomic<size_t> readSoFar{0};
-    std::atomic<int> phase{Reading};
-    std::atomic<unsigned> news{0}; // changes whenever either of the two above does
+    // The spells read so far and written so far (in rank order), and whether the
+    // second thread must stop.
+    std::atomic<size_t> readSoFar{0}, writtenSoFar{0};
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> news{0}; // changes whenever what is read or stop does
     auto tell = [&news] {
         news.fetch_add(1, std::memory_order_release);
         news.notify_one();
     };
     auto makeAhead = [&] {
         const auto cutter = PrecutWords::cutter();
-        for (size_t next = 0;;) {
+        for (size_t next = 0; next < count;) {
             const unsigned seen = news.load(std::memory_order_acquire);
-            const int now = phase.load(std::memory_order_acquire);
-            if (now == Stopped)
+            if (stop.load(std::memory_order_acquire))
                 return;
-            if (now == Ranked)
-                break;
+            next = std::max(next, writtenSoFar.load(std::memory_order_relaxed));
             if (next < readSoFar.load(std::memory_order_acquire)) {
                 if (take(next))
                     make(next, *cutter);
@@ -109,12 +166,6 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
             } else {
                 news.wait(seen, std::memory_order_acquire);
             }
-        }
-        for (const size_t i : ranked) {
-            if (phase.load(std::memory_order_relaxed) == Stopped)
-                return;
-            if (take(i))
-                make(i, *cutter);
         }
     };
     std::thread maker;
@@ -124,77 +175,67 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         // No second thread to be had: this one makes every text as it writes it.
     }
     const auto joined = qScopeGuard([&] {
-        phase.store(Stopped, std::memory_order_release);
+        stop.store(true, std::memory_order_release);
         tell();
         if (maker.joinable())
             maker.join();
     });
 
-    {
-        EngineStatement all(db, kReadAllToIndex);
-        while (all.next()) {
-            if (spells.size() == expected)
-                return failure(where, QStringLiteral("un sort est apparu pendant la construction "
-                                                     "de l'index de recherche"));
-            ToIndex s;
-            s.num = int(all.integer(0));
-            s.name = all.bytes(1);
-            s.description = all.bytes(2);
-            s.game = all.bytes(3);
-            s.fingerprint = all.integer(4);
-            s.key = frenchOrderKey(QString::fromUtf8(s.name));
-            spells.push_back(std::move(s));
-            if (spells.size() % 64 == 0) {
-                readSoFar.store(spells.size(), std::memory_order_release);
-                tell();
-            }
-        }
-        if (all.failed())
-            return failure(where, explain(all.error()));
-        readSoFar.store(spells.size(), std::memory_order_release);
-        tell();
-    }
-    ranked.resize(spells.size());
-    for (size_t i = 0; i < ranked.size(); ++i)
-        ranked[i] = i;
-    // The lists' order: the order key, then the name as the engine compares texts.
-    std::sort(ranked.begin(), ranked.end(), [&spells](size_t a, size_t b) {
-        const ToIndex &x = spells[a], &y = spells[b];
-        if (const int c = x.key.compare(y.key))
-            return c < 0;
-        if (const int c = x.name.compare(y.name))
-            return c < 0;
-        return x.num < y.num;
-    });
-    phase.store(Ranked, std::memory_order_release);
-    tell();
-
+    EngineStatement one(db, kReadOneToIndex);
     EngineStatement words(db, kFileWriteWords);
     EngineStatement order(db, kFileWriteOrderAs);
     EngineStatement name(db, kFileWriteNameAs);
     const auto cutter = PrecutWords::cutter();
+    size_t read = 0;
+    size_t last = 0; // the texts from there to what is read are made or being made
     qint64 rank = 0;
     int done = 0;
-    size_t last = ranked.size(); // the texts from there on are made or being made
-    for (size_t k = 0; k < ranked.size(); ++k) {
-        const size_t i = ranked[k];
+    for (size_t k = 0; k < count; ++k) {
+        // The next half window read once the writing has come within half a window
+        // of the end of what is read.
+        if (read < count && read - k <= kWindow / 2) {
+            const size_t end = std::min(count, k + kWindow);
+            for (; read < end; ++read) {
+                one.bind(1, ranked[read].num);
+                if (!one.next()) {
+                    if (one.failed())
+                        return failure(where, explain(one.error()));
+                    return failure(where, QStringLiteral("un sort a disparu pendant la "
+                                                         "construction de l'index de recherche"));
+                }
+                ToIndex &s = window[read % kWindow];
+                s.description = one.bytes(0);
+                s.game = one.bytes(1);
+                s.fingerprint = one.integer(2);
+                one.reset();
+                texts[read % kWindow].store(state(read, ToMake), std::memory_order_release);
+            }
+            readSoFar.store(read, std::memory_order_release);
+            tell();
+            last = read;
+        }
         // Its text, made here if the second thread has not begun it; while that
-        // thread makes it, a text from the far end of the order is made here.
-        if (take(i))
-            make(i, *cutter);
-        for (unsigned char now = texts[i].load(std::memory_order_acquire); now != Made;
-             now = texts[i].load(std::memory_order_acquire)) {
-            while (last > k + 1 && !take(ranked[last - 1]))
+        // thread makes it, a text from the far end of what is read is made here.
+        if (take(k))
+            make(k, *cutter);
+        std::atomic<quint32> &text = texts[k % kWindow];
+        for (quint32 now = text.load(std::memory_order_acquire); now != state(k, Made);
+             now = text.load(std::memory_order_acquire)) {
+            while (last > k + 1 && !take(last - 1))
                 --last;
             if (last > k + 1)
-                make(ranked[--last], *cutter);
+                make(--last, *cutter);
             else
-                texts[i].wait(now, std::memory_order_acquire);
+                text.wait(now, std::memory_order_acquire);
         }
-        ToIndex &s = spells[i];
+        const Ranked &r = ranked[k];
+        const QByteArray spellName =
+            QByteArray::fromRawData(bytes + r.at + r.keySize, qsizetype(r.nameSize));
+        const QByteArray key = QByteArray::fromRawData(bytes + r.at, qsizetype(r.keySize));
+        ToIndex &s = window[k % kWindow];
         rank += kRankGap;
         words.bind(1, rank);
-        words.bindText(2, s.name);
+        words.bindText(2, spellName);
         words.bindEndedText(3, s.plain);
         {
             const PrecutWords::Use precut(s.words);
@@ -202,18 +243,20 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
                 return failure(where, explain(words.error()));
         }
         order.bind(1, rank);
-        order.bind(2, s.num);
+        order.bind(2, r.num);
         order.bindText(3, s.game);
-        order.bindText(4, s.name);
-        order.bindBlob(5, s.key);
+        order.bindText(4, spellName);
+        order.bindBlob(5, key);
         order.bind(6, s.fingerprint);
         if (!order.run())
             return failure(where, explain(order.error()));
         name.bind(1, rank);
-        name.bindText(2, s.name);
+        name.bindText(2, spellName);
         if (!name.run())
             return failure(where, explain(name.error()));
-        s = ToIndex(); // written
+        s = ToIndex(); // written: its place is free for a spell further on
+        text.store(state(k, Written), std::memory_order_release);
+        writtenSoFar.store(k + 1, std::memory_order_relaxed);
         if (++done % kBatch == 0 && progress)
             progress(done, total);
     }

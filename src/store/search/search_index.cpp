@@ -1,6 +1,7 @@
 #include "store/catalogue.h"
 
 #include "store/french_order.h"
+#include "store/search/engine_statement.h"
 #include "store/search/search_index.h"
 #include "store/search/search_index_parts.h"
 #include "store/search/search_tokenizer.h"
@@ -10,6 +11,10 @@
 #include <QSqlQuery>
 
 #include <limits>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 // The search index: the folded words of each spell's name and description text,
 // kept beside the spell table and changed in the same transaction as the spell.
@@ -110,6 +115,19 @@ const char *const kRankBefore = "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom
                                 "ORDER BY Cle DESC, Nom DESC, Num DESC LIMIT 1";
 const char *const kRankAfter = "SELECT Rang FROM RechercheOrdre WHERE (Cle, Nom, Num) > (?, ?, ?) "
                                "ORDER BY Cle, Nom, Num LIMIT 1";
+// The ranks from a row outward, the row's own first (bound: its rank, how many).
+const char *const kRanksDown =
+    "SELECT Rang FROM RechercheOrdre WHERE Rang <= ? ORDER BY Rang DESC LIMIT ?";
+const char *const kRanksUp =
+    "SELECT Rang FROM RechercheOrdre WHERE Rang >= ? ORDER BY Rang LIMIT ?";
+// A row given another rank (bound: the old rank, the new one), its words with it:
+// the names' words are taken out while the name is still at the old rank, and the
+// row of words keeps its texts (the engine cuts them again).
+const char *const kMoveRank[] = {
+    "DELETE FROM RechercheNoms WHERE rowid = ?1",
+    "UPDATE RechercheMots SET rowid = ?2 WHERE rowid = ?1",
+    "UPDATE RechercheOrdre SET Rang = ?2 WHERE Rang = ?1",
+    "INSERT INTO RechercheNoms (rowid, Nom) SELECT Rang, Nom FROM RechercheOrdre WHERE Rang = ?2"};
 const SearchSql kServerSearch{
     "SELECT count(*) FROM pg_catalog.pg_class WHERE oid = to_regclass('rechercheetat')",
     "SELECT Valeur FROM RechercheEtat WHERE Nom = 'version'",
@@ -338,9 +356,8 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
         // Its row of words and its row of order, made from what it was.
         if (Result<void> unindexed = unindexSpell(s.num); !unindexed)
             return unindexed;
-        // Between the ranks of its neighbours in the order; after the last one with
-        // a whole gap.
-        qint64 low = 0, high = -1;
+        // The ranks of its neighbours in the order.
+        std::optional<qint64> low, high;
         for (QSqlQuery *q : {&before, &after}) {
             q->bindValue(0, r.key);
             q->bindValue(1, s.name);
@@ -351,18 +368,22 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
                 (q == &before ? low : high) = q->value(0).toLongLong();
             q->finish();
         }
+        // Before the first row or after the last one with a whole gap (ranks may
+        // fall below zero); between two rows in the middle; where there is no room
+        // left, a few rows around the place are spread out.
         qint64 rank = 0;
-        if (high < 0) {
-            rank = low + kRankGap;
-        } else if (high - low >= 2) {
-            rank = low + (high - low) / 2;
-        } else {
-            // No room left here: every row is numbered again, these ones with them
-            // (their spells are written already).
-            for (QSqlQuery *q : {&words, &order, &name, &before, &after})
-                q->clear();
-            return fillSearchIndex({});
-        }
+        if (!low && !high)
+            rank = kRankGap;
+        else if (!high)
+            rank = *low + kRankGap;
+        else if (!low)
+            rank = *high - kRankGap;
+        else if (*high - *low >= 2)
+            rank = *low + (*high - *low) / 2;
+        else if (Result<qint64> room = renumberAround(*low, *high); room)
+            rank = *room;
+        else
+            return room.failure();
         words.bindValue(0, rank);
         words.bindValue(1, r.plain);
         words.bindValue(2, s.num);
@@ -378,6 +399,92 @@ Result<void> Catalogue::writeIndexRows(const QList<IndexRowSource> &spells)
             return ran;
     }
     return {};
+}
+
+Result<qint64> Catalogue::renumberAround(qint64 low, qint64 high)
+{
+    sqlite3 *db = sqliteHandle(connection());
+    if (!db)
+        return failure(QStringLiteral("Le catalogue"),
+                       QStringLiteral("le moteur de base de données n'est pas accessible"));
+    EngineStatement down(db, kRanksDown), up(db, kRanksUp);
+    // The window: `reach` rows on each side of the place (fewer at an end of the
+    // order), between two rows that stay where they are. It widens until its span
+    // leaves every row the gap kRankRoom asks; an end of the order leaves all the
+    // room wanted.
+    std::vector<qint64> below, above, spread;
+    for (qint64 reach = 1;; reach *= 2) {
+        for (auto [q, from, into] :
+             {std::tuple{&down, low, &below}, std::tuple{&up, high, &above}}) {
+            into->clear();
+            q->bind(1, from);
+            q->bind(2, reach + 1);
+            while (q->next())
+                into->push_back(q->integer(0));
+            if (q->failed())
+                return failure(QStringLiteral("Le catalogue"), explain(q->error()));
+            q->reset();
+        }
+        // The rows that bound the window; none past an end of the order.
+        std::optional<qint64> left, right;
+        if (qint64(below.size()) > reach) {
+            left = below.back();
+            below.pop_back();
+        }
+        if (qint64(above.size()) > reach) {
+            right = above.back();
+            above.pop_back();
+        }
+        // The window's rows in order, the new one among them; its place is below.size().
+        const qint64 rows = qint64(below.size() + above.size()) + 1;
+        qint64 start = 0, step = kRankGap;
+        if (left && right) {
+            step = (*right - *left) / (rows + 1);
+            if (step < std::max<qint64>(2, kRankRoom / (reach * reach)))
+                continue;
+            start = *left;
+        } else if (left) {
+            start = *left;
+        } else if (right) {
+            start = *right - kRankGap * (rows + 1);
+        }
+        spread.clear();
+        for (qint64 i = 1; i <= rows; ++i)
+            spread.push_back(start + step * i);
+        break;
+    }
+    // Each row moved with its words: the names' words leave while the name is at its
+    // old rank. Rows moving up go first from the top, then rows moving down from the
+    // bottom, so that no row takes a rank another one still holds.
+    struct Move {
+        qint64 from, to;
+    };
+    std::vector<Move> moves;
+    const size_t place = below.size();
+    for (size_t i = 0; i < below.size(); ++i)
+        moves.push_back({below[below.size() - 1 - i], spread[i]});
+    for (size_t i = 0; i < above.size(); ++i)
+        moves.push_back({above[i], spread[place + 1 + i]});
+    std::vector<Move> ordered;
+    for (auto m = moves.rbegin(); m != moves.rend(); ++m)
+        if (m->to > m->from)
+            ordered.push_back(*m);
+    for (const Move &m : moves)
+        if (m.to < m.from)
+            ordered.push_back(m);
+    std::vector<std::unique_ptr<EngineStatement>> steps;
+    for (const char *text : kMoveRank)
+        steps.push_back(std::make_unique<EngineStatement>(db, text));
+    for (const Move &m : ordered) {
+        for (const auto &step : steps) {
+            step->bind(1, m.from);
+            if (step->parameters() > 1)
+                step->bind(2, m.to);
+            if (!step->run())
+                return failure(QStringLiteral("Le catalogue"), explain(step->error()));
+        }
+    }
+    return spread[place];
 }
 
 Result<void> Catalogue::unindex(const char *const (&statements)[3], const QVariant &key)

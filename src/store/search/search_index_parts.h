@@ -14,8 +14,14 @@ namespace quorv::search_parts
 inline constexpr int kBatch = 200;
 // Room left between two neighbours' ranks when the index is built: a spell added
 // between them takes the middle, so about twenty may come at the same place before
-// the index is numbered again.
+// a few rows around it are numbered again.
 inline constexpr qint64 kRankGap = qint64(1) << 20;
+// The room a renumbering leaves between neighbours: the rows around a place
+// without room are spread over a wider span until each gap is at least this,
+// divided by the square of how many rows the window reaches on each side (two at
+// least). A narrow window is spread only where it leaves ample room, or it would
+// soon be numbered again; a wide one, rarely wanted, takes what room there is.
+inline constexpr qint64 kRankRoom = qint64(1) << 12;
 
 // The reader of descriptions the program gave (Catalogue::setDescriptionText).
 Catalogue::DescriptionText &descriptionText();
