@@ -95,6 +95,9 @@ private:
     Result<void> begin();
     // Asks the process for a game's spells and characters.
     Result<void> ask(const QString &game);
+    // The next frame of the reading: true with a frame of the `record` kind, false
+    // at the `end` frame; a refusal or any other frame ends the reading.
+    Result<bool> nextRecord(quint32 record, quint32 end, QByteArray &payload);
     Failure failed();
     Failure refused(const QByteArray &payload);
     void collect();

@@ -158,20 +158,18 @@ Result<void> GameFileChild::begin()
                        {}};
     }
     m_phase = Phase::Idle;
-    quint32 kind = 0;
     QByteArray payload;
     QString name;
     QStringList games;
     for (;;) {
-        if (!m_reading->next(kind, payload))
-            return failed();
-        if (kind == FrameFailed)
-            return refused(payload);
-        PayloadReader in(payload);
-        if (kind == FrameGamesEnd && in.atEnd())
+        const Result<bool> more = nextRecord(FrameGame, FrameGamesEnd, payload);
+        if (!more)
+            return more.failure();
+        if (!*more)
             break;
+        PayloadReader in(payload);
         // The reader sends each game once, checked: anything else is nonsense.
-        if (kind != FrameGame || !in.text(name, kLongestGame) || !in.atEnd() || name.isEmpty() ||
+        if (!in.text(name, kLongestGame) || !in.atEnd() || name.isEmpty() ||
             hasControlCharacters(name) || games.size() >= kMostGamesInFile) {
             m_reading->garbled();
             return failed();
@@ -181,6 +179,22 @@ Result<void> GameFileChild::begin()
     if (m_games.isEmpty())
         m_games = games;
     return {};
+}
+
+Result<bool> GameFileChild::nextRecord(quint32 record, quint32 end, QByteArray &payload)
+{
+    quint32 kind = 0;
+    if (!m_reading->next(kind, payload))
+        return failed();
+    if (kind == FrameFailed)
+        return refused(payload);
+    if (kind == end && payload.isEmpty())
+        return false;
+    if (kind != record) {
+        m_reading->garbled();
+        return failed();
+    }
+    return true;
 }
 
 Result<void> GameFileChild::open(const QString &path, const ChildLimits &limits)
@@ -214,20 +228,18 @@ Result<void> GameFileChild::readSpells(const QString &game,
     if (!m_reading || m_phase != Phase::Spells || m_readingGame != game)
         if (Result<void> asked = ask(game); !asked)
             return asked;
-    quint32 kind = 0;
     QByteArray payload;
     SpellRecord record;
     for (;;) {
-        if (!m_reading->next(kind, payload))
-            return failed();
-        if (kind == FrameFailed)
-            return refused(payload);
-        PayloadReader in(payload);
-        if (kind == FrameSpellsEnd && in.atEnd()) {
+        const Result<bool> more = nextRecord(FrameSpell, FrameSpellsEnd, payload);
+        if (!more)
+            return more.failure();
+        if (!*more) {
             m_phase = Phase::Characters;
             return {};
         }
-        if (kind != FrameSpell || !in.number(record.num) || !in.text(record.game, kLongestGame) ||
+        PayloadReader in(payload);
+        if (!in.number(record.num) || !in.text(record.game, kLongestGame) ||
             !in.text(record.name, kSpellNameLimit) ||
             !in.text(record.description, kDescriptionLimit) || !in.atEnd() || record.game != game) {
             m_reading->garbled();
@@ -253,20 +265,18 @@ GameFileChild::readCharacters(const QString &game,
         if (Result<void> passed = readSpells(game, [](const SpellRecord &) { return true; });
             !passed)
             return passed;
-    quint32 kind = 0;
     QByteArray payload;
     CharacterRecord record;
     for (;;) {
-        if (!m_reading->next(kind, payload))
-            return failed();
-        if (kind == FrameFailed)
-            return refused(payload);
-        PayloadReader in(payload);
-        if (kind == FrameCharactersEnd && in.atEnd()) {
+        const Result<bool> more = nextRecord(FrameCharacter, FrameCharactersEnd, payload);
+        if (!more)
+            return more.failure();
+        if (!*more) {
             m_phase = Phase::Idle;
             return {};
         }
-        if (kind != FrameCharacter || !in.text(record.name, kLongestGame) ||
+        PayloadReader in(payload);
+        if (!in.text(record.name, kLongestGame) ||
             !in.text(record.game, kLongestGame) || !in.text(record.chosen, kLongestValueInFile) ||
             !in.atEnd() || record.game != game) {
             m_reading->garbled();
