@@ -1,7 +1,7 @@
 // The table's server against what players would otherwise wait for: a character
-// knowing 500 spells, its page loaded and run by the system's Chromium (less the
-// browser's own start) against its sheet written as a PDF by quorv --sheet-pdf
-// (goal: at most twice as long);
+// knowing 500 spells, its page made ready by the system's Chromium already running
+// against its sheet written as a PDF by quorv --sheet-pdf (goal: at most twice as
+// long);
 // a spell taught seen by ten open pages (each listening to the share's events and
 // fetching the new contents, as the page does) against two seconds; and an idle
 // share, with those ten pages listening, against one per cent of a core.
@@ -78,10 +78,65 @@ void BM_SheetPdf(benchmark::State &state)
     }
 }
 
-// How long a browser takes to show the share: each time, a headless Chromium
-// reads the page, and another reads a blank one; the page's time is the
-// difference, what the page adds to the browser's own start (seconds here, which
-// a phone's browser, already open, does not pay).
+// How long the share takes to be ready in a browser already running, as a phone's
+// is: page_ready.mjs opens it in a new tab at a phone's size for each line it is
+// sent and answers with the time from the navigation's start until the page is
+// loaded, its script run and its first content painted.
+class ReadyPages
+{
+public:
+    explicit ReadyPages(const QString &address)
+    {
+        m_node.start(QStringLiteral("node"),
+                     {QStringLiteral(PAGE_READY_SCRIPT), address, QStringLiteral(TABLE_MODULES)});
+        m_ok = readLine() == "ready";
+    }
+    ~ReadyPages()
+    {
+        m_node.closeWriteChannel();
+        if (!m_node.waitForFinished(20000))
+            m_node.kill();
+    }
+    // Seconds, or -1 when the browser did not answer.
+    double next()
+    {
+        if (!m_ok)
+            return -1;
+        m_node.write("\n");
+        bool number = false;
+        const double ms = readLine().toDouble(&number);
+        return number ? ms / 1000 : -1;
+    }
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_node.canReadLine())
+            if (!m_node.waitForReadyRead(120000))
+                return {};
+        return m_node.readLine().trimmed();
+    }
+
+    QProcess m_node;
+    bool m_ok = false;
+};
+
+void BM_PageReadyInBrowser(benchmark::State &state)
+{
+    Served &s = served();
+    ReadyPages pages(s.address.toString());
+    for (auto _ : state) {
+        const double seconds = pages.next();
+        if (seconds < 0) {
+            state.SkipWithError("the page was not read");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// What a browser started for the page alone adds, for the record: a headless
+// Chromium started to read the page, against one started to read a blank page.
 double dumpDom(const QString &address, const QByteArray &expected)
 {
     QElapsedTimer timer;
@@ -96,7 +151,7 @@ double dumpDom(const QString &address, const QByteArray &expected)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void BM_PageReadyInBrowser(benchmark::State &state)
+void BM_PageInNewBrowser(benchmark::State &state)
 {
     Served &s = served();
     for (auto _ : state) {
@@ -217,7 +272,8 @@ void BM_Budgets(benchmark::State &state)
 }
 
 BENCHMARK(BM_SheetPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PageReadyInBrowser)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_PageReadyInBrowser)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_PageInNewBrowser)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_ChangeSeenOnTenPages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_IdleShare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Budgets)->Iterations(1);
@@ -232,7 +288,7 @@ int main(int argc, char **argv)
     quorv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int missed = reporter.printRatios(
-        {{"BM_PageReadyInBrowser/iterations:5/manual_time", "BM_SheetPdf/iterations:3/real_time"}},
+        {{"BM_PageReadyInBrowser/iterations:15/manual_time", "BM_SheetPdf/iterations:3/real_time"}},
         2.0);
     missed += reporter.printRatios(
         {{"BM_ChangeSeenOnTenPages/iterations:5/real_time:seconds",

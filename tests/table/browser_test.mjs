@@ -97,11 +97,15 @@ try {
   check("a spell opens in place", await page.evaluate(() => document.querySelector("#spells .spell").open));
 
   // The search folds accents and ligatures as QUORV does.
+  const names = () => page.evaluate(() => [...document.querySelectorAll("#spells .spell .nm")].map((e) => e.textContent));
+  const count = () => page.$eval("#count", (e) => e.textContent);
+  const listed = await names();
   await page.type("#q", "oeil");
   const found = await page.evaluate(() => [...document.querySelectorAll("#spells .spell:not(.hidden) .nm")].map((e) => e.textContent));
   const withOeil = known.filter((l) => /(^|\s)(Œil|œil)\s/.test(l.split(" n")[0] + " ")).length;
   check("« oeil » finds every spell whose name holds Œil, and only them",
     found.length === withOeil && found.every((n) => /(^|\s)(Œil|œil)(\s|$)/.test(n)), `${withOeil}: ${found.join(" | ")}`);
+  check("the count says how many answer", await count() === `${withOeil} sur ${known.length} sorts`, await count());
   await page.$eval("#q", (e) => { e.value = ""; });
   await page.type("#q", "ECLAIR MOT3");
   const found2 = await page.evaluate(() => [...document.querySelectorAll("#spells .spell:not(.hidden) .nm")].map((e) => e.textContent));
@@ -109,6 +113,11 @@ try {
   check("« ECLAIR MOT3 » finds the spell by its name and its description together",
     found2.length === 1 && found2[0] === "Flamme éclair n3", found2.join(" | "));
   await page.$eval("#q", (e) => { e.value = ""; e.dispatchEvent(new Event("input")); });
+  const after = await names();
+  check("an empty search shows the list again in its own order",
+    after.join("|") === listed.join("|") && await page.$$eval("#spells .spell.hidden", (l) => l.length) === 0,
+    after.slice(0, 3).join(" | "));
+  check("and its count", await count() === `${known.length} sorts`, await count());
   await page.screenshot({ path: path.join(work, "table-phone.png") });
   await page.click("#cards");
   await page.screenshot({ path: path.join(work, "table-phone-cards.png") });

@@ -52,7 +52,11 @@ function paint(root)
     });
 }
 
+// The search's words of each spell, made at the first search: a page only read
+// never pays for them.
 var index = null;
+// Whether a search moved spells out of the list's own order.
+var moved = false;
 function indexSpells()
 {
     index = [];
@@ -62,13 +66,27 @@ function indexSpells()
     });
 }
 
+function showCount(shown, total, searching)
+{
+    var count = doc.getElementById("count");
+    if (count)
+        count.textContent = !searching ? total + (total > 1 ? " sorts" : " sort")
+                                       : shown + " sur " + total + (total > 1 ? " sorts" : " sort");
+    none.hidden = !(searching && shown === 0 && total > 0);
+}
+
 function filter()
 {
+    var wanted = words(query.value.slice(0, 200)).slice(0, 12);
+    var list = doc.getElementById("spells");
+    if (wanted.length === 0 && !index) {
+        // Nothing searched yet: every spell is shown, in the list's order.
+        showCount(0, list.querySelectorAll(".spell").length, false);
+        return;
+    }
     if (!index)
         indexSpells();
-    var wanted = words(query.value.slice(0, 200)).slice(0, 12);
     var shown = 0;
-    var list = doc.getElementById("spells");
     var byName = [], byText = [], hidden = [];
     index.forEach(function(s) {
         if (wanted.length === 0 || begins(s.name, wanted))
@@ -78,20 +96,23 @@ function filter()
         else
             hidden.push(s.el);
     });
-    // Spells whose name answers come first, then the others, each in the list's order.
-    byName.concat(byText).forEach(function(el) {
+    // Spells whose name answers come first, then the others, each in the list's
+    // order. Only a search that answers by text moves spells; the next one that
+    // does not puts the list back in its own order.
+    var order = byName.concat(byText);
+    if (byText.length > 0) {
+        order.forEach(function(el) { list.appendChild(el); });
+        moved = true;
+    } else if (moved) {
+        index.forEach(function(s) { list.appendChild(s.el); });
+        moved = false;
+    }
+    order.forEach(function(el) {
         el.classList.remove("hidden");
-        list.appendChild(el);
         shown++;
     });
     hidden.forEach(function(el) { el.classList.add("hidden"); });
-    var count = doc.getElementById("count");
-    var total = index.length;
-    if (count)
-        count.textContent = wanted.length === 0
-                                ? total + (total > 1 ? " sorts" : " sort")
-                                : shown + " sur " + total + (total > 1 ? " sorts" : " sort");
-    none.hidden = !(wanted.length > 0 && shown === 0 && total > 0);
+    showCount(shown, index.length, wanted.length > 0);
 }
 
 function showCards(on)
@@ -134,6 +155,7 @@ function update()
             version = Number(head.dataset.version) || version;
             doc.title = head.querySelector("h1").textContent + " — QUORV";
             index = null;
+            moved = false;
             filter();
             if (doc.body.classList.contains("cards"))
                 showCards(true);
