@@ -56,7 +56,7 @@ Fixture &fixture()
 }
 
 // Types the beginning of each sought name in turn, each as a new search from the top.
-void typeNames(benchmark::State &state, QListWidget *list)
+void typeNames(benchmark::State &state, QListView *list)
 {
     Fixture &f = fixture();
     qsizetype next = 0;
@@ -64,15 +64,15 @@ void typeNames(benchmark::State &state, QListWidget *list)
     for (auto _ : state) {
         const QString &word = f.sought[next++ % f.sought.size()];
         state.PauseTiming();
-        list->setCurrentRow(0);
+        list->setCurrentIndex(list->model()->index(0, 0));
         list->keyboardSearch(QString()); // a new search
         state.ResumeTiming();
         for (const QChar key : word)
             list->keyboardSearch(QString(key));
         // The spell list may also find "Mièœ" for "Mièo": Œ begins with O.
-        const bool ok =
-            list->currentItem()->text().startsWith(word) ||
-            (list != f.bare.get() && quorv::frenchStartsWith(list->currentItem()->text(), word));
+        const QString current = list->currentIndex().data().toString();
+        const bool ok = current.startsWith(word) ||
+                        (list != f.bare.get() && quorv::frenchStartsWith(current, word));
         found += ok;
     }
     if (found != int(state.iterations()))

@@ -33,8 +33,8 @@ QList<int> fQUORV::selectedSpells(Place place) const
         return numbers;
     const SpellList *list = LS[place == Place::GameSpells ? 0 : 1];
     for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->isSelected())
-            numbers.append(SpellList::numberOf(list->item(row)));
+        if (list->isRowSelected(row))
+            numbers.append(list->spellAt(row).num);
     return numbers;
 }
 
@@ -52,15 +52,12 @@ bool fQUORV::chooseGame(const QString &game)
 
 bool fQUORV::showSpell(int number)
 {
-    for (int row = 0; row < LS[0]->count(); ++row) {
-        QListWidgetItem *item = LS[0]->item(row);
-        if (SpellList::numberOf(item) == number) {
-            LS[0]->setCurrentItem(item);
-            LS[0]->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-            return true;
-        }
-    }
-    return false;
+    const int row = LS[0]->rowOf(number);
+    if (row < 0)
+        return false;
+    LS[0]->setCurrentRow(row);
+    LS[0]->scrollToRow(row, QAbstractItemView::PositionAtCenter);
+    return true;
 }
 
 QList<int> fQUORV::gameSpellsShown() const
@@ -169,10 +166,11 @@ std::optional<SpellRef> fQUORV::selectedSpell(Place place) const
 {
     if (place != Place::GameSpells && place != Place::KnownSpells)
         return std::nullopt;
-    const QListWidgetItem *item = LS[place == Place::GameSpells ? 0 : 1]->selectedItem();
-    if (!item)
+    const SpellList *list = LS[place == Place::GameSpells ? 0 : 1];
+    const int row = list->selectedRow();
+    if (row < 0)
         return std::nullopt;
-    return SpellRef{SpellList::numberOf(item), item->text()};
+    return list->spellAt(row);
 }
 
 void fQUORV::showSheet(const QString &family, bool bold,

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorv
@@ -32,21 +33,23 @@ QString TypeAhead::add(const QString &text)
     return m_typed;
 }
 
-int firstRowStartingWith(const QListWidget *list, const QString &typed)
+int firstRowStartingWith(const QAbstractItemModel *rows, const QString &typed)
 {
-    if (typed.isEmpty())
+    if (typed.isEmpty() || !rows)
         return -1;
+    auto nameAt = [rows](int row) { return rows->index(row, 0).data().toString(); };
     // The list is in French order: the names that begin with `typed` follow
     // one another, from the first name that does not sort before it.
-    int lo = 0, hi = list->count();
+    const int count = rows->rowCount();
+    int lo = 0, hi = count;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (frenchPrimaryCompare(list->item(mid)->text(), typed) < 0)
+        if (frenchPrimaryCompare(nameAt(mid), typed) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < list->count() && frenchStartsWith(list->item(lo)->text(), typed))
+    if (lo < count && frenchStartsWith(nameAt(lo), typed))
         return lo;
     return -1;
 }
@@ -72,7 +75,7 @@ double contrast(const QColor &a, const QColor &b)
 
 // If an item chosen from outside the list's clicks and keys is selected while
 // another is current, that item becomes the current one; true then.
-bool followOutsideSelection(QListWidget *list, const QItemSelection &selected)
+bool followOutsideSelection(QAbstractItemView *list, const QItemSelection &selected)
 {
     const QModelIndexList indexes = selected.indexes();
     if (indexes.size() != 1 || indexes.first() == list->currentIndex())
@@ -83,13 +86,13 @@ bool followOutsideSelection(QListWidget *list, const QItemSelection &selected)
 
 } // namespace
 
-void paintFocusRing(QListWidget *list)
+void paintFocusRing(QListView *list)
 {
     if (!focusShown(list))
         return;
-    const QListWidgetItem *current = list->currentItem();
-    const QRect place = current ? list->visualItemRect(current) : list->viewport()->rect();
-    const QColor ground = current && current->isSelected()
+    const QModelIndex current = list->currentIndex();
+    const QRect place = current.isValid() ? list->visualRect(current) : list->viewport()->rect();
+    const QColor ground = current.isValid() && list->selectionModel()->isSelected(current)
                               ? list->palette().color(QPalette::Active, QPalette::Highlight)
                               : list->palette().color(QPalette::Base);
     // One of the two tones is always at least 3.6:1 against any ground.
@@ -105,13 +108,14 @@ namespace
 {
 
 // Selects the row found for what was typed, as a click would.
-void selectTyped(QListWidget *list, TypeAhead &typeAhead, const QString &search)
+void selectTyped(QListView *list, TypeAhead &typeAhead, const QString &search)
 {
-    const int row = firstRowStartingWith(list, typeAhead.add(search));
+    const int row = firstRowStartingWith(list->model(), typeAhead.add(search));
     if (row < 0)
         return;
-    list->setCurrentRow(row);
-    list->scrollToItem(list->item(row));
+    const QModelIndex found = list->model()->index(row, 0);
+    list->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(found);
 }
 
 } // namespace
@@ -121,7 +125,7 @@ namespace
 
 // A name too long for the list's width is cut with "…" and read whole in its
 // tooltip: no list scrolls sideways.
-void showNamesCut(QListWidget *list)
+void showNamesCut(QListView *list)
 {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
@@ -294,8 +298,51 @@ bool NameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     return true;
 }
 
-SpellList::SpellList(QWidget *parent) : QListWidget(parent)
+int SpellModel::rowCount(const QModelIndex &parent) const
 {
+    return parent.isValid() ? 0 : int(m_spells.size());
+}
+
+QVariant SpellModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_spells.size())
+        return QVariant();
+    const SpellRef &spell = m_spells[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return spell.name;
+    case NumberRole:
+        return spell.num;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags SpellModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void SpellModel::setSpells(QList<SpellRef> spells)
+{
+    beginResetModel();
+    m_spells = std::move(spells);
+    endResetModel();
+}
+
+void SpellModel::insertSpell(int row, const SpellRef &spell)
+{
+    beginInsertRows(QModelIndex(), row, row);
+    m_spells.insert(row, spell);
+    endInsertRows();
+}
+
+SpellList::SpellList(QWidget *parent) : QListView(parent), m_model(new SpellModel(this))
+{
+    setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     showNamesCut(this);
@@ -303,81 +350,98 @@ SpellList::SpellList(QWidget *parent) : QListWidget(parent)
 
 void SpellList::fillSorted(const QList<SpellRef> &spells)
 {
-    clear();
-    if (spells.isEmpty())
-        return;
-    // One insertion of all rows, then the numbers: far cheaper than item by item.
-    QStringList names;
-    names.reserve(spells.size());
-    for (const SpellRef &s : spells)
-        names.append(s.name);
-    addItems(names);
-    // The numbers are not shown: no view needs to hear of them.
-    const QSignalBlocker quiet(model());
-    for (int row = 0; row < spells.size(); ++row)
-        item(row)->setData(NumberRole, spells[row].num);
+    // One reset for all rows: the view lays them out once, from their one height.
+    m_model->setSpells(spells);
 }
 
 void SpellList::refill(const QList<SpellRef> &spells)
 {
     QSet<int> selected;
-    for (const QListWidgetItem *it : selectedItems())
-        selected.insert(numberOf(it));
-    const int current = currentItem() ? numberOf(currentItem()) : -1;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        selected.insert(index.data(NumberRole).toInt());
+    const QModelIndex currentBefore = currentIndex();
+    const int current = currentBefore.isValid() ? currentBefore.data(NumberRole).toInt() : -1;
     const int scrolled = verticalScrollBar()->value();
     fillSorted(spells);
     // The selection put back is the list's own, not a choice from outside.
     const QScopedValueRollback restoring(m_restoring, true);
     if (!selected.isEmpty() || current >= 0) {
-        for (int row = 0; row < count(); ++row) {
-            QListWidgetItem *it = item(row);
-            const int num = numberOf(it);
+        const QList<SpellRef> &rows = m_model->spells();
+        for (int row = 0; row < rows.size(); ++row) {
+            const int num = rows[row].num;
             if (num == current)
-                setCurrentItem(it, selected.contains(num) ? QItemSelectionModel::ClearAndSelect
-                                                          : QItemSelectionModel::NoUpdate);
+                selectionModel()->setCurrentIndex(
+                    indexOfRow(row), selected.contains(num) ? QItemSelectionModel::ClearAndSelect
+                                                            : QItemSelectionModel::NoUpdate);
             else if (selected.contains(num))
-                it->setSelected(true);
+                selectionModel()->select(indexOfRow(row), QItemSelectionModel::Select);
         }
     }
+    // The rows are laid out before the scroll position is put back, so that it
+    // counts in the new rows.
+    doItemsLayout();
     verticalScrollBar()->setValue(scrolled);
 }
 
 int SpellList::addSpell(const QString &name, int num)
 {
-    // Binary search for the first item that sorts after the new one.
+    // Binary search for the first row that sorts after the new one.
     const SpellRef added{num, name};
-    int lo = 0, hi = count();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const QListWidgetItem *it = item(mid);
-        if (spellBefore(added, SpellRef{numberOf(it), it->text()}))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    auto *newItem = new QListWidgetItem(name);
-    newItem->setData(NumberRole, num);
-    insertItem(lo, newItem);
-    return lo;
-}
-
-int SpellList::numberOf(const QListWidgetItem *item)
-{
-    return item->data(NumberRole).toInt();
+    const QList<SpellRef> &rows = m_model->spells();
+    const auto after = std::upper_bound(rows.begin(), rows.end(), added, spellBefore);
+    const int row = int(after - rows.begin());
+    m_model->insertSpell(row, added);
+    return row;
 }
 
 QList<int> SpellList::numbers() const
 {
     QList<int> result;
     result.reserve(count());
-    for (int row = 0; row < count(); ++row)
-        result.append(numberOf(item(row)));
+    for (const SpellRef &spell : m_model->spells())
+        result.append(spell.num);
     return result;
 }
 
-QListWidgetItem *SpellList::selectedItem() const
+int SpellList::rowOf(int number) const
 {
-    return selectedItemOf(this);
+    const QList<SpellRef> &rows = m_model->spells();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].num == number)
+            return row;
+    return -1;
+}
+
+int SpellList::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void SpellList::setCurrentRow(int row)
+{
+    selectionModel()->setCurrentIndex(indexOfRow(row), QItemSelectionModel::ClearAndSelect);
+}
+
+int SpellList::selectedRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+bool SpellList::isRowSelected(int row) const
+{
+    return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+QRect SpellList::rowRect(int row) const
+{
+    return visualRect(indexOfRow(row));
+}
+
+void SpellList::scrollToRow(int row, ScrollHint hint)
+{
+    scrollTo(indexOfRow(row), hint);
 }
 
 void SpellList::keyboardSearch(const QString &search)
@@ -392,31 +456,32 @@ void SpellList::keyPressEvent(QKeyEvent *event)
         event->accept();
         if (event->isAutoRepeat())
             return;
-        // The item the keys stand on is the one acted on, chosen or not yet.
-        if (QListWidgetItem *current = currentItem(); current && !current->isSelected())
-            setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
+        // The row the keys stand on is the one acted on, chosen or not yet.
+        if (const QModelIndex current = currentIndex();
+            current.isValid() && !selectionModel()->isSelected(current))
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
         emit doubleClickedAnywhere();
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void SpellList::paintEvent(QPaintEvent *event)
 {
-    QListWidget::paintEvent(event);
+    QListView::paintEvent(event);
     paintFocusRing(this);
 }
 
 void SpellList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    QListWidget::selectionChanged(selected, deselected);
+    QListView::selectionChanged(selected, deselected);
     if (!m_restoring)
         followOutsideSelection(this, selected);
 }
 
 void SpellList::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
     // Only the left button teaches or forgets a spell.
     if (event->button() == Qt::LeftButton)
         emit doubleClickedAnywhere();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QList>
+#include <QListView>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 
@@ -19,7 +21,7 @@ enum ItemRole : int { NumberRole = Qt::UserRole, GameRole };
 // The focus mark of a list that has the focus: a ring along its current item (along
 // its inside when it has none) in a light or dark gold, whichever stands out more
 // against the item's ground.
-void paintFocusRing(QListWidget *list);
+void paintFocusRing(QListView *list);
 
 // Letters typed in a list, gathered into one search until a pause of a second.
 class TypeAhead
@@ -34,9 +36,10 @@ private:
     QElapsedTimer m_lastKey;
 };
 
-// The row of the first item whose name (its text) begins with `typed` in the French
-// order, without regard to case or accents, in a list kept in that order; -1 if none.
-int firstRowStartingWith(const QListWidget *list, const QString &typed);
+// The row of the first item whose name (its display text) begins with `typed` in the
+// French order, without regard to case or accents, in a list kept in that order; -1
+// if none.
+int firstRowStartingWith(const QAbstractItemModel *rows, const QString &typed);
 
 // The game and character lists (a character item carries its game as GameRole
 // data): they report a choice on every click on an item
@@ -106,26 +109,63 @@ private:
     bool m_shrinkToFit = false;
 };
 
-// A spell list, kept in the French order of names (ties by number); each item
+// The rows of a spell list as plain values, in the list's order: a game's spells
+// are tens of thousands, and an item object for each would freeze the window while
+// it fills. Each row shows its spell's name and carries its number as NumberRole.
+class SpellModel : public QAbstractListModel
+{
+public:
+    explicit SpellModel(QObject *parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Replaces all rows at once, in the order given.
+    void setSpells(QList<SpellRef> spells);
+    void insertSpell(int row, const SpellRef &spell);
+    const QList<SpellRef> &spells() const { return m_spells; }
+
+private:
+    QList<SpellRef> m_spells;
+};
+
+// A spell list, kept in the French order of names (ties by number); each row
 // carries its spell's number as NumberRole data. Reports a double click of the
 // left button, on an item or not.
-class SpellList : public QListWidget
+class SpellList : public QListView
 {
     Q_OBJECT
 public:
     explicit SpellList(QWidget *parent);
 
-    // Replaces the items with spells given in list order (the store's order).
+    // Replaces the rows with spells given in list order (the store's order).
     void fillSorted(const QList<SpellRef> &spells);
     // The same, keeping the selected spells (by number), the current one and the
     // scroll position, for a list brought up to date under the user's eyes.
     void refill(const QList<SpellRef> &spells);
     // Adds one spell where the order puts it; returns its row.
     int addSpell(const QString &name, int num);
-    static int numberOf(const QListWidgetItem *item);
-    // The numbers of all items, in the list's order.
+
+    int count() const { return int(m_model->spells().size()); }
+    // The spell of a row (0 to count() - 1).
+    const SpellRef &spellAt(int row) const { return m_model->spells()[row]; }
+    // The numbers of all rows, in the list's order.
     QList<int> numbers() const;
-    QListWidgetItem *selectedItem() const;
+    // The first row of the spell numbered `number`, or -1.
+    int rowOf(int number) const;
+    // The row the keys stand on, selected or not; -1 when none.
+    int currentRow() const;
+    // Makes a row the current and only selected one, as a click on it does.
+    void setCurrentRow(int row);
+    // The current row when it is selected (a list may have a current row that is
+    // not), else -1.
+    int selectedRow() const;
+    bool isRowSelected(int row) const;
+    // Where a row is drawn, in the viewport's coordinates.
+    QRect rowRect(int row) const;
+    void scrollToRow(int row, ScrollHint hint = EnsureVisible);
+
     // Typing letters selects the first spell whose name begins with them.
     void keyboardSearch(const QString &search) override;
 
@@ -144,6 +184,9 @@ protected:
                           const QItemSelection &deselected) override;
 
 private:
+    QModelIndex indexOfRow(int row) const { return m_model->index(row, 0); }
+
+    SpellModel *m_model;
     TypeAhead m_typeAhead;
     bool m_restoring = false;
 };

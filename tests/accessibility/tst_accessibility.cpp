@@ -727,11 +727,11 @@ void TestAccessibility::focusMarksStandOut()
     }
     QVERIFY(target);
     QWidget *painted = target;
-    auto *list = qobject_cast<QListWidget *>(target);
+    auto *list = qobject_cast<QListView *>(target);
     if (list) {
         painted = list->viewport();
         if (control == QStringLiteral("LS0"))
-            list->setCurrentRow(0);
+            list->setCurrentIndex(list->model()->index(0, 0));
     }
     // Away from the control first, then back to it with Tab, as the user goes.
     for (int i = 0; i < 40 && QApplication::focusWidget() == target; ++i)
@@ -742,9 +742,9 @@ void TestAccessibility::focusMarksStandOut()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), target);
     // A list's mark runs along the item the keys stand on, or along its inside.
-    const QRect edge = !list                 ? target->rect()
-                       : list->currentItem() ? list->visualItemRect(list->currentItem())
-                                             : painted->rect();
+    const QRect edge = !list                            ? target->rect()
+                       : list->currentIndex().isValid() ? list->visualRect(list->currentIndex())
+                                                        : painted->rect();
     const QImage after = grabbed(painted);
     QCOMPARE(after.size(), before.size());
     QVERIFY(after != before);

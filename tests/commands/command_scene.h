@@ -3,8 +3,8 @@
 // A small catalogue behind the real main window, and readings of the window and of
 // the catalogue file that the command tests compare before and after a command.
 
-#include "scripted_doubles.h"
 #include "../support/window_harness.h"
+#include "scripted_doubles.h"
 
 #include <QSqlQuery>
 
@@ -77,14 +77,14 @@ public:
         return lines;
     }
 
-    static QStringList items(const QListWidget *list)
+    static QStringList items(const QListView *list)
     {
         QStringList texts;
-        for (int i = 0; i < list->count(); ++i) {
-            QString text = entryOf(list->item(i));
-            if (const QVariant n = list->item(i)->data(Qt::UserRole); n.isValid())
+        for (int i = 0; i < rowsOf(list); ++i) {
+            QString text = entryAt(list, i);
+            if (const QVariant n = indexAt(list, i).data(Qt::UserRole); n.isValid())
                 text += QLatin1Char('#') + QString::number(n.toInt());
-            if (list->item(i)->isSelected())
+            if (isSelectedAt(list, i))
                 text += QLatin1Char('*');
             texts << text;
         }
@@ -105,9 +105,9 @@ public:
     {
         SpellList *ls = ui(*window).LS[0];
         for (int i = 0; i < ls->count(); ++i) {
-            if (ls->item(i)->text() == name) {
-                QTest::mouseClick(ls->viewport(), Qt::LeftButton, {},
-                                  ls->visualItemRect(ls->item(i)).center());
+            if (ls->spellAt(i).name == name) {
+                ls->scrollToRow(i);
+                QTest::mouseClick(ls->viewport(), Qt::LeftButton, {}, ls->rowRect(i).center());
                 return;
             }
         }

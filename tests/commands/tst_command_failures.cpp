@@ -222,7 +222,7 @@ void TestCommandFailures::lockedCatalogueRead()
         SpellList *ls = ui(f).LS[i];
         for (int row = 0; row < ls->count(); ++row)
             QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {},
-                               ls->visualItemRect(ls->item(row)).center());
+                               ls->rowRect(row).center());
         QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     }
     QCOMPARE(s.data.chosen(QStringLiteral("ALDO")), s.padded("Boule de feu") + s.padded("Soins"));

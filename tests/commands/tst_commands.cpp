@@ -372,9 +372,9 @@ void TestCommands::newGameHasItsPlaceholder()
 
     s.click(0, QStringLiteral("L'ÉPÉE"));
     QCOMPARE(ui(f).LS[0]->count(), 1);
-    QCOMPARE(ui(f).LS[0]->item(0)->text(), QStringLiteral("<vide>"));
+    QCOMPARE(ui(f).LS[0]->spellAt(0).name, QStringLiteral("<vide>"));
     const std::optional<Spell> placeholder =
-        *s.data.catalogue.spell(SpellList::numberOf(ui(f).LS[0]->item(0)));
+        *s.data.catalogue.spell(ui(f).LS[0]->spellAt(0).num);
     QVERIFY(placeholder);
     QCOMPARE(placeholder->game, QStringLiteral("L'ÉPÉE"));
     QCOMPARE(placeholder->name, QStringLiteral("<vide>"));
@@ -419,7 +419,7 @@ void TestCommands::lastSpellDeleted()
     s.click(1, QStringLiteral("BRUNE"));
     QCOMPARE(ui(f).L[0]->text(), Dragons);
     QCOMPARE(CommandScene::items(ui(f).LS[0]).size(), 1);
-    QVERIFY(ui(f).LS[0]->item(0)->text() == QStringLiteral("<vide>"));
+    QVERIFY(ui(f).LS[0]->spellAt(0).name == QStringLiteral("<vide>"));
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 

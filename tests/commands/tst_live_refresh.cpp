@@ -428,7 +428,8 @@ void TestLiveRefresh::scrollPositionAndListInFrontAreKept()
     QUORV_VERIFY_OK(
         other.addSpell(Dragons, QStringLiteral("Zéphyr"), QStringLiteral("{\\rtf1 x}")));
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, Patience);
-    QVERIFY(!ls->findItems(QStringLiteral("Zéphyr"), Qt::MatchExactly).isEmpty());
+    QVERIFY(CommandScene::items(ls).filter(QRegularExpression(QStringLiteral("^Zéphyr#")))
+                .size() == 1);
     QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{selected});
     QCOMPARE(ls->verticalScrollBar()->value(), scrolled);
     QCOMPARE(listInFront(f), 0);

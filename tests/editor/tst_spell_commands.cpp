@@ -12,6 +12,8 @@
 
 using namespace quorv;
 using quorv::testing::entryOf;
+using quorv::testing::rowsOf;
+using quorv::testing::textAt;
 using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
@@ -49,23 +51,22 @@ bool fillSpells(Catalogue &catalogue, int count)
 // A real click on the spell of LS(0) named name.
 void selectSpell(fQUORV &f, const QString &name)
 {
-    for (int i = 0; i < ui(f).LS[0]->count(); ++i) {
-        QListWidgetItem *item = ui(f).LS[0]->item(i);
-        if (item->text() == name) {
-            ui(f).LS[0]->scrollToItem(item);
-            QTest::mouseClick(ui(f).LS[0]->viewport(), Qt::LeftButton, {},
-                              ui(f).LS[0]->visualItemRect(item).center());
+    SpellList *spells = ui(f).LS[0];
+    for (int i = 0; i < spells->count(); ++i) {
+        if (spells->spellAt(i).name == name) {
+            spells->scrollToRow(i);
+            QTest::mouseClick(spells->viewport(), Qt::LeftButton, {}, spells->rowRect(i).center());
             return;
         }
     }
     QFAIL(qPrintable("no spell " + name));
 }
 
-QStringList itemsOf(const QListWidget *list)
+QStringList itemsOf(const QListView *list)
 {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
+    for (int i = 0; i < rowsOf(list); ++i)
+        out.append(textAt(list, i));
     return out;
 }
 

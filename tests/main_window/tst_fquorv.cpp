@@ -448,9 +448,9 @@ void TestFQuorv::showSpellSelectsAndScrolls()
     QCOMPARE(f.selectedSpells(fQUORV::Place::GameSpells), QList<int>{numbers[150]});
     QVERIFY(f.selectedSpells(fQUORV::Place::KnownSpells).isEmpty());
     QVERIFY(f.selectedSpells(fQUORV::Place::Games).isEmpty());
-    QListWidgetItem *item = ui(f).LS[0]->selectedItem();
-    QVERIFY(item);
-    QVERIFY(ui(f).LS[0]->viewport()->rect().contains(ui(f).LS[0]->visualItemRect(item)));
+    const int row = ui(f).LS[0]->selectedRow();
+    QVERIFY(row >= 0);
+    QVERIFY(ui(f).LS[0]->viewport()->rect().contains(ui(f).LS[0]->rowRect(row)));
 }
 
 void TestFQuorv::menuEntriesAndTheirShortcuts_data()

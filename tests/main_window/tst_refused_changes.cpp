@@ -27,11 +27,11 @@ namespace
 
 const QString Ars = QStringLiteral("ARS MAGICA");
 
-QStringList itemsOf(const QListWidget *list)
+QStringList itemsOf(const QListView *list)
 {
     QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << entryOf(list->item(i));
+    for (int i = 0; i < rowsOf(list); ++i)
+        items << entryAt(list, i);
     return items;
 }
 
@@ -98,9 +98,8 @@ public:
     {
         SpellList *ls = ui(*window).LS[list];
         for (int i = 0; i < ls->count(); ++i)
-            if (ls->item(i)->text() == name) {
-                QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {},
-                                   ls->visualItemRect(ls->item(i)).center());
+            if (ls->spellAt(i).name == name) {
+                QTest::mouseDClick(ls->viewport(), Qt::LeftButton, {}, ls->rowRect(i).center());
                 return;
             }
         QFAIL(qPrintable("no spell " + name));
@@ -142,7 +141,7 @@ void TestRefusedChanges::readOnlyCatalogueRefusesEachCommand()
     s.click(1, QStringLiteral("ALDO"));
     QCOMPARE(ui(*s.window).LS[1]->count(), 1);
     if (command.endsWith(QLatin1String("spell"))) {
-        QListWidget *spells = ui(*s.window).LS[0];
+        SpellList *spells = ui(*s.window).LS[0];
         spells->setCurrentRow(1); // Glace
     }
     const QStringList before = shownBy(*s.window);

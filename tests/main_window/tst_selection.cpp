@@ -7,6 +7,7 @@
 
 #include "commands/bquorv.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -31,7 +32,7 @@ QList<QPair<QString, int>> itemsOf(const SpellList *list)
 {
     QList<QPair<QString, int>> items;
     for (int i = 0; i < list->count(); ++i)
-        items.append({list->item(i)->text(), SpellList::numberOf(list->item(i))});
+        items.append({list->spellAt(i).name, list->spellAt(i).num});
     return items;
 }
 
@@ -141,11 +142,12 @@ void TestSelection::clickOnCharacterOfCurrentGame()
     Scene s;
     fQUORV &f = s.show();
     s.click(0, Ars);
-    QListWidgetItem *first = ui(f).LS[0]->item(0);
+    // The game's spells are not read again: their list is not refilled.
+    QSignalSpy refilled(ui(f).LS[0]->model(), &QAbstractItemModel::modelReset);
     s.click(1, QStringLiteral("ALDO"));
     QCOMPARE(ui(f).L[1]->text(), QStringLiteral("ALDO"));
     QCOMPARE(ui(f).L[0]->text(), Ars);
-    QCOMPARE(ui(f).LS[0]->item(0), first);
+    QCOMPARE(refilled.count(), 0);
     const QList<QPair<QString, int>> expected = {{"Armure", s.num["Armure"]},
                                                  {"Zèle", s.num["Zèle"]}};
     QCOMPARE(itemsOf(ui(f).LS[1]), expected);
@@ -219,13 +221,13 @@ void TestSelection::clickOnCurrentCharacterRereadsItsList()
     Scene s;
     fQUORV &f = s.show();
     s.click(1, QStringLiteral("ALDO"));
-    QListWidgetItem *first = ui(f).LS[0]->item(0);
+    QSignalSpy refilled(ui(f).LS[0]->model(), &QAbstractItemModel::modelReset);
     // Another writer changes the stored list; a click on the character reads it again.
     QVERIFY(s.data.catalogue.setChosen(QStringLiteral("ALDO"), padded(s.num["Lumière"])));
     s.click(1, QStringLiteral("ALDO"));
     const QList<QPair<QString, int>> expected = {{"Lumière", s.num["Lumière"]}};
     QCOMPARE(itemsOf(ui(f).LS[1]), expected);
-    QCOMPARE(ui(f).LS[0]->item(0), first);
+    QCOMPARE(refilled.count(), 0);
 }
 
 void TestSelection::keyboardMoveChooses_data()
@@ -376,9 +378,9 @@ void TestSelection::sameNameTwiceCanBeKnown()
     s.click(1, QStringLiteral("BRUNE"));
     QCOMPARE(ui(f).LS[0]->count(), 5);
     for (int row = 0; row < ui(f).LS[0]->count(); ++row) {
-        if (ui(f).LS[0]->item(row)->text() != QStringLiteral("Lumière"))
+        if (ui(f).LS[0]->spellAt(row).name != QStringLiteral("Lumière"))
             continue;
-        const QRect r = ui(f).LS[0]->visualItemRect(ui(f).LS[0]->item(row));
+        const QRect r = ui(f).LS[0]->rowRect(row);
         QTest::mouseDClick(ui(f).LS[0]->viewport(), Qt::LeftButton, {}, r.center());
     }
     QVERIFY(s.dialogs.shown.isEmpty());

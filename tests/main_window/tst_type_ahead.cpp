@@ -7,6 +7,8 @@
 
 using namespace quorv;
 using quorv::testing::entryOf;
+using quorv::testing::selectedRowOf;
+using quorv::testing::textAt;
 using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
@@ -17,11 +19,11 @@ const QString Ars = QStringLiteral("ARS MAGICA");
 const QString Reve = QStringLiteral("RÊVE DE DRAGON");
 const QString Oeil = QStringLiteral("ŒIL DU CYCLOPE");
 
-QString textOf(const QListWidget *list)
+QString textOf(const QListView *list)
 {
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? item->text().section(QLatin1Char('\t'), 0, 0)
-                                      : QStringLiteral("<rien>");
+    const int row = selectedRowOf(list);
+    return row >= 0 ? textAt(list, row).section(QLatin1Char('\t'), 0, 0)
+                    : QStringLiteral("<rien>");
 }
 
 // The main window with its commands, on a catalogue of a few games, spells and characters.
@@ -46,7 +48,7 @@ public:
         show();
     }
 
-    QListWidget *list(const QString &which)
+    QListView *list(const QString &which)
     {
         if (which == QLatin1String("LM0"))
             return ui(*window).LM[0];
@@ -132,7 +134,7 @@ void TestTypeAhead::typedLettersSelectTheFirstMatch()
     }
     if (list == QLatin1String("LM0"))
         scene.window->B_Click(11);
-    QListWidget *target = scene.list(list);
+    QListView *target = scene.list(list);
     target->setFocus();
     QTest::keyClicks(target, typed);
     QCOMPARE(textOf(target), selected);
@@ -142,19 +144,19 @@ void TestTypeAhead::typingAGameMakesItCurrentAsAClickDoes()
 {
     Scene scene;
     scene.window->B_Click(11);
-    QListWidget *games = ui(*scene.window).LM[0];
+    QListView *games = ui(*scene.window).LM[0];
     games->setFocus();
     QTest::keyClicks(games, QStringLiteral("rev"));
     QCOMPARE(textOf(games), Reve);
     QCOMPARE(ui(*scene.window).L[0]->text(), Reve);
     QCOMPARE(ui(*scene.window).LS[0]->count(), 1);
-    QCOMPARE(ui(*scene.window).LS[0]->item(0)->text(), QStringLiteral("Sommeil"));
+    QCOMPARE(ui(*scene.window).LS[0]->spellAt(0).name, QStringLiteral("Sommeil"));
 }
 
 void TestTypeAhead::typingACharacterMakesItCurrentAsAClickDoes()
 {
     Scene scene;
-    QListWidget *characters = ui(*scene.window).LM[1];
+    QListView *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("oed"));
     QCOMPARE(textOf(characters), QStringLiteral("ŒDIPE"));
@@ -166,7 +168,7 @@ void TestTypeAhead::typingACharacterMakesItCurrentAsAClickDoes()
 void TestTypeAhead::aPauseOfASecondStartsANewSearch()
 {
     Scene scene;
-    QListWidget *characters = ui(*scene.window).LM[1];
+    QListView *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("e"));
     QCOMPARE(textOf(characters), QStringLiteral("ELFE"));
@@ -183,7 +185,7 @@ void TestTypeAhead::aPauseOfASecondStartsANewSearch()
 void TestTypeAhead::lettersMatchingNothingKeepTheSelection()
 {
     Scene scene;
-    QListWidget *characters = ui(*scene.window).LM[1];
+    QListView *characters = ui(*scene.window).LM[1];
     characters->setFocus();
     QTest::keyClicks(characters, QStringLiteral("al"));
     QCOMPARE(textOf(characters), QStringLiteral("ALDO"));
@@ -219,7 +221,7 @@ void TestTypeAhead::keyFoldingToNothingMovesNothing()
         scene.click(0, Ars);
     if (list == QLatin1String("LM0"))
         scene.window->B_Click(11);
-    QListWidget *target = scene.list(list);
+    QListView *target = scene.list(list);
     target->setFocus();
     if (!first.isEmpty()) {
         QTest::keyClicks(target, first);

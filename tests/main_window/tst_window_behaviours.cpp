@@ -13,6 +13,9 @@
 
 using namespace quorv;
 using quorv::testing::entryOf;
+using quorv::testing::rectAt;
+using quorv::testing::rowsOf;
+using quorv::testing::textAt;
 using quorv::testing::ui;
 using quorv::testing::WindowHarness;
 
@@ -267,27 +270,27 @@ void TestWindowBehaviours::namesTooLongForTheirListHaveATooltip()
     h.data.character(list == QLatin1String("LM1") ? name : QStringLiteral("ALDO"), game,
                      {num});
     h.show();
-    QListWidget *target = nullptr;
+    QListView *target = nullptr;
     if (list == QLatin1String("LM0")) {
         h.window->B_Click(11);
         target = ui(*h.window).LM[0];
     } else {
         h.click(1, list == QLatin1String("LM1") ? name.left(4) : QStringLiteral("ALDO"));
-        target = list == QLatin1String("LM1") ? static_cast<QListWidget *>(ui(*h.window).LM[1])
-                 : list == QLatin1String("LS0") ? static_cast<QListWidget *>(ui(*h.window).LS[0])
-                                                : static_cast<QListWidget *>(ui(*h.window).LS[1]);
+        target = list == QLatin1String("LM1") ? static_cast<QListView *>(ui(*h.window).LM[1])
+                 : list == QLatin1String("LS0") ? static_cast<QListView *>(ui(*h.window).LS[0])
+                                                : static_cast<QListView *>(ui(*h.window).LS[1]);
     }
-    QListWidgetItem *item = nullptr;
-    for (int row = 0; row < target->count(); ++row)
-        if (target->item(row)->text().startsWith(name))
-            item = target->item(row);
-    QVERIFY(item);
+    int item = -1;
+    for (int row = 0; row < rowsOf(target); ++row)
+        if (textAt(target, row).startsWith(name))
+            item = row;
+    QVERIFY(item >= 0);
     // No list scrolls sideways: a long name is cut within the list's width.
     QVERIFY(!target->horizontalScrollBar()->isVisible());
-    QVERIFY(target->visualItemRect(item).right() < target->viewport()->width());
+    QVERIFY(rectAt(target, item).right() < target->viewport()->width());
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-    const QPoint at = target->visualItemRect(item).center();
+    const QPoint at = rectAt(target, item).center();
     QHelpEvent help(QEvent::ToolTip, at, target->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(target->viewport(), &help);
     if (!tooltip) {

@@ -252,10 +252,10 @@ void TestOpenCatalogue::convertedCatalogueShowsInTheMainWindow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    auto items = [](QListWidget *list) {
+    auto items = [](const QListView *list) {
         QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
+        for (int i = 0; i < rowsOf(list); ++i)
+            texts << textAt(list, i);
         return texts;
     };
     QCOMPARE(items(ui(window).LM[0]),

@@ -45,6 +45,53 @@ inline MainWindowParts ui(const fQUORV &f)
     return parts;
 }
 
+// The rows of any of the four lists, read through its model: the spell lists hold
+// their rows as plain values, the game and character lists as items.
+inline int rowsOf(const QListView *list)
+{
+    return list->model()->rowCount();
+}
+
+inline QModelIndex indexAt(const QListView *list, int row)
+{
+    return list->model()->index(row, 0);
+}
+
+// The name a row shows.
+inline QString textAt(const QListView *list, int row)
+{
+    return indexAt(list, row).data().toString();
+}
+
+inline bool isSelectedAt(const QListView *list, int row)
+{
+    return list->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+// Where a row is drawn, in the list's viewport.
+inline QRect rectAt(const QListView *list, int row)
+{
+    return list->visualRect(indexAt(list, row));
+}
+
+// The current row when it is selected, else -1.
+inline int selectedRowOf(const QListView *list)
+{
+    const QModelIndex current = list->currentIndex();
+    return current.isValid() && list->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+// A row as the tests write it: its text, and for a character four tabs and the
+// game it carries.
+inline QString entryAt(const QListView *list, int row)
+{
+    const QModelIndex index = indexAt(list, row);
+    const QVariant game = index.data(GameRole);
+    if (!game.isValid())
+        return index.data().toString();
+    return index.data().toString() + QStringLiteral("\t\t\t\t") + game.toString();
+}
+
 // A list item as the tests write it: its text, and for a character four tabs and
 // the game it carries.
 inline QString entryOf(const QListWidgetItem *item)

@@ -4,10 +4,10 @@
 // file in a temporary folder, scripted dialogs, help and printer, the commands installed
 // by the one function the program calls. Header only: each test program includes it.
 
-#include "scripted_doubles.h"
 #include "catalogue_fixture.h"
 #include "editor_parts.h"
 #include "main_window_parts.h"
+#include "scripted_doubles.h"
 
 #include "commands/install_commands.h"
 #include "editor/bcolordlg.h"
@@ -95,9 +95,9 @@ public:
     {
         SpellList *ls = ui(*window).LS[list];
         for (int i = 0; i < ls->count(); ++i) {
-            if (ls->item(i)->text() == name) {
-                const QRect r = ls->visualItemRect(ls->item(i));
-                QTest::mouseDClick(ls->viewport(), button, {}, r.center());
+            if (ls->spellAt(i).name == name) {
+                ls->scrollToRow(i);
+                QTest::mouseDClick(ls->viewport(), button, {}, ls->rowRect(i).center());
                 return;
             }
         }
