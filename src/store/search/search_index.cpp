@@ -186,13 +186,13 @@ const char *const kReadSome = "SELECT Num, Nom, Description FROM Quorv WHERE Num
 // game, in the spell table or the index; one spell's row, as `stale` and `orphans`
 // judge it.
 const char *const kFileGameNums =
-    "SELECT Num FROM Quorv WHERE Jeu = ?1 UNION SELECT Num FROM RechercheOrdre WHERE Jeu = ?1";
+    "SELECT Num FROM Quorv WHERE Jeu = ? UNION SELECT Num FROM RechercheOrdre WHERE Jeu = ?";
 const char *const kFileStaleOne =
     "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
-    "WHERE q.Num = ?1 AND (o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
+    "WHERE q.Num = ? AND (o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
     "OR o.Empreinte <> quorv_empreinte(q.Description) "
     "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = o.Rang))";
-const char *const kFileOrphanOne = "SELECT o.Num FROM RechercheOrdre o WHERE o.Num = ?1 "
+const char *const kFileOrphanOne = "SELECT o.Num FROM RechercheOrdre o WHERE o.Num = ? "
                                    "AND NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = o.Num)";
 // The tables a file's index is made of, each of which a check of a scope reads.
 const char *const kFileTablesPresent =
@@ -627,7 +627,7 @@ Result<bool> Catalogue::repairSearchIndex(const CheckScope *scope, bool &mended)
         }
         QSet<int> nums(scope->nums.begin(), scope->nums.end());
         for (const QString &game : scope->games) {
-            Result<QSqlQuery> s = run(readStatement(kFileGameNums, {game}));
+            Result<QSqlQuery> s = run(readStatement(kFileGameNums, {game, game}));
             if (!s)
                 return kRebuild;
             while (s->next())
