@@ -96,7 +96,10 @@ public:
     // A location as messages show it: a file's absolute path, a server's address.
     static QString shownLocation(const QString &location);
     bool isOpen() const;
-    // How it was opened: another connection to the same catalogue opens it the same way.
+    // How it was opened: another connection to the same catalogue opens it at the
+    // location as it was given (a server's address as written, which path() is not)
+    // and in the same mode.
+    QString location() const { return m_location; }
     OpenMode openMode() const { return m_openMode; }
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
@@ -394,6 +397,7 @@ private:
 
     QString m_connection;
     QString m_path;
+    QString m_location;
     OpenMode m_openMode = OpenMode::ReadWrite;
     const std::atomic<bool> *m_stop = nullptr;
     const Dialect *m_dialect = nullptr;

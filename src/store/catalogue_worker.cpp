@@ -14,7 +14,7 @@ struct CatalogueWorker::Run {
 };
 
 CatalogueWorker::CatalogueWorker(const Catalogue &like)
-    : m_location(like.path()), m_mode(like.openMode()), m_beforeChange(like.beforeChange()),
+    : m_location(like.location()), m_mode(like.openMode()), m_beforeChange(like.beforeChange()),
       m_receiver(std::make_unique<QObject>())
 {
 }

@@ -1,7 +1,7 @@
-#include "scripted_doubles.h"
 #include "../support/catalogue_fixture.h"
 #include "../support/file_digest.h"
 #include "../support/result_testing.h"
+#include "scripted_doubles.h"
 
 #include "richtext/rtf_bytes.h"
 #include "startup/prepare_search.h"
@@ -33,10 +33,11 @@ bool fillMany(Catalogue &c)
 {
     QList<SpellRecord> many;
     for (int i = 1; i <= kSpells; ++i)
-        many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 5, 10, QLatin1Char('0')),
-                     QStringLiteral("{\\rtf1\\ansi\\f0 texte commun de la marque%1 et d'autres mots "
-                                    "encore pour que chaque description ait un peu de corps\\par}")
-                         .arg(i)});
+        many.append(
+            {i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 5, 10, QLatin1Char('0')),
+             QStringLiteral("{\\rtf1\\ansi\\f0 texte commun de la marque%1 et d'autres mots "
+                            "encore pour que chaque description ait un peu de corps\\par}")
+                 .arg(i)});
     return c.addNumberedSpells(many).ok();
 }
 
@@ -149,7 +150,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (box = window.findChild<QProgressDialog *>(QStringLiteral("preparationRecherche"))),
             60000);
-        QCOMPARE(box->labelText(), QStringLiteral("Préparation de la recherche dans le catalogue…"));
+        QCOMPARE(box->labelText(),
+                 QStringLiteral("Préparation de la recherche dans le catalogue…"));
         QVERIFY(!box->isModal());
         QPushButton *cancel = box->findChild<QPushButton *>();
         QVERIFY(cancel);

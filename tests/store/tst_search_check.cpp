@@ -62,7 +62,7 @@ QStringList found(Catalogue &c, const QString &query)
     return lines;
 }
 
-const QStringList kQueries{"ralent", "oeil", "zygo",  "feu",    "zeph",   "autre",
+const QStringList kQueries{"ralent", "oeil",  "zygo",   "feu",     "zeph",    "autre",
                            "mage",   "boule", "eclair", "lumiere", "ennemis", "vent"};
 
 // The index as it stands: its rows of order and the rows of words, as another
@@ -241,8 +241,8 @@ private slots:
         QUORV_VERIFY_OK(other.open(f.location));
         switch (since) {
         case 1: {
-            const Result<int> added = other.addSpell(QStringLiteral("ALDO"),
-                                                     QStringLiteral("Zéphyr"), rtf("vent"));
+            const Result<int> added =
+                other.addSpell(QStringLiteral("ALDO"), QStringLiteral("Zéphyr"), rtf("vent"));
             QUORV_VERIFY_OK(added);
             QUORV_VERIFY_OK(other.renameGame(QStringLiteral("BRUME"), QStringLiteral("CENDRE")));
             QUORV_VERIFY_OK(other.updateSpell(*added, QStringLiteral("ALDO"),
@@ -279,10 +279,10 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         QCOMPARE(next.searchNotice().isEmpty(), !whole);
         // Either way, what is found is what the spells say.
-        QCOMPARE(found(next, QStringLiteral("zygo")),
-                 since == 1   ? QStringList{"ALDO Zéphyr texte"}
-                 : since == 3 ? QStringList{"BRUME ÉCLAIR texte"}
-                              : QStringList{});
+        QCOMPARE(found(next, QStringLiteral("zygo")), since == 1 ? QStringList{"ALDO Zéphyr texte"}
+                                                      : since == 3
+                                                          ? QStringList{"BRUME ÉCLAIR texte"}
+                                                          : QStringList{});
         QCOMPARE(found(next, QStringLiteral("ralent")),
                  (QStringList{since == 1 ? "CENDRE Ralentissement nom" : "BRUME Ralentissement nom",
                               "ALDO Boule de feu texte"}));
@@ -305,7 +305,8 @@ private slots:
         QVERIFY(f.opened);
         QList<SpellRecord> many;
         for (int i = 1; i <= 2000; ++i)
-            many.append({i, QStringLiteral("JEU"), QStringLiteral("Sort %1").arg(i, 4, 10, QLatin1Char('0')),
+            many.append({i, QStringLiteral("JEU"),
+                         QStringLiteral("Sort %1").arg(i, 4, 10, QLatin1Char('0')),
                          rtf(QStringLiteral("texte commun marque%1").arg(i))});
         QUORV_VERIFY_OK(f.catalogue.addNumberedSpells(many));
         const QByteArray before = testing::fileDigest(f.location);
@@ -352,8 +353,8 @@ private slots:
             QCOMPARE(lastDone.load(), 2000);
         QCOMPARE(testing::fileDigest(f.location), before);
         QSqlQuery q(f.catalogue.database());
-        QVERIFY(q.exec(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE name LIKE 'Recherche%'")));
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Recherche%'")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         q.finish();

@@ -35,7 +35,8 @@ bool makeSource(const QString &path)
         return false;
     QList<SpellRecord> many;
     for (int i = 1; i <= kSpells; ++i)
-        many.append({i, QStringLiteral("GRAND"), QStringLiteral("Sort %1").arg(i, 4, 10, QLatin1Char('0')),
+        many.append({i, QStringLiteral("GRAND"),
+                     QStringLiteral("Sort %1").arg(i, 4, 10, QLatin1Char('0')),
                      QStringLiteral("{\\rtf1 texte %1}").arg(i)});
     if (!c.addNumberedSpells(many))
         return false;
@@ -60,9 +61,9 @@ void stopRows()
 // Runs work on a worker over `location`, stopping it where asked: the progress the
 // work tells says how far it is (the last step tells kSpells).
 template <typename T>
-std::optional<Result<T>> runStopped(
-    Catalogue &like, Stop stop, int &lastDone,
-    const std::function<Result<T>(Catalogue &, const CatalogueWorker::Progress &)> &work)
+std::optional<Result<T>>
+runStopped(Catalogue &like, Stop stop, int &lastDone,
+           const std::function<Result<T>(Catalogue &, const CatalogueWorker::Progress &)> &work)
 {
     CatalogueWorker worker(like);
     std::optional<Result<T>> ended;
@@ -164,8 +165,7 @@ private slots:
             to, stop, lastDone,
             [&](Catalogue &c, const CatalogueWorker::Progress &progress) -> Result<CopyCount> {
                 Catalogue from;
-                if (Result<void> opened = from.open(source, Catalogue::OpenMode::ReadOnly);
-                    !opened)
+                if (Result<void> opened = from.open(source, Catalogue::OpenMode::ReadOnly); !opened)
                     return opened.failure();
                 return copyCatalogue(from, c, progress);
             });
