@@ -90,8 +90,7 @@ private slots:
     }
 
     // The whole index is built on the worker; the window's thread never stops
-    // answering meanwhile (the bound only catches a freeze), and a search asked
-    // meanwhile is answered from the spells themselves.
+    // answering meanwhile (the bound only catches a freeze).
     void windowAnswersWhileTheIndexIsBuilt()
     {
         CatalogueFixture f;
@@ -106,10 +105,6 @@ private slots:
             Ticks ticks;
             preparation.start();
             QVERIFY(preparation.running());
-            QCOMPARE(names(f.catalogue.search(QStringLiteral("marque77"))),
-                     (QStringList{"Sort 00077", "Sort 00770", "Sort 00771", "Sort 00772",
-                                  "Sort 00773", "Sort 00774", "Sort 00775", "Sort 00776",
-                                  "Sort 00777", "Sort 00778", "Sort 00779"}));
             QVERIFY(finished.wait(240000));
             QVERIFY(ticks.count() > 0);
             QVERIFY2(ticks.largest() < 1500,
@@ -130,6 +125,27 @@ private slots:
         QVERIFY(over.wait(240000));
         QCOMPARE(next.searchNotice(), QString());
         QCOMPARE(names(next.search(QStringLiteral("marque4242"))), QStringList{"Sort 04242"});
+    }
+
+    // A search asked before the worker has finished is answered from the spells
+    // themselves (the slower way), never from an index not checked yet.
+    void searchWhileTheIndexIsPrepared()
+    {
+        CatalogueFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(fillMany(f.catalogue));
+        ScriptedDialogs dialogs;
+        SearchPreparation preparation(f.catalogue, dialogs);
+        QSignalSpy finished(&preparation, &SearchPreparation::finished);
+        preparation.start();
+        QVERIFY(preparation.running());
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("marque77"))),
+                 (QStringList{"Sort 00077", "Sort 00770", "Sort 00771", "Sort 00772", "Sort 00773",
+                              "Sort 00774", "Sort 00775", "Sort 00776", "Sort 00777", "Sort 00778",
+                              "Sort 00779"}));
+        QVERIFY(finished.wait(240000));
+        QCOMPARE(f.catalogue.searchNotice(), QString());
+        QCOMPARE(names(f.catalogue.search(QStringLiteral("marque77"))).size(), 11);
     }
 
     // « Annuler » in the progress box stops the build: nothing is written, and the
