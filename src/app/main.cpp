@@ -494,21 +494,29 @@ int main(int argc, char *argv[])
     editorDialogs.setOwner(&editor);
     const quorv::Services services{catalogue, dialogs, help, printer, &editor};
     quorv::installCommands(main, services);
-    // A shared game opened from the file manager (quorv FILE) is offered for import
-    // once the window is on the screen.
-    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
-        QTimer::singleShot(500, &main, [&main, &services, file = files.front()] {
-            quorv::bQuorv::ImporterJeu(main, services, file);
-        });
-    quorv::quitWhenNoWindowLeft();
-
-    // The search index is checked (built, when missing) once the window is on the
-    // screen, with its progress shown when that takes long; it is a change, so the
-    // daily copy hooked above is made first.
-    AfterFirstPaint prepareSearch([&catalogue, &dialogs] {
-        quorv::prepareSearchAtStart(catalogue, dialogs);
-    });
+    // The search index is checked (built, when missing) on a worker once the window
+    // is on the screen; a build is a change, so the daily copy hooked above is made
+    // first.
+    quorv::SearchPreparation searchPreparation(catalogue, dialogs, &main);
+    AfterFirstPaint prepareSearch([&searchPreparation] { searchPreparation.start(); });
     main.installEventFilter(&prepareSearch);
+    // A shared game opened from the file manager (quorv FILE) is offered for import
+    // once the window is on the screen, and once the search index is ready: the
+    // import would otherwise wait on the worker's hold on the catalogue.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(
+            500, &main, [&main, &services, &searchPreparation, file = files.front()] {
+                auto import = [&main, &services, file] {
+                    quorv::bQuorv::ImporterJeu(main, services, file);
+                };
+                if (!searchPreparation.running()) {
+                    import();
+                    return;
+                }
+                QObject::connect(&searchPreparation, &quorv::SearchPreparation::finished, &main,
+                                 import, Qt::SingleShotConnection);
+            });
+    quorv::quitWhenNoWindowLeft();
     // Filters run newest first: the quit is asked before the search is prepared.
     AfterFirstPaint quitAfterPaint([] { QCoreApplication::quit(); });
     if (parser.isSet(hiddenExit))

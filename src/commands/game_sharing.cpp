@@ -4,6 +4,7 @@
 #include "main_window/fquorv.h"
 #include "shell/dialogs.h"
 #include "store/catalogue.h"
+#include "store/catalogue_worker.h"
 #include "store/quoting.h"
 #include "store/sharing/game_source.h"
 #include "store/sharing/game_transfer.h"
@@ -11,6 +12,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -101,6 +104,71 @@ bool chooseTarget(const Services &s, ImportChoice &choice)
     }
     return false;
 }
+
+// An import under way: its worker and its box, which go with the window when it
+// closes first (the worker is then stopped, nothing written).
+class ImportRun : public QObject
+{
+public:
+    ImportRun(fQUORV &f, const Services &s)
+        : QObject(&f), m_window(&f), m_services(s), m_worker(s.catalogue)
+    {
+        m_box = new QProgressDialog(QStringLiteral("Importation du jeu…"),
+                                    QStringLiteral("Annuler"), 0, 0, &f);
+        m_box->setObjectName(QStringLiteral("importation"));
+        m_box->setWindowTitle(ImportTitle);
+        // Beside the window, which goes on answering: its value is set without
+        // letting any event run.
+        m_box->setWindowModality(Qt::NonModal);
+        m_box->setAutoReset(false);
+        m_box->setAutoClose(false);
+        m_box->setMinimumDuration(1000);
+        connect(m_box, &QProgressDialog::canceled, this, [this] { m_worker.stop(); });
+    }
+    ~ImportRun() override { delete m_box; }
+
+    void start(const QString &file, const ImportChoice &choice)
+    {
+        m_worker.start<ImportReport>(
+            [file, choice](Catalogue &c,
+                           const CatalogueWorker::Progress &progress) -> Result<ImportReport> {
+                // The file is read again from the worker's thread.
+                const Result<std::unique_ptr<GameSource>> source = openGameSource(file, c.path());
+                if (!source)
+                    return source.failure();
+                return importGame(**source, c, choice, progress);
+            },
+            [this](int done, int) {
+                if (m_box)
+                    m_box->setValue(done);
+            },
+            [this](Result<ImportReport> report) { ended(std::move(report)); });
+    }
+
+private:
+    void ended(Result<ImportReport> report)
+    {
+        delete m_box;
+        deleteLater();
+        const Services &s = m_services;
+        // Stopped by the user: nothing was written, nothing to say.
+        if (!report && report.failure().stopped)
+            return;
+        if (!succeeded(report, s.dialogs, ImportTitle))
+            return;
+        s.dialogs.information(report->summary(), ImportTitle);
+        if (!m_window)
+            return;
+        bQuorv::ChargerListe(*m_window, s, Jeu);
+        bQuorv::ChargerListe(*m_window, s, Perso);
+        m_window->chooseGame(report->game);
+    }
+
+    QPointer<fQUORV> m_window;
+    const Services m_services;
+    CatalogueWorker m_worker;
+    QPointer<QProgressDialog> m_box;
+};
 
 } // namespace
 
@@ -216,13 +284,7 @@ void ImporterJeu(fQUORV &f, const Services &s, const QString &path)
     }
     if (!chooseTarget(s, choice))
         return;
-    const Result<ImportReport> report = importGame(**source, s.catalogue, choice);
-    if (!succeeded(report, s.dialogs, ImportTitle))
-        return;
-    s.dialogs.information(report->summary(), ImportTitle);
-    ChargerListe(f, s, Jeu);
-    ChargerListe(f, s, Perso);
-    f.chooseGame(report->game);
+    (new ImportRun(f, s))->start(file, choice);
 }
 
 void DeposerSorts(fQUORV &f, const Services &s, const QStringList &paths)

@@ -24,7 +24,10 @@ void ExporterJeu(fQUORV &f, const Services &s);
 // Imports a game from a file (asked for when `path` is empty): a game file, a
 // whole catalogue (the user chooses the game) or the Access file of the Windows
 // program. A game of the same name is merged into, or the game takes another name,
-// as the user chooses. A summary follows; the lists show the imported game.
+// as the user chooses. The import itself runs on a worker with its own connection,
+// beside a window that goes on answering; a box tells how far it is, and
+// « Annuler » stops it with nothing written. A summary follows; the lists show the
+// imported game.
 void ImporterJeu(fQUORV &f, const Services &s, const QString &path = QString());
 
 // Makes spells of the current game from RTF and text files, named after them;

@@ -30,6 +30,14 @@ Failure Catalogue::failure(const QString &what, const QString &cause) const
     return {QStringLiteral("%1 %2 : %3.").arg(what, quotedPath(m_path), cause), cause};
 }
 
+Failure Catalogue::stoppedFailure() const
+{
+    Failure stopped = failure(QStringLiteral("Le catalogue"),
+                              QStringLiteral("l'opération a été annulée, rien n'a été modifié"));
+    stopped.stopped = true;
+    return stopped;
+}
+
 QString Catalogue::explain(const QSqlError &error)
 {
     if (!m_server) {

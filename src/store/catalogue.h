@@ -17,6 +17,7 @@ class QSqlQuery;
 #include "store/result.h"
 #include "store/server/server_watchdog.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -95,6 +96,11 @@ public:
     // A location as messages show it: a file's absolute path, a server's address.
     static QString shownLocation(const QString &location);
     bool isOpen() const;
+    // How it was opened: another connection to the same catalogue opens it at the
+    // location as it was given (a server's address as written, which path() is not)
+    // and in the same mode.
+    QString location() const { return m_location; }
+    OpenMode openMode() const { return m_openMode; }
     // The file's path, or the server's address (never with a password).
     QString path() const { return m_path; }
     // Why every change is refused (a read-only file or medium), or empty when
@@ -103,6 +109,7 @@ public:
     // Runs before each change is written, once the change is allowed (the daily
     // backup hangs here). It cannot stop the change.
     void setBeforeChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
+    const std::function<void()> &beforeChange() const { return m_beforeChange; }
 
     // Game list: distinct games of the spell table, in French order.
     Result<QStringList> games();
@@ -219,6 +226,15 @@ public:
     // Runs work in one transaction: all of it is written, or none when it fails.
     Result<void> inTransaction(const std::function<Result<void>()> &work);
 
+    // Long work on this connection (a build of the search index, a copy, an import)
+    // polls `stop` between its batches: once it is set, the work fails with
+    // Failure::stopped and its transaction is rolled back, leaving the catalogue as
+    // it was. nullptr: nothing stops it.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    // Whether the work under way was asked to stop, and the failure that says so.
+    bool stopAsked() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    Failure stoppedFailure() const;
+
     // Search (store/search/). The spells whose name and description text hold
     // every word of `query`, each as the beginning of a word, without regard to
     // case, accents or the ligatures œ and æ: those whose name holds them all first,
@@ -232,8 +248,27 @@ public:
     // progress(done, total). A catalogue whose index cannot be written is searched
     // without it: searchNotice() then says, in French, that searching is slower.
     // It fails only when the program has not given the store its RTF reader.
+    // An index checked once and unchanged since but by writers that keep it (this
+    // version's, which count their commits beside it and name what they changed in
+    // the journal) is checked again only where the journal says spells changed; any
+    // other write to the file since, an unreadable count or a trimmed journal, and
+    // the whole index is checked. Asked to stop (setStopFlag), a build is rolled back.
     Result<void> prepareSearch(const std::function<void(int done, int total)> &progress = {});
     QString searchNotice() const { return m_searchNotice; }
+    // What prepareSearch made of the index, to be told to another connection to the
+    // same catalogue (the window's, when another thread prepared it).
+    struct SearchState {
+        bool verified = false;
+        QString notice; // when not verified: why searching is slower
+    };
+    SearchState searchState() const;
+    // The index is being prepared by another connection: until searchPrepared, a
+    // search here reads the spells without it, and the index is never built here.
+    void searchBeingPrepared();
+    // The other connection's outcome. An index that could not be made whole (a build
+    // stopped, a catalogue that cannot be written) is searched without until the
+    // catalogue is opened again.
+    void searchPrepared(const SearchState &state);
 
     // The text of a stored description without its RTF formatting, which the search
     // index is made of, from the description as the engine keeps it (UTF-8). The
@@ -325,12 +360,46 @@ private:
     Result<void> unindexGame(const QString &game);
     Result<void> renameIndexedGame(const QString &oldName, const QString &newName);
     Result<void> buildSearchIndex(const std::function<void(int, int)> &progress);
-    // Whether the index must be built anew rather than mended.
-    Result<bool> repairSearchIndex();
+    // Whether the index must be built anew rather than mended; only the spells of
+    // `scope` when it is given (see SearchCheckMark).
+    struct CheckScope {
+        QList<int> nums;
+        QStringList games;
+    };
+    // mended: set when rows were written again.
+    Result<bool> repairSearchIndex(const CheckScope *scope, bool &mended);
+    // What a file's index was last checked against (search_index.cpp): the file's
+    // change counter and this version's count of commits when it was found whole,
+    // and the journal's last row then.
+    struct SearchCheckMark {
+        quint32 counter = 0;
+        qint64 commits = 0;
+        qint64 journal = 0;
+    };
+    // The mark as the file is now: counter and commits now, the journal's end now
+    // (nullopt: the file cannot say, or this is a server).
+    std::optional<SearchCheckMark> searchCheckMarkNow();
+    // The mark stored with the index (nullopt: none, or unreadable).
+    std::optional<SearchCheckMark> storedSearchCheckMark();
+    // The spells changed since the stored mark, when only this version's writers
+    // wrote the file since; nullopt when the whole index must be checked.
+    std::optional<CheckScope> changedSinceCheck(const SearchCheckMark &now);
+    // Stores the mark of a check that began at `before`, unless a writer that keeps
+    // no count wrote the file since (the next check then is whole).
+    Result<void> markSearchChecked(const SearchCheckMark &before);
+    // Marks an index being built as checked, in the build's transaction.
+    Result<void> markBuiltSearchIndex();
+    // Counts a commit of this version beside the index, in the transaction under way.
+    Result<void> countIndexCommit();
+    // The file's change counter, read by the engine from its header (nullopt: none).
+    std::optional<quint32> fileChangeCounter();
     Result<QList<SearchHit>> scanSearch(const QStringList &words, const QString &game, int limit);
 
     QString m_connection;
     QString m_path;
+    QString m_location;
+    OpenMode m_openMode = OpenMode::ReadWrite;
+    const std::atomic<bool> *m_stop = nullptr;
     const Dialect *m_dialect = nullptr;
     bool m_server = false;
     bool m_lost = false;
@@ -346,7 +415,8 @@ private:
     // The journal's row statement, prepared once a connection: written with every
     // change, it costs one round trip to a server.
     std::unique_ptr<QSqlQuery> m_journalAppend;
-    enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable };
+    // Elsewhere: another connection prepares it (searchBeingPrepared).
+    enum class SearchIndex { Unknown, Absent, Kept, Verified, Unavailable, Elsewhere };
     SearchIndex m_searchIndex = SearchIndex::Unknown;
     // When an index that could not be checked or built is tried again.
     QDeadlineTimer m_searchRetry;

@@ -57,6 +57,8 @@ Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
     // inside one.
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed;
+    if (stopAsked())
+        return stoppedFailure();
     const ServerWatchdog::Guard watch(watchdog());
     QSqlDatabase db = connection();
     bool begun = db.transaction();
@@ -73,6 +75,13 @@ Result<void> Catalogue::inTransaction(const std::function<Result<void>()> &work)
     Result<void> worked = work();
     if (worked)
         worked = writeJournal();
+    // The commits that keep a file's index are counted beside it: a write the count
+    // does not explain was made by a program that may have left the index behind.
+    if (worked && !m_server && indexKept())
+        worked = countIndexCommit();
+    // Asked to stop up to the commit, the work leaves nothing behind.
+    if (worked && stopAsked())
+        worked = stoppedFailure();
     m_inTransaction = false;
     m_pending.clear();
     if (!worked) {

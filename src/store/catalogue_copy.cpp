@@ -16,6 +16,8 @@ namespace
 {
 
 constexpr qsizetype kSpellBatch = 1000;
+// Spells read between two calls of progress.
+constexpr int kProgressEvery = 100;
 
 // The highest spell number a chosen-spell list names; 0 when it names none.
 int highestNumberNamed(const QString &chosen)
@@ -32,7 +34,8 @@ int highestNumberNamed(const QString &chosen)
 
 } // namespace
 
-Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to)
+Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to,
+                                const std::function<void(int done, int total)> &progress)
 {
     const Result<bool> empty = to.isEmpty();
     if (!empty)
@@ -67,6 +70,10 @@ Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to)
         // under one number cannot both keep it, so the source is refused, naming it.
         QSet<int> numbers;
         const Result<void> spellsRead = from.readSpells([&](const SpellRecord &spell) {
+            if (to.stopAsked()) {
+                stopped = to.stoppedFailure();
+                return false;
+            }
             if (numbers.contains(spell.num)) {
                 stopped = Failure{QStringLiteral("Le sort numéro %1 y figure deux fois ; un "
                                                  "catalogue QUORV ne donne chaque numéro qu'à "
@@ -80,7 +87,8 @@ Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to)
             if (batch.size() >= kSpellBatch && !writeBatch())
                 return false;
             highest = std::max(highest, spell.num);
-            ++count.spells;
+            if (++count.spells % kProgressEvery == 0 && progress)
+                progress(count.spells, 0);
             return true;
         });
         if (stopped)
@@ -95,6 +103,10 @@ Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to)
         QSet<QString> names;
         const Result<void> charactersRead =
             from.readCharacters([&](const CharacterRecord &character) {
+                if (to.stopAsked()) {
+                    stopped = to.stoppedFailure();
+                    return false;
+                }
                 if (names.contains(character.name)) {
                     stopped = Failure{QStringLiteral("Le personnage %1 y figure deux fois ; un "
                                                      "catalogue QUORV ne connaît chaque "

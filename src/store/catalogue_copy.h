@@ -52,6 +52,9 @@ struct CopyCount {
 // spells keep their numbers, characters their lists, and spells added later are
 // numbered after every number the source used. A catalogue that holds anything is
 // refused untouched. On failure nothing is written and the French reason is given.
-Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to);
+// progress(done, 0) tells the spells read so far; asked to stop
+// (Catalogue::setStopFlag on `to`), the copy stops there and writes nothing.
+Result<CopyCount> copyCatalogue(CatalogueSource &from, Catalogue &to,
+                                const std::function<void(int done, int total)> &progress = {});
 
 } // namespace quorv

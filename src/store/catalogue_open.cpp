@@ -253,6 +253,8 @@ Result<void> Catalogue::mayChange()
 Result<void> Catalogue::open(const QString &path, OpenMode mode)
 {
     m_readOnlyReason.clear();
+    m_location = path;
+    m_openMode = mode;
     if (server::isAddress(path))
         return openServer(path, mode);
     m_path = QFileInfo(path).absoluteFilePath();

@@ -16,6 +16,8 @@ struct Failure {
     // What the change was to replace or remove is no longer there as it was read:
     // another program renamed, changed or deleted it. Nothing was written.
     bool gone = false;
+    // The work was asked to stop before it was done: nothing of it was written.
+    bool stopped = false;
 };
 
 // A value, or the failure that took its place.

@@ -122,8 +122,9 @@ void TestGameSharing::exportAndImportUnderAnotherName()
     s.dialogs.choiceAnswers.enqueue(1);
     s.dialogs.inputAnswers.enqueue(QStringLiteral("dragons 2"));
     trigger(f, QStringLiteral("Importer un jeu…"));
+    // The import runs on a worker: its summary comes once it is done.
+    QTRY_COMPARE(s.dialogs.shown.size(), 4);
     QCOMPARE(fileDigest(file), digest);
-    QCOMPARE(s.dialogs.shown.size(), 4);
     QCOMPARE(s.dialogs.shown[0].kind, Kind::OpenFile);
     QCOMPARE(s.dialogs.shown[1].kind, Kind::Choice);
     QCOMPARE(s.dialogs.shown[1].text,
@@ -196,7 +197,7 @@ void TestGameSharing::importMerging()
     s.dialogs.choiceAnswers.enqueue(0);
     s.dialogs.choiceAnswers.enqueue(how);
     trigger(f, QStringLiteral("Importer un jeu…"));
-    QCOMPARE(s.dialogs.shown.size(), 4);
+    QTRY_COMPARE(s.dialogs.shown.size(), 4);
     QCOMPARE(s.dialogs.shown[2].text,
              QStringLiteral(
                  "Quand un sort importé porte le nom d'un sort de «\u00A0DRAGONS\u00A0»\u00A0:\n"
@@ -323,7 +324,7 @@ void TestGameSharing::droppedGameFile()
     s.dialogs.choiceAnswers.enqueue(1);
     s.dialogs.inputAnswers.enqueue(QStringLiteral("songe"));
     drop(f, nullptr, {file});
-    QCOMPARE(s.dialogs.shown.size(), 3);
+    QTRY_COMPARE(s.dialogs.shown.size(), 3);
     QCOMPARE(s.dialogs.shown[2].text,
              QStringLiteral("Jeu «\u00A0SONGE\u00A0» importé.\nSorts : 1 sort ajouté.\n"
                             "Personnages : 1 personnage ajouté (dont 1 renommé, un autre portant "

@@ -740,6 +740,9 @@ private slots:
             holder.setDatabaseName(f.location);
             QVERIFY(holder.open());
             QSqlQuery hold(holder);
+            // A write of a program that keeps no count of its commits: the next check
+            // reads the whole index, which the lock below makes impossible.
+            QVERIFY(hold.exec(QStringLiteral("CREATE TABLE Autre (x)")));
             QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
             QUORV_VERIFY_OK(late.prepareSearch()); // searched without the index, for now
             QVERIFY(!late.searchNotice().isEmpty());

@@ -257,7 +257,11 @@ Result<void> Catalogue::fillFileSearchIndex(int total,
         s = ToIndex(); // written: its place is free for a spell further on
         text.store(state(k, Written), std::memory_order_release);
         writtenSoFar.store(k + 1, std::memory_order_relaxed);
-        if (++done % kBatch == 0 && progress)
+        if (++done % kBatch != 0)
+            continue;
+        if (stopAsked())
+            return stoppedFailure();
+        if (progress)
             progress(done, total);
     }
     return {};

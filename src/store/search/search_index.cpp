@@ -182,6 +182,22 @@ const char *const kFileWriteName =
 const char *const kReadPageForIndex =
     "SELECT Num, Nom, Description FROM Quorv WHERE Num > ? ORDER BY Num LIMIT ?";
 const char *const kReadSome = "SELECT Num, Nom, Description FROM Quorv WHERE Num = ?";
+// A check of a few spells of a file (a scope, search_check.cpp): the spells of a
+// game, in the spell table or the index; one spell's row, as `stale` and `orphans`
+// judge it.
+const char *const kFileGameNums =
+    "SELECT Num FROM Quorv WHERE Jeu = ? UNION SELECT Num FROM RechercheOrdre WHERE Jeu = ?";
+const char *const kFileStaleOne =
+    "SELECT q.Num FROM Quorv q LEFT JOIN RechercheOrdre o ON o.Num = q.Num "
+    "WHERE q.Num = ? AND (o.Num IS NULL OR o.Jeu IS NOT q.Jeu OR o.Nom IS NOT q.Nom "
+    "OR o.Empreinte <> quorv_empreinte(q.Description) "
+    "OR NOT EXISTS (SELECT 1 FROM RechercheMots m WHERE m.rowid = o.Rang))";
+const char *const kFileOrphanOne = "SELECT o.Num FROM RechercheOrdre o WHERE o.Num = ? "
+                                   "AND NOT EXISTS (SELECT 1 FROM Quorv q WHERE q.Num = o.Num)";
+// The tables a file's index is made of, each of which a check of a scope reads.
+const char *const kFileTablesPresent =
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('RechercheMots', 'RechercheOrdre', "
+    "'RechercheNoms', 'RechercheEtat')";
 const SearchSql &searchSql(bool server)
 {
     return server ? kServerSearch : kFileSearch;
@@ -309,7 +325,7 @@ bool Catalogue::indexKept()
                   q.value(0).toString() == indexVersion();
     }
     // Absent, or of another make: changes leave it alone, and the next search builds it anew.
-    if (m_searchIndex != SearchIndex::Unavailable)
+    if (m_searchIndex != SearchIndex::Unavailable && m_searchIndex != SearchIndex::Elsewhere)
         m_searchIndex = present ? SearchIndex::Kept : SearchIndex::Absent;
     return present;
 }
@@ -535,6 +551,8 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
     for (const char *statement : sql.create)
         if (statement && !q.exec(QString::fromLatin1(statement)))
             return failure(QStringLiteral("Le catalogue"), explain(q.lastError()));
+    if (Result<void> marked = markBuiltSearchIndex(); !marked)
+        return marked;
     if (progress)
         progress(0, total);
     if (!m_server) {
@@ -561,6 +579,8 @@ Result<void> Catalogue::fillSearchIndex(const std::function<void(int, int)> &pro
             }
             if (batch.isEmpty())
                 break;
+            if (stopAsked())
+                return stoppedFailure();
             if (Result<void> written = writeIndexRows(batch); !written)
                 return written;
             done += int(batch.size());
@@ -589,21 +609,57 @@ Result<void> Catalogue::buildSearchIndex(const std::function<void(int, int)> &pr
     return built;
 }
 
-Result<bool> Catalogue::repairSearchIndex()
+Result<bool> Catalogue::repairSearchIndex(const CheckScope *scope, bool &mended)
 {
     const SearchSql &sql = searchSql(m_server);
+    mended = false;
     // What the check finds: an index to build anew, or one whole or mended.
     constexpr bool kRebuild = true, kWhole = false;
-    // A catalogue that may only be read cannot run the check (it is a write to the engine).
-    if (m_readOnlyReason.isEmpty()) {
-        QSqlQuery check(connection());
-        for (const char *integrity : sql.integrity)
-            if (integrity && !check.exec(QString::fromLatin1(integrity)))
-                return kRebuild;
-    }
     QList<int> stale;
     QList<int> orphans;
-    {
+    if (scope) {
+        // Only the spells named; the rest is vouched for by the mark (search_check.cpp).
+        {
+            QSqlQuery tables(connection());
+            if (!tables.exec(QString::fromLatin1(kFileTablesPresent)) || !tables.next() ||
+                tables.value(0).toInt() != 4)
+                return kRebuild;
+        }
+        QSet<int> nums(scope->nums.begin(), scope->nums.end());
+        for (const QString &game : scope->games) {
+            Result<QSqlQuery> s = run(readStatement(kFileGameNums, {game, game}));
+            if (!s)
+                return kRebuild;
+            while (s->next())
+                nums.insert(s->value(0).toInt());
+            if (s->lastError().isValid())
+                return kRebuild;
+        }
+        QSqlQuery staleOne(connection()), orphanOne(connection());
+        for (auto [q, text] :
+             {std::pair{&staleOne, kFileStaleOne}, std::pair{&orphanOne, kFileOrphanOne}}) {
+            q->setForwardOnly(true);
+            if (!q->prepare(QString::fromLatin1(text)))
+                return kRebuild;
+        }
+        for (const int num : nums) {
+            for (auto [q, into] : {std::pair{&staleOne, &stale}, std::pair{&orphanOne, &orphans}}) {
+                q->bindValue(0, num);
+                if (!q->exec())
+                    return kRebuild;
+                if (q->next())
+                    into->append(num);
+                q->finish();
+            }
+        }
+    } else {
+        // A catalogue that may only be read cannot run the check (it is a write to the engine).
+        if (m_readOnlyReason.isEmpty()) {
+            QSqlQuery check(connection());
+            for (const char *integrity : sql.integrity)
+                if (integrity && !check.exec(QString::fromLatin1(integrity)))
+                    return kRebuild;
+        }
         QSqlQuery q(connection());
         if (!q.exec(QString::fromLatin1(sql.stale)))
             return kRebuild;
@@ -628,7 +684,7 @@ Result<bool> Catalogue::repairSearchIndex()
         return kRebuild;
     if (Result<void> allowed = mayChange(); !allowed)
         return allowed.failure();
-    const Result<void> mended = inTransaction([&]() -> Result<void> {
+    const Result<void> ran = inTransaction([&]() -> Result<void> {
         for (const int num : orphans + stale)
             if (Result<void> unindexed = unindexSpell(num); !unindexed)
                 return unindexed;
@@ -642,8 +698,9 @@ Result<bool> Catalogue::repairSearchIndex()
         }
         return writeIndexRows(rows);
     });
-    if (!mended)
-        return mended.failure();
+    if (!ran)
+        return ran.failure();
+    mended = true;
     return kWhole;
 }
 
@@ -651,12 +708,20 @@ Result<void> Catalogue::prepareSearch(const std::function<void(int done, int tot
 {
     if (!descriptionText())
         return failure(QStringLiteral("Le catalogue"), noDescriptionText());
-    if (m_searchIndex == SearchIndex::Verified)
+    if (m_searchIndex == SearchIndex::Verified || m_searchIndex == SearchIndex::Elsewhere)
         return {};
     if (m_searchIndex == SearchIndex::Unavailable && !m_searchRetry.hasExpired())
         return {};
     auto unavailable = [&](const Failure &why) -> Result<void> {
         m_searchIndex = SearchIndex::Unavailable;
+        if (why.stopped) {
+            // Stopped by the user: not tried again behind their back.
+            m_searchRetry = QDeadlineTimer(QDeadlineTimer::Forever);
+            m_searchNotice = QStringLiteral(
+                "La recherche est plus lente sur ce catalogue jusqu'au prochain démarrage de "
+                "QUORV : la préparation de son index de recherche a été annulée");
+            return {};
+        }
         m_searchRetry.setRemainingTime(SearchRetryMilliseconds);
         m_searchNotice =
             QStringLiteral("La recherche est plus lente sur ce catalogue : son index de "
@@ -668,10 +733,20 @@ Result<void> Catalogue::prepareSearch(const std::function<void(int done, int tot
     m_searchIndex = SearchIndex::Unknown;
     bool rebuild = !indexKept();
     if (!rebuild) {
-        const Result<bool> checked = repairSearchIndex();
+        // The file as the check finds it; only what changed since the last check is
+        // checked when nothing but this version wrote it (search_check.cpp).
+        const std::optional<SearchCheckMark> before = searchCheckMarkNow();
+        const std::optional<CheckScope> scope =
+            before ? changedSinceCheck(*before) : std::optional<CheckScope>();
+        bool mended = false;
+        const Result<bool> checked = repairSearchIndex(scope ? &*scope : nullptr, mended);
         if (!checked)
             return unavailable(checked.failure());
         rebuild = *checked;
+        // A whole check, or a mend, is marked for the next start; a check of a scope
+        // that found nothing leaves the file as it was.
+        if (!rebuild && before && (!scope || mended) && m_readOnlyReason.isEmpty())
+            (void)markSearchChecked(*before);
     }
     if (rebuild) {
         if (Result<void> allowed = mayChange(); !allowed)

@@ -157,7 +157,8 @@ Result<QList<SearchHit>> Catalogue::search(const QString &query, const QString &
         if (Result<void> prepared = prepareSearch(); !prepared)
             return prepared.failure();
     }
-    if (m_searchIndex == SearchIndex::Unavailable)
+    // While another connection prepares the index, it is not trusted yet.
+    if (m_searchIndex == SearchIndex::Unavailable || m_searchIndex == SearchIndex::Elsewhere)
         return scanSearch(words, game, limit);
 
     // On a file, a typed word stands for the words of the index it begins: the

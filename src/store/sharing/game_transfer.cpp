@@ -240,8 +240,11 @@ Result<void> learnImported(Catalogue &to, const QString &character, const QStrin
 
 } // namespace
 
-Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice)
+Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
+                                const std::function<void(int done, int total)> &progress)
 {
+    // Spells read between two calls of progress.
+    constexpr int kProgressEvery = 100;
     const Result<QString> target = checkedGameName(choice.as.isEmpty() ? choice.game : choice.as);
     auto notImported = [&](const QString &reason) -> Failure {
         return {QStringLiteral("Le jeu %1 n'a pas été importé ; le catalogue n'a pas changé.\n%2")
@@ -281,7 +284,14 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
         QHash<int, int> numbers; // the source's number of each spell → its number here
         // Why a write stopped the reading, when one did.
         std::optional<Failure> writeFailed;
+        int spellsRead = 0;
         Result<void> read = from.readSpells(choice.game, [&](const SpellRecord &spell) {
+            if (to.stopAsked()) {
+                writeFailed = to.stoppedFailure();
+                return false;
+            }
+            if (progress && ++spellsRead % kProgressEvery == 0)
+                progress(spellsRead, 0);
             if (!acceptable(spell)) {
                 ++report.spellsRefused;
                 return true;
@@ -346,6 +356,10 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
         for (const CharacterRef &c : *characters)
             gameOf.insert(c.name, c.game);
         read = from.readCharacters(choice.game, [&](const CharacterRecord &character) {
+            if (to.stopAsked()) {
+                writeFailed = to.stoppedFailure();
+                return false;
+            }
             QString name = character.name.toUpper();
             if (name.isEmpty() || typedLength(name) > kGameNameLimit ||
                 hasControlCharacters(name)) {
@@ -388,8 +402,11 @@ Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportCho
             return read;
         return {};
     });
-    if (!imported)
-        return notImported(imported.message());
+    if (!imported) {
+        Failure failure = notImported(imported.message());
+        failure.stopped = imported.failure().stopped;
+        return failure;
+    }
     return report;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quorv
 {
 
@@ -68,7 +70,10 @@ Result<QString> checkedGameName(const QString &name);
 // name the catalogue already holds in another game is renamed « NOM (2) »; one of
 // the merged game follows the same choice as the spells (kept both and renamed,
 // its known spells replaced, or skipped). On failure the catalogue is as it was.
-Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice);
+// progress(done, 0) tells the spells read so far; asked to stop (Catalogue::setStopFlag
+// on `to`), the import stops there and the catalogue is as it was.
+Result<ImportReport> importGame(GameSource &from, Catalogue &to, const ImportChoice &choice,
+                                const std::function<void(int done, int total)> &progress = {});
 
 // The longest texts a catalogue keeps.
 inline constexpr int kSpellNameLimit = 100;
